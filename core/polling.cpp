@@ -1,0 +1,50 @@
+// The poll tick and the wire protocol of both modules.
+#include <array>
+
+#include "core/bits.h"
+#include "core/tester.h"
+
+namespace kovit::core {
+
+void Tester::Timer1Timer() {
+  if (state_.Running == 0) return;
+
+  if (alarms_port_ != serial::kInvalidPortHandle) {
+    link_.WriteToPort(alarms_port_, PollRequest);
+    // The reply to this request usually arrives after these reads and is taken next tick.
+    for (int i = 0; i < kReadsPerTick; ++i) link_.ReadFromPort(alarms_port_, state_.AlarmByte);
+    DoAlarms(state_.AlarmByte);
+  }
+
+  if (relays_port_ != serial::kInvalidPortHandle) {
+    state_.RelayByte = DoRelays();
+    link_.WriteToPort(relays_port_, state_.RelayByte);
+  }
+}
+
+void Tester::DoAlarms(std::uint8_t byte) {
+  for (int input = 1; input <= kChannels; ++input) {
+    view_.SetAlarmLamp(input, TestBit(byte, input - 1) ? Lamp::kRed : Lamp::kGrey);
+  }
+}
+
+std::uint8_t Tester::DoRelays() {
+  ApplyRelayLocks();
+  std::array<bool, kChannels + 1> Desired{};
+  for (int relay = 1; relay <= kChannels; ++relay) {
+    for (int input = 1; input <= kChannels; ++input) {
+      if (view_.SelectedRelay(input) == relay) {
+        Desired[relay] = Desired[relay] || TestBit(state_.AlarmByte, input - 1);
+      }
+    }
+    // Each switch is sent at once, before the next relay is looked at.
+    const bool locked = !view_.RelayButtonEnabled(relay);
+    if (locked && TestBit(state_.RelayByte, relay - 1) != Desired[relay]) bbRelayClick(relay);
+  }
+  link_.WriteToPort(relays_port_, state_.RelayByte);
+  return state_.RelayByte;
+}
+
+void Tester::seIntervalChange(int milliseconds) { view_.SetPollInterval(milliseconds); }
+
+}  // namespace kovit::core

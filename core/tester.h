@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/tester_view.h"
+#include "serial/port_handle.h"
+#include "serial/port_list.h"
+#include "serial/serial_link.h"
+
+namespace kovit::core {
+
+// Asks the alarm module for the state of its eight inputs.
+inline constexpr std::uint8_t PollRequest = 0xAA;
+// Replies taken per tick; a backlog drains at this many bytes a tick.
+inline constexpr int kReadsPerTick = 5;
+
+struct StateBlock {
+  std::uint8_t Running = 0;    // 0 = stopped, 1 = polling
+  std::uint8_t RelayByte = 0;  // relays as last commanded
+  std::uint8_t AlarmByte = 0;  // last reply of the alarm module
+};
+
+// The tester's logic: state, relay switching and locks, the poll tick, the operator's
+// commands and port choice. Every handler runs to completion on the caller's thread;
+// a PortError thrown out of one ends it and belongs in the error box.
+class Tester {
+ public:
+  Tester(TesterView& view, serial::SerialLink& link, serial::PortList& ports)
+      : view_(view), link_(link), ports_(ports) {}
+
+  const StateBlock& State() const { return state_; }
+  serial::PortHandle AlarmsPortHandle() const { return alarms_port_; }
+  serial::PortHandle RelaysPortHandle() const { return relays_port_; }
+
+  // Start-up initialisation, after the port lists are filled.
+  void StartUp();
+
+  // Relay switching and locks.
+  void bbRelayClick(int relay);
+  void ApplyRelayLocks();
+
+  // Polling cycle.
+  void Timer1Timer();
+  void DoAlarms(std::uint8_t byte);
+  std::uint8_t DoRelays();
+  void seIntervalChange(int milliseconds);
+
+  // Operator commands.
+  void bStartClick();
+  void cbManualClick();
+  void cbARChange(int input);
+  void cbARContextPopup(int input);
+
+  // Port list and port choice.
+  void bRefreshportsClick();
+  void cbAlarmsPortChange(const std::string& port);
+  void cbRelaysPortChange(const std::string& port);
+
+ private:
+  // Closes the module's port and opens the chosen one in its place.
+  void ReplacePort(serial::PortHandle& handle, const std::string& port,
+                   void (TesterView::*set_status)(const std::string&));
+
+  TesterView& view_;
+  serial::SerialLink& link_;
+  serial::PortList& ports_;
+  StateBlock state_;
+  serial::PortHandle alarms_port_ = serial::kInvalidPortHandle;
+  serial::PortHandle relays_port_ = serial::kInvalidPortHandle;
+};
+
+}  // namespace kovit::core

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kovit::serial {
+
+// Where the names of the system's serial ports come from.
+class PortList {
+ public:
+  virtual ~PortList() = default;
+  // The names by which the ports are opened, in a stable order; empty when there are none.
+  virtual std::vector<std::string> Ports() = 0;
+};
+
+// Linux: the tty class in sysfs, keeping the entries backed by a real device.
+class SysfsPortList final : public PortList {
+ public:
+  explicit SysfsPortList(std::filesystem::path tty_class = "/sys/class/tty",
+                         std::filesystem::path device_dir = "/dev")
+      : tty_class_(std::move(tty_class)), device_dir_(std::move(device_dir)) {}
+  std::vector<std::string> Ports() override;
+
+ private:
+  std::filesystem::path tty_class_;
+  std::filesystem::path device_dir_;
+};
+
+// A list handed in from outside, for a bench whose ports the system does not list.
+class FixedPortList final : public PortList {
+ public:
+  explicit FixedPortList(std::vector<std::string> ports) : ports_(std::move(ports)) {}
+  std::vector<std::string> Ports() override { return ports_; }
+
+ private:
+  std::vector<std::string> ports_;
+};
+
+// "ttyS2" before "ttyS10": digit runs compare by value.
+bool NaturalLess(const std::string& a, const std::string& b);
+
+}  // namespace kovit::serial

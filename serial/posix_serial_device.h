@@ -1,0 +1,23 @@
+#pragma once
+
+#include <termios.h>
+
+#include "serial/serial_device.h"
+
+namespace kovit::serial {
+
+// Makes a port's settings fit the modules' line: 19200 baud, 8 data bits, odd parity,
+// one stop bit, and a binary-clean raw line. Whatever else the port reports is kept.
+void ApplyModuleLineSettings(termios& settings);
+
+// Serial ports through POSIX termios. The handle is the file descriptor.
+class PosixSerialDevice final : public SerialDevice {
+ public:
+  OpenResult Open(const std::string& name) override;
+  void Close(PortHandle handle) override;
+  ConfigureResult Configure(PortHandle handle) override;
+  int WriteByte(PortHandle handle, std::uint8_t byte) override;
+  ReadResult ReadByte(PortHandle handle) override;
+};
+
+}  // namespace kovit::serial

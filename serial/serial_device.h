@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "serial/port_handle.h"
+
+namespace kovit::serial {
+
+// The platform's raw port operations. Each reports the OS error code instead of
+// judging it; wording and what counts as fatal belong to SerialLink.
+class SerialDevice {
+ public:
+  struct OpenResult {
+    PortHandle handle = kInvalidPortHandle;
+    int error = 0;
+  };
+
+  enum class ConfigureStatus { kDone, kGetStateFailed, kSetStateFailed };
+  struct ConfigureResult {
+    ConfigureStatus status = ConfigureStatus::kDone;
+    int error = 0;
+  };
+
+  enum class ReadStatus { kRead, kNothingWaiting, kStatusFailed, kReadFailed };
+  struct ReadResult {
+    ReadStatus status = ReadStatus::kNothingWaiting;
+    std::uint8_t byte = 0;
+    int error = 0;
+  };
+
+  virtual ~SerialDevice() = default;
+
+  // Opens exclusively: a second open of the same port, from anywhere, fails.
+  virtual OpenResult Open(const std::string& name) = 0;
+  virtual void Close(PortHandle handle) = 0;
+  // 19200 baud, 8 data bits, odd parity, one stop bit, binary-clean; then purges both directions.
+  virtual ConfigureResult Configure(PortHandle handle) = 0;
+  // Writes exactly one byte; returns 0 or the OS error code. Never waits for the line.
+  virtual int WriteByte(PortHandle handle, std::uint8_t byte) = 0;
+  // Takes at most one byte that has already arrived. Never waits for data.
+  virtual ReadResult ReadByte(PortHandle handle) = 0;
+};
+
+}  // namespace kovit::serial
