@@ -1,0 +1,197 @@
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTimer>
+#include <QUrl>
+
+#include "core/texts.h"
+#include "tests/support/modal_box_watcher.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/scripted_device.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/circle_lamp.h"
+#include "ui/lamp_colours.h"
+
+namespace kovit::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using ReadStatus = serial::SerialDevice::ReadStatus;
+
+class WindowEvents : public WindowTest {
+ protected:
+  // Picks an item the way the operator does: open the list, move to the item, press Enter.
+  void Choose(const QString& list_name, const QString& item) {
+    auto* list = Control<QComboBox>(list_name);
+    const int index = list->findText(item);
+    ASSERT_GE(index, 0) << item.toStdString();
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    view->setCurrentIndex(view->model()->index(index, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->isVisible());
+  }
+  void Click(const QString& name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
+  // A right-click as the platform delivers it, through the window.
+  void RightClick(const QString& name) {
+    QWidget* target = Control(name);
+    const QPoint at = target->mapTo(window_.get(), target->rect().center());
+    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {}, at);
+  }
+  QColor Lamp(const QString& name) { return Control<ui::CircleLamp>(name)->Colour(); }
+};
+
+class WindowOnPtys : public WindowEvents {
+ protected:
+  void SetUp() override {
+    device_in_use_ = &device_;
+    Open(device_, {alarm_line_.Path(), relay_line_.Path()});
+  }
+  serial::PosixSerialDevice device_;
+  PtyPair alarm_line_;
+  PtyPair relay_line_;
+};
+
+TEST_F(WindowOnPtys, ClicksReachTheLogicAndTheWire) {
+  Choose("cbRelaysPort", QString::fromStdString(relay_line_.Path()));
+  EXPECT_EQ(relay_line_.ReceiveCount(1), Bytes{0x00});
+  EXPECT_EQ(Control<QLabel>("lPortRelay")->text(), core::kPortOpen);
+
+  Click("bbRelay3");
+  EXPECT_EQ(relay_line_.ReceiveCount(1), Bytes{0x04});
+  EXPECT_EQ(Lamp("sRelay3"), ui::kRed);
+
+  Choose("cbAR1", "3");
+  EXPECT_FALSE(Control("bbRelay3")->isEnabled());
+  Click("bbRelay3");  // locked: the click goes nowhere
+  EXPECT_EQ(relay_line_.Received(), Bytes{});
+  EXPECT_EQ(Lamp("sRelay3"), ui::kRed);
+
+  Click("bStart");
+  EXPECT_EQ(Control<QPushButton>("bStart")->text(), core::kStopCaption);
+  for (int i = 1; i <= 8; ++i) EXPECT_FALSE(Control(QString("cbAR%1").arg(i))->isEnabled());
+  EXPECT_EQ(relay_line_.ReceiveCount(2), (Bytes{0x00, 0x00}));
+  EXPECT_EQ(Lamp("sRelay3"), ui::kGrey);
+
+  Click("bStart");
+  EXPECT_EQ(Control<QPushButton>("bStart")->text(), core::kStartCaption);
+  EXPECT_TRUE(Control("cbAR1")->isEnabled());
+}
+
+TEST_F(WindowOnPtys, TimerTicksPollAtTheChosenInterval) {
+  Choose("cbAlarmsPort", QString::fromStdString(alarm_line_.Path()));
+  Control<QSpinBox>("seInterval")->setValue(10);
+  EXPECT_EQ(Control<QTimer>("Timer1")->interval(), 10);
+  alarm_line_.Send({0x81});
+  Click("bStart");
+  QTRY_COMPARE(Lamp("sAlarm8"), ui::kRed);
+  EXPECT_EQ(Lamp("sAlarm1"), ui::kRed);
+  EXPECT_EQ(Lamp("sAlarm2"), ui::kGrey);
+  const Bytes polls = alarm_line_.Received();
+  ASSERT_FALSE(polls.empty());
+  EXPECT_EQ(polls, Bytes(polls.size(), 0xAA));
+}
+
+TEST_F(WindowOnPtys, RightClickClearsTheSelectionWithoutAChangeEvent) {
+  Choose("cbAR2", "5");
+  ASSERT_FALSE(Control("bbRelay5")->isEnabled());
+  auto* selector = Control<QComboBox>("cbAR2");
+  QSignalSpy changes(selector, &QComboBox::activated);
+
+  RightClick("cbAR2");
+
+  EXPECT_EQ(selector->currentIndex(), -1);
+  EXPECT_EQ(changes.count(), 0);
+  EXPECT_FALSE(selector->view()->isVisible()) << "a right-click must not open the list";
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no context menu";
+  EXPECT_TRUE(Control("bbRelay5")->isEnabled());
+}
+
+TEST_F(WindowOnPtys, ExitClosesTheWindowAndSendsNothing) {
+  Choose("cbRelaysPort", QString::fromStdString(relay_line_.Path()));
+  Click("bbRelay2");
+  relay_line_.Received();
+  Click("Button2");
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(relay_line_.Received(), Bytes{});
+}
+
+// Catches what the link label hands to the system's URL handler.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void Open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(WindowOnPtys, LinkOpensTheSiteAddress) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("https", &catcher, "Open");
+  Click("Label20");
+  QDesktopServices::unsetUrlHandler("https");
+  EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl("https://example.com/")});
+}
+
+class WindowOnScriptedPorts : public WindowEvents {
+ protected:
+  void SetUp() override {
+    device_.opens = {{"alarm", {3, 0}}, {"relay", {4, 0}}};
+    Open(device_, {"alarm", "relay"});
+  }
+  ScriptedDevice device_;
+};
+
+TEST_F(WindowOnScriptedPorts, FailedWriteIsAPlainMessage) {
+  device_.write_errors[4] = 5;
+  ModalBoxWatcher watcher;
+  Choose("cbRelaysPort", "relay");
+  QTRY_COMPARE(watcher.Boxes().size(), 1u);
+  EXPECT_EQ(watcher.Boxes()[0].text, "Can not write to port: 5");
+  EXPECT_EQ(watcher.Boxes()[0].icon, QMessageBox::NoIcon);
+  EXPECT_EQ(watcher.Boxes()[0].title, "kovit-tester");
+  EXPECT_EQ(Control<QLabel>("lPortRelay")->text(), core::kPortOpen);
+}
+
+TEST_F(WindowOnScriptedPorts, ReadErrorShowsTheErrorBoxAndTheNextTickPollsAgain) {
+  Choose("cbAlarmsPort", "alarm");
+  device_.reads[3] = {{ReadStatus::kReadFailed, 0, 5}, {ReadStatus::kRead, 0x02, 0}};
+  ModalBoxWatcher watcher;
+  Control<QSpinBox>("seInterval")->setValue(10);
+  Click("bStart");
+
+  QTRY_COMPARE(Lamp("sAlarm2"), ui::kRed);
+  ASSERT_EQ(watcher.Boxes().size(), 1u);
+  EXPECT_EQ(watcher.Boxes()[0].text, "error reading port.");
+  EXPECT_EQ(watcher.Boxes()[0].icon, QMessageBox::Critical);
+  EXPECT_GE(device_.written[3].size(), 2u);
+}
+
+TEST_F(WindowOnScriptedPorts, NoTickRunsWhileABoxIsOpen) {
+  Choose("cbAlarmsPort", "alarm");
+  for (int i = 0; i < 100; ++i) device_.reads[3].push_back({ReadStatus::kReadFailed, 0, 5});
+  ModalBoxWatcher watcher(/*hold_ms=*/80);
+  std::vector<std::size_t> polls_while_open;
+  watcher.while_open = [&] { polls_while_open.push_back(device_.written[3].size()); };
+  Control<QSpinBox>("seInterval")->setValue(10);
+  Click("bStart");
+
+  QTRY_VERIFY_WITH_TIMEOUT(watcher.Boxes().size() >= 3, 5000);
+  Click("bStart");  // stop, so no further box comes
+  QTest::qWait(100);
+
+  // One poll per box: every tick that arrived while a box was open was dropped.
+  ASSERT_GE(polls_while_open.size(), 3u);
+  for (std::size_t i = 0; i < polls_while_open.size(); ++i) EXPECT_EQ(polls_while_open[i], i + 1);
+}
+
+}  // namespace
+}  // namespace kovit::testing
+
+#include "window_events_test.moc"

@@ -1,0 +1,28 @@
+#include "ui/application.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QScreen>
+#include <QWidget>
+
+namespace kovit::ui {
+
+void PrepareApplication() { qputenv("QT_ENABLE_HIGHDPI_SCALING", "0"); }
+
+void ConfigureApplication(QApplication& application) {
+  application.setApplicationName("kovit-tester");
+  // The window asks for the classic MS Sans Serif; elsewhere a sans face with Cyrillic
+  // stands in for it.
+  QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arial", "DejaVu Sans"});
+}
+
+void ShowCentred(QWidget& window) {
+  if (const QScreen* screen = window.screen()) {
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+  }
+  window.show();
+}
+
+}  // namespace kovit::ui

@@ -1,0 +1,98 @@
+#include "ui/artwork.h"
+
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "ui/lamp_colours.h"
+
+namespace kovit::ui {
+
+namespace {
+
+constexpr int kBannerWidth = 583;
+constexpr int kBannerHeight = 40;
+
+void DrawLamp(QPainter& painter, QPointF centre, double radius, const QColor& colour) {
+  QRadialGradient glow(centre - QPointF(radius / 3, radius / 3), radius * 1.4);
+  glow.setColorAt(0, colour.lighter(170));
+  glow.setColorAt(1, colour);
+  painter.setPen(QPen(QColor(20, 20, 20), 1));
+  painter.setBrush(glow);
+  painter.drawEllipse(centre, radius, radius);
+}
+
+QPixmap CheckMark(const QColor& stroke, const QColor& shadow) {
+  QPixmap pixmap(18, 18);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath tick;
+  tick.moveTo(3, 9.5);
+  tick.lineTo(7, 13.5);
+  tick.lineTo(15, 4.5);
+  if (shadow.isValid()) {
+    painter.setPen(QPen(shadow, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(tick.translated(1, 1));
+  }
+  painter.setPen(QPen(stroke, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawPath(tick);
+  return pixmap;
+}
+
+}  // namespace
+
+QPixmap Banner() {
+  QPixmap pixmap(kBannerWidth, kBannerHeight);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+
+  QLinearGradient sky(0, 0, kBannerWidth, 0);
+  sky.setColorAt(0, QColor(16, 42, 84));
+  sky.setColorAt(1, QColor(40, 96, 160));
+  painter.fillRect(pixmap.rect(), sky);
+
+  // Eight lamps, alternating as inputs and relays might.
+  for (int i = 0; i < 8; ++i) {
+    DrawLamp(painter, QPointF(16 + i * 17, 20), 6, i % 3 == 0 ? kRed : kGrey);
+  }
+
+  QFont title("DejaVu Sans");
+  title.setPixelSize(20);
+  title.setBold(true);
+  painter.setFont(title);
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(160, 0, 300, kBannerHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                   "KOVIT1 + KOVIT2");
+
+  QFont subtitle("DejaVu Sans");
+  subtitle.setPixelSize(12);
+  painter.setFont(subtitle);
+  painter.setPen(QColor(200, 220, 255));
+  painter.drawText(QRect(360, 0, kBannerWidth - 370, kBannerHeight),
+                   Qt::AlignVCenter | Qt::AlignRight, "alarm inputs \u2192 relays");
+  return pixmap;
+}
+
+QIcon ProgramIcon() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(16, 42, 84), 2));
+  painter.drawLine(QPointF(2, 14), QPointF(14, 14));
+  painter.drawLine(QPointF(8, 14), QPointF(8, 11));
+  DrawLamp(painter, QPointF(8, 6.5), 5, kRed);
+  return QIcon(pixmap);
+}
+
+QIcon CheckMarkIcon() {
+  QIcon icon;
+  icon.addPixmap(CheckMark(QColor(0, 128, 0), QColor()), QIcon::Normal);
+  // Greyed the classic way: an etched mark, light shadow under a mid-grey stroke.
+  icon.addPixmap(CheckMark(QColor(128, 128, 128), Qt::white), QIcon::Disabled);
+  return icon;
+}
+
+}  // namespace kovit::ui

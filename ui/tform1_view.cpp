@@ -1,0 +1,87 @@
+// The window's controls as tester state, for the logic.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "ui/alarm_selector.h"
+#include "ui/circle_lamp.h"
+#include "ui/lamp_colours.h"
+#include "ui/message_boxes.h"
+#include "ui/tform1.h"
+
+namespace kovit::ui {
+
+namespace {
+
+// The control's own Enabled setting, not whether a disabled parent hides it.
+bool OwnEnabled(const QWidget* widget) { return !widget->testAttribute(Qt::WA_ForceDisabled); }
+
+}  // namespace
+
+void TForm1::ShowMessage(const std::string& text) {
+  ShowMessageBox(this, QString::fromStdString(text));
+}
+
+void TForm1::SetAlarmLamp(int input, core::Lamp lamp) { sAlarm.at(input)->SetColour(LampColour(lamp)); }
+
+core::Lamp TForm1::RelayLamp(int relay) const {
+  return sRelay.at(relay)->Colour() == kRed ? core::Lamp::kRed : core::Lamp::kGrey;
+}
+
+void TForm1::SetRelayLamp(int relay, core::Lamp lamp) { sRelay.at(relay)->SetColour(LampColour(lamp)); }
+
+bool TForm1::RelayButtonEnabled(int relay) const { return OwnEnabled(RelayButtons.at(relay)); }
+
+void TForm1::SetRelayButtonEnabled(int relay, bool enabled) {
+  RelayButtons.at(relay)->setEnabled(enabled);
+}
+
+std::optional<int> TForm1::SelectedRelay(int input) const {
+  const AlarmSelector* selector = AlarmSelectors.at(input);
+  if (selector->currentIndex() < 0) return std::nullopt;
+  bool is_number = false;
+  const int relay = selector->currentText().toInt(&is_number);
+  if (!is_number || relay < 1 || relay > core::kChannels) return std::nullopt;
+  return relay;
+}
+
+void TForm1::ClearSelection(int input) {
+  const QSignalBlocker quiet(AlarmSelectors.at(input));
+  AlarmSelectors.at(input)->setCurrentIndex(-1);
+}
+
+void TForm1::SetSelectorEnabled(int input, bool enabled) {
+  AlarmSelectors.at(input)->setEnabled(enabled);
+}
+
+bool TForm1::ManualChecked() const { return cbManual->isChecked(); }
+
+std::string TForm1::StartCaption() const { return bStart->text().toStdString(); }
+
+void TForm1::SetStartCaption(const std::string& caption) {
+  bStart->setText(QString::fromStdString(caption));
+}
+
+void TForm1::SetAlarmPortStatus(const std::string& text) {
+  lPortAlarm->setText(QString::fromStdString(text));
+}
+
+void TForm1::SetRelayPortStatus(const std::string& text) {
+  lPortRelay->setText(QString::fromStdString(text));
+}
+
+void TForm1::SetPortLists(const std::vector<std::string>& ports) {
+  for (QComboBox* list : {cbAlarmsPort, cbRelaysPort}) {
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (const auto& port : ports) list->addItem(QString::fromStdString(port));
+    list->setCurrentIndex(-1);
+  }
+}
+
+void TForm1::SetPollInterval(int milliseconds) { Timer1->setInterval(milliseconds); }
+
+}  // namespace kovit::ui
