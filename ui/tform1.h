@@ -64,8 +64,10 @@ class TForm1 final : public QWidget, public core::TesterView {
   // Event routing.
   void ConnectEvents();
 
-  // Handlers; each runs through guard_.
   void FormCreate();
+
+ private slots:
+  // Handlers; each runs through guard_.
   void bRefreshportsClick();
   void seIntervalChange(int value);
   void cbAlarmsPortChange(int index);
@@ -79,6 +81,7 @@ class TForm1 final : public QWidget, public core::TesterView {
   void Label20Click();
   void Timer1Timer();
 
+ private:
   QLabel* Image1 = nullptr;
   QGroupBox* GroupBox3 = nullptr;
   QPushButton* bRefreshports = nullptr;

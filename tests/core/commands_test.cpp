@@ -93,6 +93,8 @@ struct LockCase {
   std::uint8_t enabled;                          // bit set = button enabled
 };
 
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+
 class LockTest : public CommandsTest, public ::testing::WithParamInterface<LockCase> {};
 
 TEST_P(LockTest, ButtonsFollowModeAndAssignments) {

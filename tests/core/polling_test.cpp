@@ -78,6 +78,8 @@ struct TickCase {
   std::uint8_t relays_after;
 };
 
+void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
+
 class TickTest : public TesterOnPtys, public ::testing::WithParamInterface<TickCase> {};
 
 TEST_P(TickTest, SendsEverySwitchThenTheStateTwice) {

@@ -23,31 +23,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using ReadStatus = serial::SerialDevice::ReadStatus;
 
-class WindowEvents : public WindowTest {
- protected:
-  // Picks an item the way the operator does: open the list, move to the item, press Enter.
-  void Choose(const QString& list_name, const QString& item) {
-    auto* list = Control<QComboBox>(list_name);
-    const int index = list->findText(item);
-    ASSERT_GE(index, 0) << item.toStdString();
-    list->showPopup();
-    QAbstractItemView* view = list->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-    view->setCurrentIndex(view->model()->index(index, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    QTRY_VERIFY(!view->isVisible());
-  }
-  void Click(const QString& name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
-  // A right-click as the platform delivers it, through the window.
-  void RightClick(const QString& name) {
-    QWidget* target = Control(name);
-    const QPoint at = target->mapTo(window_.get(), target->rect().center());
-    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {}, at);
-  }
-  QColor Lamp(const QString& name) { return Control<ui::CircleLamp>(name)->Colour(); }
-};
-
-class WindowOnPtys : public WindowEvents {
+class WindowOnPtys : public WindowTest {
  protected:
   void SetUp() override {
     device_in_use_ = &device_;
@@ -139,7 +115,7 @@ TEST_F(WindowOnPtys, LinkOpensTheSiteAddress) {
   EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl("https://example.com/")});
 }
 
-class WindowOnScriptedPorts : public WindowEvents {
+class WindowOnScriptedPorts : public WindowTest {
  protected:
   void SetUp() override {
     device_.opens = {{"alarm", {3, 0}}, {"relay", {4, 0}}};

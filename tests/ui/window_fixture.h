@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 #include <memory>
 
@@ -8,6 +10,7 @@
 
 #include "serial/port_list.h"
 #include "serial/posix_serial_device.h"
+#include "ui/circle_lamp.h"
 #include "ui/tform1.h"
 
 namespace kovit::testing {
@@ -28,6 +31,29 @@ class WindowTest : public ::testing::Test {
     EXPECT_NE(widget, nullptr) << name.toStdString();
     return widget;
   }
+
+  // Picks an item the way the operator does: open the list, move to the item, press Enter.
+  void Choose(const QString& list_name, const QString& item) {
+    auto* list = Control<QComboBox>(list_name);
+    const int index = list->findText(item);
+    ASSERT_GE(index, 0) << item.toStdString();
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    view->setCurrentIndex(view->model()->index(index, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->isVisible());
+  }
+  void Click(const QString& name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
+  // A right-click as the platform delivers it, through the window.
+  void RightClick(const QString& name) {
+    QWidget* target = Control(name);
+    const QPoint at = target->mapTo(window_.get(), target->rect().center());
+    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {}, at);
+  }
+  // One tick of the poll timer, through the same guard the timer's ticks take.
+  void Tick() { QMetaObject::invokeMethod(window_.get(), "Timer1Timer"); }
+  QColor Lamp(const QString& name) { return Control<ui::CircleLamp>(name)->Colour(); }
 
   void TearDown() override {
     // The program never closes its ports; the tests do, so that ptys can be reused.

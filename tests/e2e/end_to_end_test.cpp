@@ -1,0 +1,166 @@
+// The real window, real pseudo-terminals, and the module simulator on the far side.
+#include <QCheckBox>
+#include <QSpinBox>
+
+#include "tests/ui/window_fixture.h"
+#include "tools/simulator/module_simulator.h"
+#include "ui/lamp_colours.h"
+
+namespace kovit::testing {
+namespace {
+
+using simulator::ModuleSimulator;
+using Bytes = std::vector<std::uint8_t>;
+
+class EndToEnd : public WindowTest {
+ protected:
+  void SetUp() override {
+    device_in_use_ = &device_;
+    Open(device_, {simulator_.AlarmPath(), simulator_.RelayPath()});
+  }
+  void ChooseBothPorts() {
+    Choose("cbAlarmsPort", QString::fromStdString(simulator_.AlarmPath()));
+    Choose("cbRelaysPort", QString::fromStdString(simulator_.RelayPath()));
+    QTRY_COMPARE(simulator_.RelayBytes().size(), 1u);
+  }
+  void SetInterval(int ms) { Control<QSpinBox>("seInterval")->setValue(ms); }
+  std::uint8_t AlarmLamps() {
+    std::uint8_t byte = 0;
+    for (int i = 1; i <= 8; ++i) {
+      if (Lamp(QString("sAlarm%1").arg(i)) == ui::kRed) byte |= static_cast<std::uint8_t>(1u << (i - 1));
+    }
+    return byte;
+  }
+  std::uint8_t RelayLamps() {
+    std::uint8_t byte = 0;
+    for (int i = 1; i <= 8; ++i) {
+      if (Lamp(QString("sRelay%1").arg(i)) == ui::kRed) byte |= static_cast<std::uint8_t>(1u << (i - 1));
+    }
+    return byte;
+  }
+  Bytes RelayBytesSince(std::size_t first) {
+    const auto all = simulator_.RelayBytes();
+    Bytes bytes;
+    for (std::size_t i = first; i < all.size(); ++i) bytes.push_back(all[i].second);
+    return bytes;
+  }
+
+  ModuleSimulator simulator_;
+  serial::PosixSerialDevice device_;
+};
+
+// Relays driven by the inputs while the timer ticks at 10 ms.
+struct FollowCase {
+  const char* name;
+  std::vector<std::pair<int, int>> assignments;  // input -> relay
+  std::uint8_t switched_by_hand;                 // while running, before the inputs change
+  bool manual;
+  std::uint8_t inputs;
+  std::uint8_t relays;  // what the relay module ends up with
+};
+
+void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.name; }
+
+class Follow : public EndToEnd, public ::testing::WithParamInterface<FollowCase> {};
+
+TEST_P(Follow, RelayModuleEndsUpAsTheInputsAndModeSay) {
+  const FollowCase& c = GetParam();
+  ChooseBothPorts();
+  for (auto [input, relay] : c.assignments) {
+    Choose(QString("cbAR%1").arg(input), QString::number(relay));
+  }
+  SetInterval(10);
+  Click("bStart");
+  for (int relay = 1; relay <= 8; ++relay) {
+    if (c.switched_by_hand & (1u << (relay - 1))) Click(QString("bbRelay%1").arg(relay));
+  }
+  if (!c.manual) Click("cbManual");
+  simulator_.SetInputs(c.inputs);
+
+  QTRY_COMPARE(AlarmLamps(), c.inputs);
+  QTRY_COMPARE(simulator_.Relays(), c.relays);
+  QTest::qWait(50);  // and it stays so, tick after tick
+  EXPECT_EQ(simulator_.Relays(), c.relays);
+  EXPECT_EQ(RelayLamps(), c.relays);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, Follow,
+    ::testing::Values(
+        FollowCase{"FirstOfTwoInputsOnOneRelay", {{1, 3}, {4, 3}}, 0, true, 0x01, 0x04},
+        FollowCase{"SecondOfTwoInputsOnOneRelay", {{1, 3}, {4, 3}}, 0, true, 0x08, 0x04},
+        FollowCase{"NeitherInputActive", {{1, 3}, {4, 3}}, 0, true, 0xF6, 0x00},
+        FollowCase{"EachInputItsOwnRelay", {{1, 8}, {2, 7}, {3, 6}}, 0, true, 0x05, 0xA0},
+        FollowCase{"HandSwitchedRelaysStayInManualMode", {{2, 1}}, 0x30, true, 0x02, 0x31},
+        FollowCase{"AutomaticModeSwitchesUnassignedOff", {{2, 1}}, 0x30, false, 0x02, 0x01}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EndToEnd, StartSwitchesRelaysOffOneByOneBeforeTheFirstTick) {
+  ChooseBothPorts();
+  Click("bbRelay1");
+  Click("bbRelay3");
+  QTRY_COMPARE(simulator_.Relays(), 0x05);
+  const std::size_t before = simulator_.RelayBytes().size();
+
+  Click("bStart");
+
+  QTRY_VERIFY(RelayBytesSince(before).size() >= 3);
+  const Bytes sent = RelayBytesSince(before);
+  EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 3), (Bytes{0x04, 0x00, 0x00}));
+}
+
+TEST_F(EndToEnd, ChoosingTheRelayPortWhileRunningSendsOneAllOffByte) {
+  ChooseBothPorts();
+  Choose("cbAR1", "2");
+  SetInterval(10);
+  Click("bStart");
+  simulator_.SetInputs(0x01);
+  QTRY_COMPARE(simulator_.Relays(), 0x02);
+
+  SetInterval(100000);  // hold the ticks off
+  QTest::qWait(30);
+  const std::size_t before = simulator_.RelayBytes().size();
+  Choose("cbRelaysPort", QString::fromStdString(simulator_.RelayPath()));
+  QTRY_COMPARE(RelayBytesSince(before), Bytes{0x00});
+  QTest::qWait(30);
+  EXPECT_EQ(RelayBytesSince(before), Bytes{0x00});
+  EXPECT_EQ(RelayLamps(), 0x00);
+
+  Tick();  // the locked relay follows its input again at once
+  QTRY_COMPARE(simulator_.Relays(), 0x02);
+  EXPECT_EQ(RelayLamps(), 0x02);
+}
+
+TEST_F(EndToEnd, SilentAlarmModuleLeavesTheLampsAsTheyWere) {
+  ChooseBothPorts();
+  SetInterval(10);
+  Click("bStart");
+  simulator_.SetInputs(0x05);
+  QTRY_COMPARE(AlarmLamps(), 0x05);
+
+  simulator_.SetAlarmBehaviour({std::chrono::microseconds(0), true, 0, {}});
+  simulator_.SetInputs(0x00);
+  simulator_.TakeTraffic();
+  QTest::qWait(100);
+  EXPECT_GT(simulator_.TakeTraffic().size(), 0u) << "the tester stopped polling";
+  EXPECT_EQ(AlarmLamps(), 0x05);
+}
+
+TEST_F(EndToEnd, BacklogOfRepliesDrainsFivePerTick) {
+  ChooseBothPorts();
+  SetInterval(100000);  // ticks come only when the test says
+  Click("bStart");
+  simulator_.SetInputs(0x80);
+  // Each poll is answered with seven bytes: the inputs, then six more.
+  simulator_.SetAlarmBehaviour({std::chrono::microseconds(0), false, 0, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}});
+
+  const std::uint8_t lamps_after_tick[] = {0x00, 0x44, 0x22, 0x80};
+  for (std::uint8_t expected : lamps_after_tick) {
+    Tick();
+    EXPECT_EQ(AlarmLamps(), expected);
+    QTest::qWait(40);  // let the burst arrive
+  }
+}
+
+}  // namespace
+}  // namespace kovit::testing

@@ -1,0 +1,148 @@
+#include "tools/simulator/module_simulator.h"
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "serial/posix_serial_device.h"
+#include "serial/serial_link.h"
+
+namespace kovit::simulator {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+struct NoMessages : serial::MessageSink {
+  void ShowMessage(const std::string& text) override { ADD_FAILURE() << text; }
+};
+
+// The tester's side of the simulator's two lines, through the real serial layer.
+class SimulatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    alarm_ = device_.Open(simulator_.AlarmPath()).handle;
+    relay_ = device_.Open(simulator_.RelayPath()).handle;
+    ASSERT_NE(alarm_, serial::kInvalidPortHandle);
+    ASSERT_NE(relay_, serial::kInvalidPortHandle);
+    link_.ConfigurePort(alarm_);
+    link_.ConfigurePort(relay_);
+  }
+  void TearDown() override {
+    link_.ClosePort(alarm_);
+    link_.ClosePort(relay_);
+  }
+  // Polls and collects what the alarm module sends back within `wait`.
+  Bytes Poll(std::chrono::milliseconds wait = 50ms) {
+    link_.WriteToPort(alarm_, 0xAA);
+    return Collect(wait);
+  }
+  Bytes Collect(std::chrono::milliseconds wait) {
+    Bytes got;
+    const auto until = Clock::now() + wait;
+    while (Clock::now() < until) {
+      std::uint8_t byte = 0;
+      if (link_.ReadFromPort(alarm_, byte)) {
+        got.push_back(byte);
+      } else {
+        std::this_thread::sleep_for(1ms);
+      }
+    }
+    return got;
+  }
+
+  ModuleSimulator simulator_;
+  serial::PosixSerialDevice device_;
+  NoMessages messages_;
+  serial::SerialLink link_{device_, messages_};
+  serial::PortHandle alarm_ = serial::kInvalidPortHandle;
+  serial::PortHandle relay_ = serial::kInvalidPortHandle;
+};
+
+TEST_F(SimulatorTest, AlarmModuleAnswersEachPollWithItsInputs) {
+  simulator_.SetInputs(0x5A);
+  EXPECT_EQ(Poll(), Bytes{0x5A});
+  link_.WriteToPort(alarm_, 0x55);  // not a poll
+  EXPECT_EQ(Collect(30ms), Bytes{});
+  simulator_.SetInputs(0x0A);  // a byte a cooked line would have mangled
+  EXPECT_EQ(Poll(), Bytes{0x0A});
+  EXPECT_EQ(simulator_.PollsAnswered(), 2u);
+}
+
+TEST_F(SimulatorTest, MisbehavingAlarmModule) {
+  const struct {
+    const char* name;
+    AlarmBehaviour behaviour;
+    Bytes reply;
+  } cases[] = {
+      {"silent", {0ms, true, 0, {}}, {}},
+      {"extra", {0ms, false, 2, {}}, {0x03, 0x03, 0x03}},
+      {"garbage", {0ms, false, 0, {0x11, 0x13}}, {0x03, 0x11, 0x13}},
+  };
+  simulator_.SetInputs(0x03);
+  for (const auto& c : cases) {
+    simulator_.SetAlarmBehaviour(c.behaviour);
+    EXPECT_EQ(Poll(), c.reply) << c.name;
+  }
+}
+
+TEST_F(SimulatorTest, DelayedReplyArrivesLate) {
+  simulator_.SetInputs(0x01);
+  simulator_.SetAlarmBehaviour({80ms, false, 0, {}});
+  EXPECT_EQ(Poll(20ms), Bytes{});
+  EXPECT_EQ(Collect(200ms), Bytes{0x01});
+}
+
+TEST_F(SimulatorTest, RelayModuleRecordsEveryByteInOrder) {
+  for (std::uint8_t byte : {0x00, 0x04, 0x24, 0x24}) link_.WriteToPort(relay_, byte);
+  const auto deadline = Clock::now() + 2s;
+  while (simulator_.RelayBytes().size() < 4 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  const auto bytes = simulator_.RelayBytes();
+  ASSERT_EQ(bytes.size(), 4u);
+  EXPECT_EQ(bytes[1].second, 0x04);
+  EXPECT_LE(bytes[0].first, bytes[3].first);
+  EXPECT_EQ(simulator_.Relays(), 0x24);
+
+  const auto traffic = simulator_.TakeTraffic();
+  ASSERT_EQ(traffic.size(), 4u);
+  EXPECT_EQ(traffic[2].line, Line::kRelay);
+  EXPECT_EQ(traffic[2].direction, Direction::kToModule);
+  EXPECT_TRUE(simulator_.TakeTraffic().empty());
+}
+
+TEST_F(SimulatorTest, ScriptChangesTheInputsOnTime) {
+  simulator_.RunScript(ParseScript("# at ms, inputs\n0 0x01\n40 0x80  # later\n"));
+  std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(simulator_.Inputs(), 0x01);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(simulator_.Inputs(), 0x80);
+  EXPECT_EQ(Poll(), Bytes{0x80});
+}
+
+TEST(ParseScript, RejectsWhatItCannotRead) {
+  EXPECT_EQ(ParseScript("\n# nothing\n").size(), 0u);
+  EXPECT_THROW(ParseScript("10\n"), std::invalid_argument);
+  EXPECT_THROW(ParseScript("10 0x100\n"), std::invalid_argument);
+  EXPECT_THROW(ParseScript("-5 1\n"), std::invalid_argument);
+  const auto steps = ParseScript("50 2\n10 1\n");
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0].inputs, 1) << "steps are played in time order";
+}
+
+TEST_F(SimulatorTest, UnplugBreaksTheLineAndReplugRestoresItUnderTheSameName) {
+  simulator_.SetInputs(0x07);
+  simulator_.Unplug(Line::kAlarm);
+  EXPECT_EQ(device_.WriteByte(alarm_, 0xAA), EIO);
+  EXPECT_EQ(device_.Open(simulator_.AlarmPath()).error, ENOENT);
+
+  simulator_.Replug(Line::kAlarm);
+  link_.ClosePort(alarm_);
+  alarm_ = device_.Open(simulator_.AlarmPath()).handle;
+  ASSERT_NE(alarm_, serial::kInvalidPortHandle);
+  link_.ConfigurePort(alarm_);
+  EXPECT_EQ(Poll(), Bytes{0x07});
+}
+
+}  // namespace
+}  // namespace kovit::simulator

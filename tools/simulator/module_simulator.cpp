@@ -1,0 +1,308 @@
+#include "tools/simulator/module_simulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+#include "serial/posix_serial_device.h"
+
+namespace kovit::simulator {
+
+namespace {
+
+constexpr std::uint8_t kPollRequest = 0xAA;
+constexpr std::size_t kTrafficKept = 100000;
+
+void SetNonBlocking(int fd) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+std::string MakePtyDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kovit-sim-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create the simulator's folder");
+  return pattern;
+}
+
+std::uint8_t ParseByte(const std::string& word) {
+  const unsigned long value = std::stoul(word, nullptr, 0);
+  if (value > 0xFF) throw std::invalid_argument("inputs out of range: " + word);
+  return static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+std::vector<ScriptStep> ParseScript(const std::string& text) {
+  std::vector<ScriptStep> steps;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    long long at = 0;
+    std::string inputs;
+    if (!(words >> at)) continue;
+    if (!(words >> inputs) || at < 0) throw std::invalid_argument("bad script line: " + line);
+    steps.push_back({std::chrono::milliseconds(at), ParseByte(inputs)});
+  }
+  std::stable_sort(steps.begin(), steps.end(),
+                   [](const ScriptStep& a, const ScriptStep& b) { return a.at < b.at; });
+  return steps;
+}
+
+ModuleSimulator::Endpoint ModuleSimulator::OpenEndpoint(const std::string& device) {
+  Endpoint endpoint;
+  if (!device.empty()) {
+    // A real port on a bench wired with a null-modem cable.
+    endpoint.fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (endpoint.fd < 0) throw std::runtime_error("cannot open " + device);
+    termios settings{};
+    if (::tcgetattr(endpoint.fd, &settings) == 0) {
+      serial::ApplyModuleLineSettings(settings);
+      ::tcsetattr(endpoint.fd, TCSANOW, &settings);
+      ::tcflush(endpoint.fd, TCIOFLUSH);
+    }
+    return endpoint;
+  }
+  char name[128] = {};
+  if (::openpty(&endpoint.fd, &endpoint.keep_open, name, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  // The module's end of a cable is raw: nothing it sends is echoed back to it.
+  termios settings{};
+  ::tcgetattr(endpoint.keep_open, &settings);
+  ::cfmakeraw(&settings);
+  ::tcsetattr(endpoint.keep_open, TCSANOW, &settings);
+  SetNonBlocking(endpoint.fd);
+  ::fcntl(endpoint.keep_open, F_SETFD, FD_CLOEXEC);
+  endpoint.tester_path = name;
+  endpoint.pty = true;
+  return endpoint;
+}
+
+void ModuleSimulator::CloseEndpoint(Endpoint& endpoint) {
+  if (endpoint.keep_open >= 0) ::close(endpoint.keep_open);
+  if (endpoint.fd >= 0) ::close(endpoint.fd);
+  endpoint.fd = endpoint.keep_open = -1;
+}
+
+ModuleSimulator::ModuleSimulator(const Ports& ports) {
+  alarm_ = OpenEndpoint(ports.alarm);
+  relay_ = OpenEndpoint(ports.relay);
+  if (!ports.alarm.empty()) alarm_.tester_path = ports.alarm;
+  if (!ports.relay.empty()) relay_.tester_path = ports.relay;
+  // Pseudo-terminals get stable names of their own, so that a line pulled and plugged in
+  // again comes back under the same name, as a USB adapter does.
+  if (alarm_.pty || relay_.pty) {
+    const std::string folder = MakePtyDirectory();
+    for (auto [endpoint, name] : {std::pair{&alarm_, "alarm"}, std::pair{&relay_, "relay"}}) {
+      if (!endpoint->pty) continue;
+      const std::string link = folder + "/" + name;
+      std::filesystem::create_symlink(endpoint->tester_path, link);
+      endpoint->tester_path = link;
+    }
+  }
+  if (::pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  thread_ = std::thread([this] { Run(); });
+}
+
+ModuleSimulator::~ModuleSimulator() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  Wake();
+  thread_.join();
+  for (Endpoint* endpoint : {&alarm_, &relay_}) {
+    if (endpoint->pty) std::filesystem::remove(endpoint->tester_path);
+    CloseEndpoint(*endpoint);
+  }
+  if (alarm_.pty || relay_.pty) {
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(alarm_.pty ? alarm_.tester_path : relay_.tester_path)
+                                .parent_path(),
+                            ignored);
+  }
+  ::close(wake_[0]);
+  ::close(wake_[1]);
+}
+
+void ModuleSimulator::Wake() {
+  const char nudge = 1;
+  [[maybe_unused]] const auto ignored = ::write(wake_[1], &nudge, 1);
+}
+
+void ModuleSimulator::SetInputs(std::uint8_t inputs) {
+  std::lock_guard lock(mutex_);
+  if (inputs != inputs_) inputs_changed_at_ = Clock::now();
+  inputs_ = inputs;
+}
+
+std::uint8_t ModuleSimulator::Inputs() const {
+  std::lock_guard lock(mutex_);
+  return inputs_;
+}
+
+void ModuleSimulator::SetAlarmBehaviour(const AlarmBehaviour& behaviour) {
+  std::lock_guard lock(mutex_);
+  behaviour_ = behaviour;
+}
+
+void ModuleSimulator::RunScript(std::vector<ScriptStep> steps) {
+  {
+    std::lock_guard lock(mutex_);
+    script_ = std::move(steps);
+    script_next_ = 0;
+    script_start_ = Clock::now();
+  }
+  Wake();
+}
+
+std::uint8_t ModuleSimulator::Relays() const {
+  std::lock_guard lock(mutex_);
+  return relays_;
+}
+
+std::vector<std::pair<Clock::time_point, std::uint8_t>> ModuleSimulator::RelayBytes() const {
+  std::lock_guard lock(mutex_);
+  return relay_bytes_;
+}
+
+std::vector<Traffic> ModuleSimulator::TakeTraffic() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(traffic_, {});
+}
+
+Clock::time_point ModuleSimulator::InputsChangedAt() const {
+  std::lock_guard lock(mutex_);
+  return inputs_changed_at_;
+}
+
+std::size_t ModuleSimulator::PollsAnswered() const {
+  std::lock_guard lock(mutex_);
+  return polls_answered_;
+}
+
+void ModuleSimulator::Unplug(Line line) {
+  std::lock_guard lock(mutex_);
+  Endpoint& endpoint = line == Line::kAlarm ? alarm_ : relay_;
+  if (!endpoint.pty || endpoint.fd < 0) return;
+  std::filesystem::remove(endpoint.tester_path);
+  CloseEndpoint(endpoint);
+  if (line == Line::kAlarm) pending_.clear();
+}
+
+void ModuleSimulator::Replug(Line line) {
+  {
+    std::lock_guard lock(mutex_);
+    Endpoint& endpoint = line == Line::kAlarm ? alarm_ : relay_;
+    if (!endpoint.pty || endpoint.fd >= 0) return;
+    const std::string link = endpoint.tester_path;
+    endpoint = OpenEndpoint("");
+    std::filesystem::create_symlink(endpoint.tester_path, link);
+    endpoint.tester_path = link;
+  }
+  Wake();
+}
+
+void ModuleSimulator::Log(Clock::time_point at, Line line, Direction direction, std::uint8_t byte) {
+  if (traffic_.size() >= kTrafficKept) traffic_.erase(traffic_.begin(), traffic_.begin() + kTrafficKept / 2);
+  traffic_.push_back({at, line, direction, byte});
+}
+
+void ModuleSimulator::ServeAlarm(Clock::time_point now) {
+  std::uint8_t chunk[256];
+  const ssize_t got = ::read(alarm_.fd, chunk, sizeof chunk);
+  for (ssize_t i = 0; i < got; ++i) {
+    Log(now, Line::kAlarm, Direction::kToModule, chunk[i]);
+    if (chunk[i] != kPollRequest || behaviour_.silent) continue;
+    PendingReply reply{now + behaviour_.reply_delay, {}};
+    reply.bytes.assign(1 + behaviour_.extra_replies, inputs_);
+    reply.bytes.insert(reply.bytes.end(), behaviour_.garbage.begin(), behaviour_.garbage.end());
+    pending_.push_back(std::move(reply));
+    ++polls_answered_;
+  }
+}
+
+void ModuleSimulator::ServeRelay(Clock::time_point now) {
+  std::uint8_t chunk[256];
+  const ssize_t got = ::read(relay_.fd, chunk, sizeof chunk);
+  for (ssize_t i = 0; i < got; ++i) {
+    Log(now, Line::kRelay, Direction::kToModule, chunk[i]);
+    relays_ = chunk[i];
+    relay_bytes_.emplace_back(now, chunk[i]);
+  }
+}
+
+void ModuleSimulator::SendDueReplies(Clock::time_point now) {
+  while (!pending_.empty() && pending_.front().due <= now) {
+    const auto& bytes = pending_.front().bytes;
+    if (alarm_.fd >= 0 && ::write(alarm_.fd, bytes.data(), bytes.size()) > 0) {
+      for (std::uint8_t byte : bytes) Log(now, Line::kAlarm, Direction::kFromModule, byte);
+    }
+    pending_.pop_front();
+  }
+}
+
+void ModuleSimulator::ApplyDueScript(Clock::time_point now) {
+  while (script_next_ < script_.size() && script_start_ + script_[script_next_].at <= now) {
+    if (script_[script_next_].inputs != inputs_) inputs_changed_at_ = now;
+    inputs_ = script_[script_next_].inputs;
+    ++script_next_;
+  }
+}
+
+Clock::time_point ModuleSimulator::NextDeadline() const {
+  Clock::time_point next = Clock::time_point::max();
+  if (!pending_.empty()) next = pending_.front().due;
+  if (script_next_ < script_.size()) next = std::min(next, script_start_ + script_[script_next_].at);
+  return next;
+}
+
+void ModuleSimulator::Run() {
+  for (;;) {
+    pollfd fds[3] = {{wake_[0], POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+    int timeout_ms = -1;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      fds[1].fd = alarm_.fd;
+      fds[2].fd = relay_.fd;
+      const auto next = NextDeadline();
+      if (next != Clock::time_point::max()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
+        timeout_ms = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+      }
+    }
+    ::poll(fds, 3, timeout_ms);
+    const auto now = Clock::now();
+    // A real port that failed keeps reporting it; do not spin on it.
+    const short failed = POLLERR | POLLHUP | POLLNVAL;
+    if (((fds[1].revents & failed) && !(fds[1].revents & POLLIN)) ||
+        ((fds[2].revents & failed) && !(fds[2].revents & POLLIN))) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::lock_guard lock(mutex_);
+    if (fds[0].revents & POLLIN) {
+      char drain[64];
+      while (::read(wake_[0], drain, sizeof drain) > 0) {
+      }
+    }
+    // Descriptors may have been swapped by Unplug/Replug while polling.
+    if (fds[1].fd == alarm_.fd && alarm_.fd >= 0 && (fds[1].revents & POLLIN)) ServeAlarm(now);
+    if (fds[2].fd == relay_.fd && relay_.fd >= 0 && (fds[2].revents & POLLIN)) ServeRelay(now);
+    ApplyDueScript(now);
+    SendDueReplies(now);
+  }
+}
+
+}  // namespace kovit::simulator

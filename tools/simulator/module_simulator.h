@@ -1,0 +1,127 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kovit::simulator {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Line { kAlarm, kRelay };
+enum class Direction { kToModule, kFromModule };
+
+// One byte that crossed a line, seen from the module's side.
+struct Traffic {
+  Clock::time_point at;
+  Line line;
+  Direction direction;
+  std::uint8_t byte;
+};
+
+// How the alarm module answers a poll; the defaults are a healthy module.
+struct AlarmBehaviour {
+  std::chrono::microseconds reply_delay{0};
+  bool silent = false;                 // answers nothing
+  int extra_replies = 0;               // sends its state this many more times per poll
+  std::vector<std::uint8_t> garbage;   // sent after each reply
+};
+
+// A timed change of the alarm inputs, relative to when the script starts.
+struct ScriptStep {
+  std::chrono::milliseconds at;
+  std::uint8_t inputs;
+};
+
+// Reads "milliseconds inputs" lines (inputs in hex or decimal, '#' starts a comment).
+std::vector<ScriptStep> ParseScript(const std::string& text);
+
+// Plays the two modules on the far end of two serial lines: the alarm module answers
+// every 0xAA with its input byte, the relay module takes every byte as its new state.
+// By default the lines are pseudo-terminals it creates; the tester opens TesterPath().
+// Runs on its own thread; every method may be called from any thread.
+class ModuleSimulator {
+ public:
+  struct Ports {
+    std::string alarm;  // a serial device to play on; empty = create a pseudo-terminal
+    std::string relay;
+  };
+
+  ModuleSimulator() : ModuleSimulator(Ports{}) {}
+  explicit ModuleSimulator(const Ports& ports);
+  ~ModuleSimulator();
+  ModuleSimulator(const ModuleSimulator&) = delete;
+  ModuleSimulator& operator=(const ModuleSimulator&) = delete;
+
+  // The path the tester opens for each module.
+  const std::string& AlarmPath() const { return alarm_.tester_path; }
+  const std::string& RelayPath() const { return relay_.tester_path; }
+
+  void SetInputs(std::uint8_t inputs);
+  std::uint8_t Inputs() const;
+  void SetAlarmBehaviour(const AlarmBehaviour& behaviour);
+  void RunScript(std::vector<ScriptStep> steps);
+
+  std::uint8_t Relays() const;
+  // Every byte the relay module received, in order, with when it arrived.
+  std::vector<std::pair<Clock::time_point, std::uint8_t>> RelayBytes() const;
+  // Takes the traffic log gathered since the last call.
+  std::vector<Traffic> TakeTraffic();
+  // When the inputs last changed.
+  Clock::time_point InputsChangedAt() const;
+  std::size_t PollsAnswered() const;
+
+  // Pulls or reconnects the cable of one line (pseudo-terminals only): the tester's side
+  // sees the device fail until it is chosen again after Replug.
+  void Unplug(Line line);
+  void Replug(Line line);
+
+ private:
+  struct Endpoint {
+    int fd = -1;          // the module's end
+    int keep_open = -1;   // the tester's end, held so the line never hangs up
+    std::string tester_path;
+    bool pty = false;
+  };
+  struct PendingReply {
+    Clock::time_point due;
+    std::vector<std::uint8_t> bytes;
+  };
+
+  static Endpoint OpenEndpoint(const std::string& device);
+  static void CloseEndpoint(Endpoint& endpoint);
+  void Run();
+  void Wake();
+  void ServeAlarm(Clock::time_point now);
+  void ServeRelay(Clock::time_point now);
+  void SendDueReplies(Clock::time_point now);
+  void ApplyDueScript(Clock::time_point now);
+  Clock::time_point NextDeadline() const;
+  void Log(Clock::time_point at, Line line, Direction direction, std::uint8_t byte);
+
+  Endpoint alarm_;
+  Endpoint relay_;
+  int wake_[2] = {-1, -1};
+
+  mutable std::mutex mutex_;
+  std::uint8_t inputs_ = 0;
+  Clock::time_point inputs_changed_at_ = Clock::now();
+  AlarmBehaviour behaviour_;
+  std::deque<PendingReply> pending_;
+  std::vector<ScriptStep> script_;
+  std::size_t script_next_ = 0;
+  Clock::time_point script_start_;
+  std::uint8_t relays_ = 0;
+  std::vector<std::pair<Clock::time_point, std::uint8_t>> relay_bytes_;
+  std::vector<Traffic> traffic_;
+  std::size_t polls_answered_ = 0;
+  bool stopping_ = false;
+
+  std::thread thread_;
+};
+
+}  // namespace kovit::simulator
