@@ -7,7 +7,12 @@
 
 namespace kovit::ui {
 
-void PrepareApplication() { qputenv("QT_ENABLE_HIGHDPI_SCALING", "0"); }
+void PrepareApplication() {
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  // The glib event dispatcher wakes timers late by up to a few milliseconds; Qt's own
+  // dispatcher keeps a 10 ms poll interval regular (see the benchmark's jitter figures).
+  qputenv("QT_NO_GLIB", "1");
+}
 
 void ConfigureApplication(QApplication& application) {
   application.setApplicationName("kovit-tester");

@@ -6,7 +6,7 @@ class QWidget;
 namespace kovit::ui {
 
 // Before the application object exists: the window is laid out in pixels and is not
-// scaled for the screen's resolution.
+// scaled for the screen's resolution, and the poll timer gets a precise dispatcher.
 void PrepareApplication();
 
 // Application title (it titles the message boxes) and the window font's stand-in.

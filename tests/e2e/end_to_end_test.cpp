@@ -21,7 +21,7 @@ class EndToEnd : public WindowTest {
   void ChooseBothPorts() {
     Choose("cbAlarmsPort", QString::fromStdString(simulator_.AlarmPath()));
     Choose("cbRelaysPort", QString::fromStdString(simulator_.RelayPath()));
-    QTRY_COMPARE(simulator_.RelayBytes().size(), 1u);
+    QTRY_COMPARE(simulator_.RelayByteCount(), 1u);
   }
   void SetInterval(int ms) { Control<QSpinBox>("seInterval")->setValue(ms); }
   std::uint8_t AlarmLamps() {
@@ -39,9 +39,8 @@ class EndToEnd : public WindowTest {
     return byte;
   }
   Bytes RelayBytesSince(std::size_t first) {
-    const auto all = simulator_.RelayBytes();
     Bytes bytes;
-    for (std::size_t i = first; i < all.size(); ++i) bytes.push_back(all[i].second);
+    for (const auto& [at, byte] : simulator_.RelayBytes(first)) bytes.push_back(byte);
     return bytes;
   }
 
@@ -100,7 +99,7 @@ TEST_F(EndToEnd, StartSwitchesRelaysOffOneByOneBeforeTheFirstTick) {
   Click("bbRelay1");
   Click("bbRelay3");
   QTRY_COMPARE(simulator_.Relays(), 0x05);
-  const std::size_t before = simulator_.RelayBytes().size();
+  const std::size_t before = simulator_.RelayByteCount();
 
   Click("bStart");
 
@@ -119,7 +118,7 @@ TEST_F(EndToEnd, ChoosingTheRelayPortWhileRunningSendsOneAllOffByte) {
 
   SetInterval(100000);  // hold the ticks off
   QTest::qWait(30);
-  const std::size_t before = simulator_.RelayBytes().size();
+  const std::size_t before = simulator_.RelayByteCount();
   Choose("cbRelaysPort", QString::fromStdString(simulator_.RelayPath()));
   QTRY_COMPARE(RelayBytesSince(before), Bytes{0x00});
   QTest::qWait(30);

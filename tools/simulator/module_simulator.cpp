@@ -172,9 +172,23 @@ std::uint8_t ModuleSimulator::Relays() const {
   return relays_;
 }
 
-std::vector<std::pair<Clock::time_point, std::uint8_t>> ModuleSimulator::RelayBytes() const {
+std::vector<std::pair<Clock::time_point, std::uint8_t>> ModuleSimulator::RelayBytes(
+    std::size_t first) const {
   std::lock_guard lock(mutex_);
-  return relay_bytes_;
+  if (first >= relay_bytes_.size()) return {};
+  return {relay_bytes_.begin() + static_cast<std::ptrdiff_t>(first), relay_bytes_.end()};
+}
+
+std::size_t ModuleSimulator::RelayByteCount() const {
+  std::lock_guard lock(mutex_);
+  return relay_bytes_.size();
+}
+
+void ModuleSimulator::ClearHistory() {
+  std::lock_guard lock(mutex_);
+  relay_bytes_.clear();
+  relay_bytes_.shrink_to_fit();
+  traffic_.clear();
 }
 
 std::vector<Traffic> ModuleSimulator::TakeTraffic() {

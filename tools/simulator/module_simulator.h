@@ -67,8 +67,12 @@ class ModuleSimulator {
   void RunScript(std::vector<ScriptStep> steps);
 
   std::uint8_t Relays() const;
-  // Every byte the relay module received, in order, with when it arrived.
-  std::vector<std::pair<Clock::time_point, std::uint8_t>> RelayBytes() const;
+  // The bytes the relay module received, in order, with when each arrived, from the
+  // `first`-th on.
+  std::vector<std::pair<Clock::time_point, std::uint8_t>> RelayBytes(std::size_t first = 0) const;
+  std::size_t RelayByteCount() const;
+  // Forgets the relay bytes and traffic gathered so far, for runs that go on for hours.
+  void ClearHistory();
   // Takes the traffic log gathered since the last call.
   std::vector<Traffic> TakeTraffic();
   // When the inputs last changed.
