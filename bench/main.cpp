@@ -62,8 +62,8 @@ int main(int argc, char* argv[]) {
 
   utsname system{};
   uname(&system);
-  std::printf("Machine: %s, %ld cores, %s %s\n\n", CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN),
-              system.sysname, system.release);
+  std::printf("Machine: %s, %ld cores, %s %s\n\n", CpuModel().c_str(),
+              sysconf(_SC_NPROCESSORS_ONLN), system.sysname, system.release);
 
   const auto tick = kovit::bench::MeasureTickCost(quick ? 300 : 2000);
   const auto fast = kovit::bench::MeasureWindowTiming(10, quick ? 60 : 300, quick ? 2 : 5);
@@ -92,9 +92,11 @@ int main(int argc, char* argv[]) {
   for (const auto* timing : {&fast, &slow}) {
     const std::string at = " at " + std::to_string(timing->interval_ms) + " ms";
     Row(("input -> relay latency" + at + " (med/p99/max)").c_str(),
-        Spread(timing->latency_ms, "ms"), Format("<= %.3f ms (2 intervals + wire)", bound(timing->interval_ms)));
+        Spread(timing->latency_ms, "ms"),
+        Format("<= %.3f ms (2 intervals + wire)", bound(timing->interval_ms)));
     Row(("  samples" + at).c_str(), Format("%.0f", timing->samples), "");
-    Row(("timer jitter" + at + ", |period - interval|").c_str(), Spread(timing->jitter_ms, "ms"), "");
+    Row(("timer jitter" + at + ", |period - interval|").c_str(), Spread(timing->jitter_ms, "ms"),
+        "");
     Row(("process CPU while polling" + at).c_str(), Format("%.2f %%", timing->cpu_percent), "");
   }
   Row("process CPU stopped at 500 ms", Format("%.2f %%", stopped_cpu), "negligible");

@@ -7,8 +7,8 @@
 namespace kovit::bench {
 
 struct TickCost {
-  Summary busy_cpu_us;   // both ports open, a reply waiting, a relay switching
-  Summary idle_cpu_us;   // stopped: the tick returns at once
+  Summary busy_cpu_us;  // both ports open, a reply waiting, a relay switching
+  Summary idle_cpu_us;  // stopped: the tick returns at once
   double alarm_writes = 0, alarm_reads = 0, alarm_status_calls = 0;  // per tick, average
   int alarm_writes_max = 0, alarm_read_calls_max = 0, relay_writes_max = 0;
   double relay_writes = 0;
@@ -23,7 +23,7 @@ struct WindowTiming {
   int interval_ms = 0;
   Summary latency_ms;  // input change -> relay byte at the relay module
   int samples = 0;
-  Summary jitter_ms;   // |tick period - interval|
+  Summary jitter_ms;       // |tick period - interval|
   double cpu_percent = 0;  // process CPU while polling at this interval
 };
 

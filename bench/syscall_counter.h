@@ -9,10 +9,10 @@ namespace kovit::bench {
 // linked statically into the benchmark), counted per call and descriptor. The benchmark
 // is linked with --wrap for each name, so every call below goes through a counter.
 struct SyscallCounts {
-  std::map<int, int> writes;     // by descriptor
-  std::map<int, int> reads;      // by descriptor
-  std::map<int, int> ioctls;     // by descriptor
-  int waits = 0;                 // poll, select, sleeps: anything that can block on time
+  std::map<int, int> writes;  // by descriptor
+  std::map<int, int> reads;   // by descriptor
+  std::map<int, int> ioctls;  // by descriptor
+  int waits = 0;              // poll, select, sleeps: anything that can block on time
 };
 
 void StartCounting();

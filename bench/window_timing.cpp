@@ -83,8 +83,6 @@ WindowTiming MeasureWindowTiming(int interval_ms, int latency_samples, int jitte
   std::vector<double> latencies;
   std::uint8_t inputs = 0;
   RunEventsFor(3 * interval);
-  const double cpu_before = ProcessCpuSeconds();
-  const auto wall_before = Clock::now();
   for (int sample = 0; sample < latency_samples; ++sample) {
     RunEventsFor(std::chrono::microseconds(phase_us(random)));
     inputs ^= 0x01;
@@ -107,11 +105,14 @@ WindowTiming MeasureWindowTiming(int interval_ms, int latency_samples, int jitte
   timing.samples = static_cast<int>(latencies.size());
   timing.latency_ms = Summarise(latencies);
 
-  // Jitter: the timer left alone, as the operator's tester runs.
+  // Jitter and CPU: the timer left alone, as the operator's tester runs. The CPU includes
+  // the simulator's thread answering every poll.
   ticks.clear();
+  const double cpu_before = ProcessCpuSeconds();
+  const auto wall_before = Clock::now();
   RunEventsFor(std::chrono::seconds(jitter_seconds));
-  timing.cpu_percent =
-      100.0 * (ProcessCpuSeconds() - cpu_before) / (Milliseconds(Clock::now() - wall_before) / 1000);
+  timing.cpu_percent = 100.0 * (ProcessCpuSeconds() - cpu_before) /
+                       (Milliseconds(Clock::now() - wall_before) / 1000);
   std::vector<double> deviations;
   for (std::size_t i = 1; i < ticks.size(); ++i) {
     deviations.push_back(std::abs(Milliseconds(ticks[i] - ticks[i - 1]) - interval_ms));
@@ -126,7 +127,8 @@ double MeasureStoppedCpuPercent(int seconds) {
   const double cpu_before = ProcessCpuSeconds();
   const auto wall_before = Clock::now();
   RunEventsFor(std::chrono::seconds(seconds));
-  return 100.0 * (ProcessCpuSeconds() - cpu_before) / (Milliseconds(Clock::now() - wall_before) / 1000);
+  return 100.0 * (ProcessCpuSeconds() - cpu_before) /
+         (Milliseconds(Clock::now() - wall_before) / 1000);
 }
 
 int RunSoak(int, char*[], double minutes) {

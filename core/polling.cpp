@@ -45,6 +45,8 @@ std::uint8_t Tester::DoRelays() {
   return state_.RelayByte;
 }
 
-void Tester::seIntervalChange(int milliseconds) { view_.SetPollInterval(milliseconds); }
+void Tester::seIntervalChange(int milliseconds) {
+  view_.SetPollInterval(milliseconds);
+}
 
 }  // namespace kovit::core

@@ -4,7 +4,9 @@
 
 namespace kovit::core {
 
-void Tester::bRefreshportsClick() { view_.SetPortLists(ports_.Ports()); }
+void Tester::bRefreshportsClick() {
+  view_.SetPortLists(ports_.Ports());
+}
 
 void Tester::ReplacePort(serial::PortHandle& handle, const std::string& port,
                          void (TesterView::*set_status)(const std::string&)) {

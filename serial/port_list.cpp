@@ -9,7 +9,9 @@ namespace kovit::serial {
 
 namespace {
 
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsDigit(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // The 8250 driver registers every legacy port slot it could have; a slot with no UART
 // behind it reports type 0, and opening it only fails.

@@ -11,7 +11,9 @@ namespace kovit::serial {
 
 namespace {
 
-int Descriptor(PortHandle handle) { return static_cast<int>(handle); }
+int Descriptor(PortHandle handle) {
+  return static_cast<int>(handle);
+}
 
 // Pseudo-terminals and some virtual ports carry no parity: the kernel drops PARENB, and
 // glibc then reports the whole change as refused. Everything else having been taken,
@@ -20,11 +22,10 @@ bool OnlyParityWasRefused(int fd, const termios& wanted) {
   termios now{};
   if (::tcgetattr(fd, &now) != 0) return false;
   constexpr tcflag_t kParity = PARENB | PARODD;
-  return (now.c_cflag & ~kParity) == (wanted.c_cflag & ~kParity) &&
-         now.c_iflag == wanted.c_iflag && now.c_oflag == wanted.c_oflag &&
-         now.c_lflag == wanted.c_lflag && now.c_cc[VMIN] == wanted.c_cc[VMIN] &&
-         now.c_cc[VTIME] == wanted.c_cc[VTIME] && cfgetispeed(&now) == cfgetispeed(&wanted) &&
-         cfgetospeed(&now) == cfgetospeed(&wanted);
+  return (now.c_cflag & ~kParity) == (wanted.c_cflag & ~kParity) && now.c_iflag == wanted.c_iflag &&
+         now.c_oflag == wanted.c_oflag && now.c_lflag == wanted.c_lflag &&
+         now.c_cc[VMIN] == wanted.c_cc[VMIN] && now.c_cc[VTIME] == wanted.c_cc[VTIME] &&
+         cfgetispeed(&now) == cfgetispeed(&wanted) && cfgetospeed(&now) == cfgetospeed(&wanted);
 }
 
 }  // namespace

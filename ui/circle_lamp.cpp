@@ -20,8 +20,8 @@ void CircleLamp::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(colour_);
   const int diameter = std::min(width(), height()) - 1;
-  painter.drawEllipse(QRectF((width() - diameter) / 2.0, (height() - diameter) / 2.0, diameter,
-                             diameter));
+  painter.drawEllipse(
+      QRectF((width() - diameter) / 2.0, (height() - diameter) / 2.0, diameter, diameter));
 }
 
 }  // namespace kovit::ui

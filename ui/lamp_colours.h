@@ -6,9 +6,11 @@
 
 namespace kovit::ui {
 
-inline const QColor kRed(255, 0, 0);     // input active, relay on
+inline const QColor kRed(255, 0, 0);       // input active, relay on
 inline const QColor kGrey(128, 128, 128);  // input inactive, relay off
 
-inline QColor LampColour(core::Lamp lamp) { return lamp == core::Lamp::kRed ? kRed : kGrey; }
+inline QColor LampColour(core::Lamp lamp) {
+  return lamp == core::Lamp::kRed ? kRed : kGrey;
+}
 
 }  // namespace kovit::ui

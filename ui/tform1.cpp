@@ -20,7 +20,8 @@ TForm1::TForm1(serial::SerialDevice& device, serial::PortList& ports, QWidget* p
     : QWidget(parent),
       link_(device, *this),
       tester_(std::make_unique<core::Tester>(*this, link_, ports)),
-      guard_([this](const std::string& text) { ShowErrorBox(this, QString::fromStdString(text)); }) {
+      guard_(
+          [this](const std::string& text) { ShowErrorBox(this, QString::fromStdString(text)); }) {
   CreateControls();
   ConnectEvents();
   FormCreate();
@@ -39,7 +40,8 @@ void TForm1::ConnectEvents() {
     connect(cbAR[channel], &QComboBox::activated, this, [this, channel] { cbARChange(channel); });
     connect(cbAR[channel], &AlarmSelector::contextPopup, this,
             [this, channel] { cbARContextPopup(channel); });
-    connect(bbRelay[channel], &QPushButton::clicked, this, [this, channel] { bbRelayClick(channel); });
+    connect(bbRelay[channel], &QPushButton::clicked, this,
+            [this, channel] { bbRelayClick(channel); });
   }
   connect(cbManual, &QCheckBox::toggled, this, &TForm1::cbManualClick);
   connect(bStart, &QPushButton::clicked, this, &TForm1::bStartClick);

@@ -23,7 +23,9 @@ constexpr int kClientWidth = 584;
 constexpr int kClientHeight = 371;
 
 // Channel i (1 to 8) sits in its own column of the alarm and relay groups.
-constexpr int ChannelLeft(int channel) { return 240 + 40 * (channel - 1); }
+constexpr int ChannelLeft(int channel) {
+  return 240 + 40 * (channel - 1);
+}
 
 template <typename Widget>
 Widget* Place(Widget* widget, const QString& name, int left, int top, int width, int height) {
@@ -125,8 +127,7 @@ void TForm1::CreateSettingsGroup() {
 }
 
 void TForm1::CreateAlarmGroup() {
-  GroupBox1 =
-      Place(new QGroupBox("Внешние сигналы(аварии)", this), "GroupBox1", 0, 120, 585, 97);
+  GroupBox1 = Place(new QGroupBox("Внешние сигналы(аварии)", this), "GroupBox1", 0, 120, 585, 97);
   cbAlarmsPort = Place(new QComboBox(GroupBox1), "cbAlarmsPort", 8, 24, 145, 21);
   Label19 = TextLabel(GroupBox1, "Label19", "Состояние:", 8, 56, 57, 13);
   lPortAlarm = TextLabel(GroupBox1, "lPortAlarm", core::kPortClosed, 64, 56, 68, 13);
@@ -136,7 +137,8 @@ void TForm1::CreateAlarmGroup() {
         NumberedLamp(GroupBox1, QString("sAlarm%1").arg(input), kAlarmDigitNames[input - 1], input);
     auto* selector = Place(new AlarmSelector(GroupBox1), QString("cbAR%1").arg(input),
                            ChannelLeft(input), 56, 33, 21);
-    for (int relay = 1; relay <= core::kChannels; ++relay) selector->addItem(QString::number(relay));
+    for (int relay = 1; relay <= core::kChannels; ++relay)
+      selector->addItem(QString::number(relay));
     selector->setMaxVisibleItems(9);
     selector->setCurrentIndex(-1);
     cbAR[input] = selector;

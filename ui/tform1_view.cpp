@@ -17,7 +17,9 @@ namespace kovit::ui {
 namespace {
 
 // The control's own Enabled setting, not whether a disabled parent hides it.
-bool OwnEnabled(const QWidget* widget) { return !widget->testAttribute(Qt::WA_ForceDisabled); }
+bool OwnEnabled(const QWidget* widget) {
+  return !widget->testAttribute(Qt::WA_ForceDisabled);
+}
 
 }  // namespace
 
@@ -25,15 +27,21 @@ void TForm1::ShowMessage(const std::string& text) {
   ShowMessageBox(this, QString::fromStdString(text));
 }
 
-void TForm1::SetAlarmLamp(int input, core::Lamp lamp) { sAlarm.at(input)->SetColour(LampColour(lamp)); }
+void TForm1::SetAlarmLamp(int input, core::Lamp lamp) {
+  sAlarm.at(input)->SetColour(LampColour(lamp));
+}
 
 core::Lamp TForm1::RelayLamp(int relay) const {
   return sRelay.at(relay)->Colour() == kRed ? core::Lamp::kRed : core::Lamp::kGrey;
 }
 
-void TForm1::SetRelayLamp(int relay, core::Lamp lamp) { sRelay.at(relay)->SetColour(LampColour(lamp)); }
+void TForm1::SetRelayLamp(int relay, core::Lamp lamp) {
+  sRelay.at(relay)->SetColour(LampColour(lamp));
+}
 
-bool TForm1::RelayButtonEnabled(int relay) const { return OwnEnabled(RelayButtons.at(relay)); }
+bool TForm1::RelayButtonEnabled(int relay) const {
+  return OwnEnabled(RelayButtons.at(relay));
+}
 
 void TForm1::SetRelayButtonEnabled(int relay, bool enabled) {
   RelayButtons.at(relay)->setEnabled(enabled);
@@ -57,9 +65,13 @@ void TForm1::SetSelectorEnabled(int input, bool enabled) {
   AlarmSelectors.at(input)->setEnabled(enabled);
 }
 
-bool TForm1::ManualChecked() const { return cbManual->isChecked(); }
+bool TForm1::ManualChecked() const {
+  return cbManual->isChecked();
+}
 
-std::string TForm1::StartCaption() const { return bStart->text().toStdString(); }
+std::string TForm1::StartCaption() const {
+  return bStart->text().toStdString();
+}
 
 void TForm1::SetStartCaption(const std::string& caption) {
   bStart->setText(QString::fromStdString(caption));
@@ -82,6 +94,8 @@ void TForm1::SetPortLists(const std::vector<std::string>& ports) {
   }
 }
 
-void TForm1::SetPollInterval(int milliseconds) { Timer1->setInterval(milliseconds); }
+void TForm1::SetPollInterval(int milliseconds) {
+  Timer1->setInterval(milliseconds);
+}
 
 }  // namespace kovit::ui

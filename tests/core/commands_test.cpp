@@ -93,7 +93,9 @@ struct LockCase {
   std::uint8_t enabled;                          // bit set = button enabled
 };
 
-void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LockCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LockTest : public CommandsTest, public ::testing::WithParamInterface<LockCase> {};
 
@@ -111,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LockCase{"ManualNoAssignments", true, {}, 0xFF},
                       LockCase{"ManualOneAssignment", true, {{2, 5}}, 0xEF},
                       LockCase{"TwoInputsOneRelay", true, {{1, 3}, {4, 3}}, 0xFB},
-                      LockCase{"EveryRelayAssigned", true,
+                      LockCase{"EveryRelayAssigned",
+                               true,
                                {{1, 8}, {2, 7}, {3, 6}, {4, 5}, {5, 4}, {6, 3}, {7, 2}, {8, 1}},
                                0x00},
                       LockCase{"AutomaticLocksAll", false, {}, 0x00},

@@ -70,15 +70,17 @@ TEST_F(PollingTest, BacklogDrainsFiveBytesPerTickAndTheLastOneWins) {
 struct TickCase {
   const char* name;
   std::vector<std::pair<int, int>> assignments;  // input -> relay
-  std::uint8_t by_hand_before_start;            // switched on while stopped, cleared by Start
-  std::uint8_t by_hand_after_start;             // switched on while running
+  std::uint8_t by_hand_before_start;             // switched on while stopped, cleared by Start
+  std::uint8_t by_hand_after_start;              // switched on while running
   bool manual;
   std::uint8_t reply;
   Bytes relay_line;
   std::uint8_t relays_after;
 };
 
-void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TickCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TickTest : public TesterOnPtys, public ::testing::WithParamInterface<TickCase> {};
 
@@ -105,18 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TickTest,
     ::testing::Values(
         TickCase{"NothingChanges", {{1, 1}}, 0, 0, true, 0x00, {0x00, 0x00}, 0x00},
-        TickCase{"TwoRelaysChange", {{1, 2}, {2, 5}}, 0, 0, true, 0x03, {0x02, 0x12, 0x12, 0x12},
-                 0x12},
-        TickCase{"EitherOfTwoInputs", {{1, 3}, {4, 3}}, 0, 0, true, 0x08, {0x04, 0x04, 0x04},
+        TickCase{
+            "TwoRelaysChange", {{1, 2}, {2, 5}}, 0, 0, true, 0x03, {0x02, 0x12, 0x12, 0x12}, 0x12},
+        TickCase{"EitherOfTwoInputs", {{1, 3}, {4, 3}}, 0, 0, true, 0x08, {0x04, 0x04, 0x04}, 0x04},
+        TickCase{
+            "InactiveInputsKeepRelayOff", {{1, 3}, {4, 3}}, 0, 0, true, 0xF6, {0x00, 0x00}, 0x00},
+        TickCase{"HandSwitchedRelayIsLeftAlone", {{1, 3}}, 0, 0x40, true, 0x00, {0x40, 0x40}, 0x40},
+        TickCase{"AutomaticSwitchesUnassignedOff",
+                 {{1, 3}},
+                 0,
+                 0x40,
+                 false,
+                 0x01,
+                 {0x44, 0x04, 0x04, 0x04},
                  0x04},
-        TickCase{"InactiveInputsKeepRelayOff", {{1, 3}, {4, 3}}, 0, 0, true, 0xF6, {0x00, 0x00},
-                 0x00},
-        TickCase{"HandSwitchedRelayIsLeftAlone", {{1, 3}}, 0, 0x40, true, 0x00, {0x40, 0x40},
-                 0x40},
-        TickCase{"AutomaticSwitchesUnassignedOff", {{1, 3}}, 0, 0x40, false, 0x01,
-                 {0x44, 0x04, 0x04, 0x04}, 0x04},
-        TickCase{"StartClearsRelaysBeforeTheFirstTick", {}, 0x81, 0, true, 0x00, {0x00, 0x00},
-                 0x00}),
+        TickCase{
+            "StartClearsRelaysBeforeTheFirstTick", {}, 0x81, 0, true, 0x00, {0x00, 0x00}, 0x00}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PollingTest, RelayPortAloneEvaluatesTheClearedAlarmByte) {
@@ -140,8 +146,8 @@ TEST_F(PollingTest, FailedPollIsAMessageAndTheTickGoesOn) {
 
   tester_.Timer1Timer();
 
-  EXPECT_EQ(view_.messages, std::vector<std::string>{"Can not write to port: " +
-                                                     std::to_string(EAGAIN)});
+  EXPECT_EQ(view_.messages,
+            std::vector<std::string>{"Can not write to port: " + std::to_string(EAGAIN)});
   EXPECT_EQ(view_.AlarmLampByte(), 0x01);
   EXPECT_EQ(relay_line_.Received(), (Bytes{0x01, 0x01, 0x01}));
 }
@@ -153,8 +159,8 @@ TEST_F(PollingTest, UnpluggedAlarmLineEndsTheTickAfterTheWriteMessage) {
   alarm_line_.Unplug();
 
   EXPECT_THROW(tester_.Timer1Timer(), serial::PortError);
-  EXPECT_EQ(view_.messages, std::vector<std::string>{"Can not write to port: " +
-                                                     std::to_string(EIO)});
+  EXPECT_EQ(view_.messages,
+            std::vector<std::string>{"Can not write to port: " + std::to_string(EIO)});
   EXPECT_EQ(relay_line_.Received(), Bytes{});
 }
 

@@ -50,9 +50,8 @@ TEST_F(PortSelectionTest, FailedOpenIsAMessageAndStillClearsTheRelays) {
 
   tester_.cbRelaysPortChange("/dev/kovit-no-such-port");
 
-  EXPECT_EQ(view_.messages,
-            std::vector<std::string>{"Can not open: /dev/kovit-no-such-port: " +
-                                     std::to_string(ENOENT)});
+  EXPECT_EQ(view_.messages, std::vector<std::string>{"Can not open: /dev/kovit-no-such-port: " +
+                                                     std::to_string(ENOENT)});
   EXPECT_EQ(tester_.RelaysPortHandle(), serial::kInvalidPortHandle);
   EXPECT_EQ(view_.relay_status, core::kPortClosed);
   EXPECT_EQ(tester_.State().RelayByte, 0);

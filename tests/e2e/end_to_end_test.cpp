@@ -27,14 +27,16 @@ class EndToEnd : public WindowTest {
   std::uint8_t AlarmLamps() {
     std::uint8_t byte = 0;
     for (int i = 1; i <= 8; ++i) {
-      if (Lamp(QString("sAlarm%1").arg(i)) == ui::kRed) byte |= static_cast<std::uint8_t>(1u << (i - 1));
+      if (Lamp(QString("sAlarm%1").arg(i)) == ui::kRed)
+        byte |= static_cast<std::uint8_t>(1u << (i - 1));
     }
     return byte;
   }
   std::uint8_t RelayLamps() {
     std::uint8_t byte = 0;
     for (int i = 1; i <= 8; ++i) {
-      if (Lamp(QString("sRelay%1").arg(i)) == ui::kRed) byte |= static_cast<std::uint8_t>(1u << (i - 1));
+      if (Lamp(QString("sRelay%1").arg(i)) == ui::kRed)
+        byte |= static_cast<std::uint8_t>(1u << (i - 1));
     }
     return byte;
   }
@@ -58,7 +60,9 @@ struct FollowCase {
   std::uint8_t relays;  // what the relay module ends up with
 };
 
-void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FollowCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Follow : public EndToEnd, public ::testing::WithParamInterface<FollowCase> {};
 
@@ -150,14 +154,16 @@ TEST_F(EndToEnd, BacklogOfRepliesDrainsFivePerTick) {
   SetInterval(100000);  // ticks come only when the test says
   Click("bStart");
   simulator_.SetInputs(0x80);
-  // Each poll is answered with seven bytes: the inputs, then six more.
-  simulator_.SetAlarmBehaviour({std::chrono::microseconds(0), false, 0, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}});
+  // Each poll is answered with seven bytes, the inputs and six more, late enough that they
+  // always arrive after the tick's reads, as on the wire.
+  simulator_.SetAlarmBehaviour(
+      {std::chrono::milliseconds(20), false, 0, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}});
 
   const std::uint8_t lamps_after_tick[] = {0x00, 0x44, 0x22, 0x80};
   for (std::uint8_t expected : lamps_after_tick) {
     Tick();
     EXPECT_EQ(AlarmLamps(), expected);
-    QTest::qWait(40);  // let the burst arrive
+    QTest::qWait(80);  // let the burst arrive
   }
 }
 

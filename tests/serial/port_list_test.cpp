@@ -58,8 +58,8 @@ TEST(NaturalLess, OrdersDigitRunsByValue) {
     const char* b;
     bool less;
   } cases[] = {
-      {"ttyS2", "ttyS10", true}, {"ttyS10", "ttyS2", false}, {"ttyS9", "ttyUSB0", true},
-      {"ttyUSB01", "ttyUSB1", true}, {"ttyS1", "ttyS1", false}, {"tty", "ttyS0", true},
+      {"ttyS2", "ttyS10", true},     {"ttyS10", "ttyS2", false}, {"ttyS9", "ttyUSB0", true},
+      {"ttyUSB01", "ttyUSB1", true}, {"ttyS1", "ttyS1", false},  {"tty", "ttyS0", true},
   };
   for (const auto& c : cases) EXPECT_EQ(NaturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
 }

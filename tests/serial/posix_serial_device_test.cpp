@@ -142,7 +142,8 @@ TEST_F(OpenPort, IsExclusiveAgainstEveryOtherOpenUntilClosed) {
   EXPECT_EQ(again.handle, kInvalidPortHandle);
   EXPECT_EQ(again.error, EBUSY);
 
-  const auto link = std::filesystem::temp_directory_path() / ("kovit-link-" + std::to_string(::getpid()));
+  const auto link =
+      std::filesystem::temp_directory_path() / ("kovit-link-" + std::to_string(::getpid()));
   std::filesystem::remove(link);
   std::filesystem::create_symlink(pty_.Path(), link);
   const auto through_link = device_.Open(link.string());

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QObject>
+#include <QPushButton>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 namespace kovit::testing {
@@ -28,11 +30,18 @@ class ModalBoxWatcher : public QObject {
   }
 
   const std::vector<Box>& Boxes() const { return boxes_; }
+  // The most boxes seen open at one time: more than one means boxes stacked up.
+  int MostOpenAtOnce() const { return most_open_; }
   // Runs while a box is open, before it is answered.
   std::function<void()> while_open;
 
  private:
   void Poll() {
+    int open = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) ++open;
+    }
+    most_open_ = std::max(most_open_, open);
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || box == answering_) return;
     answering_ = box;
@@ -48,6 +57,12 @@ class ModalBoxWatcher : public QObject {
   QTimer poll_;
   QMessageBox* answering_ = nullptr;
   std::vector<Box> boxes_;
+  int most_open_ = 0;
 };
 
 }  // namespace kovit::testing
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << text.toStdString();
+}

@@ -30,8 +30,8 @@ PtyPair::~PtyPair() {
 }
 
 void PtyPair::SendNow(const std::vector<std::uint8_t>& bytes) {
-  if (!bytes.empty() && ::write(master_, bytes.data(), bytes.size()) !=
-                            static_cast<ssize_t>(bytes.size())) {
+  if (!bytes.empty() &&
+      ::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
     throw std::runtime_error("pty write failed");
   }
 }
@@ -69,7 +69,8 @@ std::vector<std::uint8_t> PtyPair::ReceiveCount(std::size_t count,
   std::vector<std::uint8_t> bytes;
   const auto deadline = Clock::now() + limit;
   while (bytes.size() < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) break;
     pollfd pfd{master_, POLLIN, 0};
     if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
@@ -88,7 +89,8 @@ void PtyPair::Jam() {
   // The kernel moves queued bytes on towards the master in the background, freeing room
   // again: the line counts as jammed once it has stayed full for a while.
   for (int refused = 0; refused < 10;) {
-    if (::write(slave_, filler.data(), filler.size()) > 0 || ::write(slave_, filler.data(), 1) > 0) {
+    if (::write(slave_, filler.data(), filler.size()) > 0 ||
+        ::write(slave_, filler.data(), 1) > 0) {
       refused = 0;
     } else {
       ++refused;

@@ -13,8 +13,8 @@ namespace kovit::testing {
 // cannot be made to produce (a port that reports bytes waiting but cannot be read).
 class ScriptedDevice : public serial::SerialDevice {
  public:
-  std::map<std::string, OpenResult> opens;            // by port name
-  std::map<serial::PortHandle, int> write_errors;      // failing write per handle
+  std::map<std::string, OpenResult> opens;                     // by port name
+  std::map<serial::PortHandle, int> write_errors;              // failing write per handle
   std::map<serial::PortHandle, std::deque<ReadResult>> reads;  // NothingWaiting once empty
   std::map<serial::PortHandle, std::vector<std::uint8_t>> written;
   ConfigureResult configure_result;
@@ -26,7 +26,11 @@ class ScriptedDevice : public serial::SerialDevice {
     return it == opens.end() ? OpenResult{serial::kInvalidPortHandle, 2} : it->second;
   }
   void Close(serial::PortHandle handle) override { closed.push_back(handle); }
-  ConfigureResult Configure(serial::PortHandle) override { return configure_result; }
+  // Configuring purges, as a real port does: replies waiting from before are gone.
+  ConfigureResult Configure(serial::PortHandle handle) override {
+    if (configure_result.status == ConfigureStatus::kDone) reads[handle].clear();
+    return configure_result;
+  }
   int WriteByte(serial::PortHandle handle, std::uint8_t byte) override {
     auto it = write_errors.find(handle);
     if (it != write_errors.end()) return it->second;

@@ -97,7 +97,8 @@ TEST_F(SimulatorTest, DelayedReplyArrivesLate) {
 TEST_F(SimulatorTest, RelayModuleRecordsEveryByteInOrder) {
   for (std::uint8_t byte : {0x00, 0x04, 0x24, 0x24}) link_.WriteToPort(relay_, byte);
   const auto deadline = Clock::now() + 2s;
-  while (simulator_.RelayByteCount() < 4 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  while (simulator_.RelayByteCount() < 4 && Clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
   const auto bytes = simulator_.RelayBytes();
   ASSERT_EQ(bytes.size(), 4u);
   EXPECT_EQ(bytes[1].second, 0x04);

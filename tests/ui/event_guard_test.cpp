@@ -42,9 +42,7 @@ TEST(EventGuard, RefusesAnEventWhileAnotherIsOpen) {
   bool nested_accepted = true;
   EventGuard* self = nullptr;
   // The error display stands for a modal box whose nested loop delivers another event.
-  EventGuard guard([&](const std::string&) {
-    nested_accepted = self->Run([&] { ++inner_runs; });
-  });
+  EventGuard guard([&](const std::string&) { nested_accepted = self->Run([&] { ++inner_runs; }); });
   self = &guard;
 
   guard.Run([&] {

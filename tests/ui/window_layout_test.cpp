@@ -119,7 +119,8 @@ TEST_F(WindowLayout, ControlsHaveTheirSettings) {
   for (int i = 1; i <= 8; ++i) {
     auto* selector = Control<QComboBox>(QString("cbAR%1").arg(i));
     ASSERT_EQ(selector->count(), 8);
-    for (int item = 0; item < 8; ++item) EXPECT_EQ(selector->itemText(item), QString::number(item + 1));
+    for (int item = 0; item < 8; ++item)
+      EXPECT_EQ(selector->itemText(item), QString::number(item + 1));
     EXPECT_EQ(selector->maxVisibleItems(), 9);
     auto* button = Control<QPushButton>(QString("bbRelay%1").arg(i));
     const QIcon icon = button->icon();
@@ -153,7 +154,11 @@ TEST_F(WindowLayout, KeyboardOrderRunsThroughTheGroupsThenTheButtons) {
   for (int i = 1; i <= 8; ++i) expected << QString("cbAR%1").arg(i);
   expected << "cbRelaysPort";
   for (int i = 1; i <= 8; ++i) expected << QString("bbRelay%1").arg(i);
-  expected << "cbManual" << "bRefreshports" << "seInterval" << "bStart" << "Button2";
+  expected << "cbManual"
+           << "bRefreshports"
+           << "seInterval"
+           << "bStart"
+           << "Button2";
 
   QStringList actual;
   QWidget* widget = Control("cbAlarmsPort");

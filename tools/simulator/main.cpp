@@ -29,7 +29,8 @@ int main(int argc, char* argv[]) {
   QCommandLineOption extra("extra-replies", "Send each reply this many more times.", "n", "0");
   QCommandLineOption garbage("garbage", "Bytes sent after each reply (e.g. 0x0A,0x11).", "bytes");
   QCommandLineOption headless("headless", "No window: print the traffic to standard output.");
-  parser.addOptions({alarm_port, relay_port, inputs, script, delay, silent, extra, garbage, headless});
+  parser.addOptions(
+      {alarm_port, relay_port, inputs, script, delay, silent, extra, garbage, headless});
   parser.process(application);
 
   try {

@@ -128,9 +128,9 @@ ModuleSimulator::~ModuleSimulator() {
   }
   if (alarm_.pty || relay_.pty) {
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(alarm_.pty ? alarm_.tester_path : relay_.tester_path)
-                                .parent_path(),
-                            ignored);
+    std::filesystem::remove(
+        std::filesystem::path(alarm_.pty ? alarm_.tester_path : relay_.tester_path).parent_path(),
+        ignored);
   }
   ::close(wake_[0]);
   ::close(wake_[1]);
@@ -229,7 +229,8 @@ void ModuleSimulator::Replug(Line line) {
 }
 
 void ModuleSimulator::Log(Clock::time_point at, Line line, Direction direction, std::uint8_t byte) {
-  if (traffic_.size() >= kTrafficKept) traffic_.erase(traffic_.begin(), traffic_.begin() + kTrafficKept / 2);
+  if (traffic_.size() >= kTrafficKept)
+    traffic_.erase(traffic_.begin(), traffic_.begin() + kTrafficKept / 2);
   traffic_.push_back({at, line, direction, byte});
 }
 
@@ -278,7 +279,8 @@ void ModuleSimulator::ApplyDueScript(Clock::time_point now) {
 Clock::time_point ModuleSimulator::NextDeadline() const {
   Clock::time_point next = Clock::time_point::max();
   if (!pending_.empty()) next = pending_.front().due;
-  if (script_next_ < script_.size()) next = std::min(next, script_start_ + script_[script_next_].at);
+  if (script_next_ < script_.size())
+    next = std::min(next, script_start_ + script_[script_next_].at);
   return next;
 }
 

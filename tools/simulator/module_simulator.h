@@ -23,12 +23,17 @@ struct Traffic {
   std::uint8_t byte;
 };
 
+// What a byte takes on the line at 19200 baud, 8O1: start, 8 data, parity, stop bits.
+inline constexpr std::chrono::microseconds kByteTime{573};
+
 // How the alarm module answers a poll; the defaults are a healthy module.
 struct AlarmBehaviour {
-  std::chrono::microseconds reply_delay{0};
-  bool silent = false;                 // answers nothing
-  int extra_replies = 0;               // sends its state this many more times per poll
-  std::vector<std::uint8_t> garbage;   // sent after each reply
+  // From sending the poll to sending the reply: by default what the poll and the reply
+  // take on a real line, which a pseudo-terminal does not delay.
+  std::chrono::microseconds reply_delay = 2 * kByteTime;
+  bool silent = false;                // answers nothing
+  int extra_replies = 0;              // sends its state this many more times per poll
+  std::vector<std::uint8_t> garbage;  // sent after each reply
 };
 
 // A timed change of the alarm inputs, relative to when the script starts.
@@ -86,8 +91,8 @@ class ModuleSimulator {
 
  private:
   struct Endpoint {
-    int fd = -1;          // the module's end
-    int keep_open = -1;   // the tester's end, held so the line never hangs up
+    int fd = -1;         // the module's end
+    int keep_open = -1;  // the tester's end, held so the line never hangs up
     std::string tester_path;
     bool pty = false;
   };

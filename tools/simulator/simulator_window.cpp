@@ -36,8 +36,8 @@ SimulatorWindow::SimulatorWindow(ModuleSimulator& simulator, QWidget* parent)
 
   auto* alarm_box = new QGroupBox("Alarm module — inputs", this);
   auto* alarm_grid = new QGridLayout(alarm_box);
-  alarm_grid->addWidget(new QLabel("Port: " + QString::fromStdString(simulator.AlarmPath())), 0,
-                        0, 1, 8);
+  alarm_grid->addWidget(new QLabel("Port: " + QString::fromStdString(simulator.AlarmPath())), 0, 0,
+                        1, 8);
   for (int i = 0; i < 8; ++i) {
     inputs_[i] = new QCheckBox(QString::number(i + 1), alarm_box);
     inputs_[i]->setObjectName(QString("input%1").arg(i + 1));
@@ -48,8 +48,8 @@ SimulatorWindow::SimulatorWindow(ModuleSimulator& simulator, QWidget* parent)
 
   auto* relay_box = new QGroupBox("Relay module — relays", this);
   auto* relay_grid = new QGridLayout(relay_box);
-  relay_grid->addWidget(new QLabel("Port: " + QString::fromStdString(simulator.RelayPath())), 0,
-                        0, 1, 8);
+  relay_grid->addWidget(new QLabel("Port: " + QString::fromStdString(simulator.RelayPath())), 0, 0,
+                        1, 8);
   for (int i = 0; i < 8; ++i) {
     relays_[i] = new ui::CircleLamp(relay_box);
     relays_[i]->setObjectName(QString("relay%1").arg(i + 1));
