@@ -136,22 +136,6 @@ TEST_F(PollingTest, RelayPortAloneEvaluatesTheClearedAlarmByte) {
   EXPECT_EQ(view_.RelayLampByte(), 0);
 }
 
-TEST_F(PollingTest, FailedPollIsAMessageAndTheTickGoesOn) {
-  OpenBothPorts();
-  Assign(1, 1);
-  tester_.bStartClick();
-  relay_line_.Received();
-  Reply(0x01);
-  alarm_line_.Jam();
-
-  tester_.Timer1Timer();
-
-  EXPECT_EQ(view_.messages,
-            std::vector<std::string>{"Can not write to port: " + std::to_string(EAGAIN)});
-  EXPECT_EQ(view_.AlarmLampByte(), 0x01);
-  EXPECT_EQ(relay_line_.Received(), (Bytes{0x01, 0x01, 0x01}));
-}
-
 TEST_F(PollingTest, UnpluggedAlarmLineEndsTheTickAfterTheWriteMessage) {
   OpenBothPorts();
   tester_.bStartClick();
@@ -164,33 +148,59 @@ TEST_F(PollingTest, UnpluggedAlarmLineEndsTheTickAfterTheWriteMessage) {
   EXPECT_EQ(relay_line_.Received(), Bytes{});
 }
 
-// A port that says bytes wait but cannot be read: only a scripted device does that.
-TEST(PollingFailure, ReadErrorEndsTheTickBeforeLampsOrRelays) {
-  ScriptedDevice device;
-  FakeView view;
-  serial::SerialLink link(device, view);
-  serial::FixedPortList ports({});
-  core::Tester tester(view, link, ports);
-  device.opens = {{"alarm", {3, 0}}, {"relay", {4, 0}}};
-  tester.StartUp();
-  tester.cbAlarmsPortChange("alarm");
-  tester.cbRelaysPortChange("relay");
-  view.selectors[1] = 1;
-  tester.bStartClick();
-  device.written.clear();
-  device.reads[3] = {{serial::SerialDevice::ReadStatus::kRead, 0x01, 0},
-                     {serial::SerialDevice::ReadStatus::kReadFailed, 0, 5}};
+// Failures a pseudo-terminal cannot be made to produce on cue: a port that refuses one
+// write but keeps working, and one that says bytes wait but cannot be read.
+class PollingFailure : public ::testing::Test {
+ protected:
+  static constexpr serial::PortHandle kAlarm = 3;
+  static constexpr serial::PortHandle kRelay = 4;
 
-  EXPECT_THROW(tester.Timer1Timer(), serial::PortError);
-  EXPECT_EQ(device.written[3], Bytes{PollRequest});
-  EXPECT_EQ(view.AlarmLampByte(), 0) << "lamps changed by a failed tick";
-  EXPECT_TRUE(device.written[4].empty()) << "relays sent by a failed tick";
+  PollingFailure() {
+    device_.opens = {{"alarm", {kAlarm, 0}}, {"relay", {kRelay, 0}}};
+    tester_.StartUp();
+    tester_.cbAlarmsPortChange("alarm");
+    tester_.cbRelaysPortChange("relay");
+    view_.selectors[1] = 1;
+    tester_.bStartClick();
+    device_.written.clear();
+  }
+  void Reply(std::uint8_t byte) {
+    device_.reads[kAlarm].push_back({serial::SerialDevice::ReadStatus::kRead, byte, 0});
+  }
+
+  ScriptedDevice device_;
+  FakeView view_;
+  serial::SerialLink link_{device_, view_};
+  serial::FixedPortList ports_{{}};
+  core::Tester tester_{view_, link_, ports_};
+};
+
+TEST_F(PollingFailure, FailedPollIsAMessageAndTheTickGoesOn) {
+  device_.write_errors[kAlarm] = EAGAIN;
+  Reply(0x01);
+
+  tester_.Timer1Timer();
+
+  EXPECT_EQ(view_.messages,
+            std::vector<std::string>{"Can not write to port: " + std::to_string(EAGAIN)});
+  EXPECT_EQ(view_.AlarmLampByte(), 0x01);
+  EXPECT_EQ(device_.written[kRelay], (Bytes{0x01, 0x01, 0x01}));
+}
+
+TEST_F(PollingFailure, ReadErrorEndsTheTickBeforeLampsOrRelays) {
+  Reply(0x01);
+  device_.reads[kAlarm].push_back({serial::SerialDevice::ReadStatus::kReadFailed, 0, 5});
+
+  EXPECT_THROW(tester_.Timer1Timer(), serial::PortError);
+  EXPECT_EQ(device_.written[kAlarm], Bytes{PollRequest});
+  EXPECT_EQ(view_.AlarmLampByte(), 0) << "lamps changed by a failed tick";
+  EXPECT_TRUE(device_.written[kRelay].empty()) << "relays sent by a failed tick";
 
   // The next tick starts afresh and shows what the module answered.
-  device.reads[3] = {{serial::SerialDevice::ReadStatus::kRead, 0x01, 0}};
-  tester.Timer1Timer();
-  EXPECT_EQ(view.AlarmLampByte(), 0x01);
-  EXPECT_EQ(device.written[4], (Bytes{0x01, 0x01, 0x01}));
+  Reply(0x01);
+  tester_.Timer1Timer();
+  EXPECT_EQ(view_.AlarmLampByte(), 0x01);
+  EXPECT_EQ(device_.written[kRelay], (Bytes{0x01, 0x01, 0x01}));
 }
 
 TEST_F(PollingTest, IntervalChangeReachesTheTimer) {

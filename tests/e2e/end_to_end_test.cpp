@@ -24,22 +24,18 @@ class EndToEnd : public WindowTest {
     QTRY_COMPARE(simulator_.RelayByteCount(), 1u);
   }
   void SetInterval(int ms) { Control<QSpinBox>("seInterval")->setValue(ms); }
-  std::uint8_t AlarmLamps() {
+  // Lamps as a byte, bit i lit = lamp i + 1 red.
+  std::uint8_t LampByte(const char* prefix) {
     std::uint8_t byte = 0;
     for (int i = 1; i <= 8; ++i) {
-      if (Lamp(QString("sAlarm%1").arg(i)) == ui::kRed)
+      if (Lamp(QString("%1%2").arg(prefix).arg(i)) == ui::kRed) {
         byte |= static_cast<std::uint8_t>(1u << (i - 1));
+      }
     }
     return byte;
   }
-  std::uint8_t RelayLamps() {
-    std::uint8_t byte = 0;
-    for (int i = 1; i <= 8; ++i) {
-      if (Lamp(QString("sRelay%1").arg(i)) == ui::kRed)
-        byte |= static_cast<std::uint8_t>(1u << (i - 1));
-    }
-    return byte;
-  }
+  std::uint8_t AlarmLamps() { return LampByte("sAlarm"); }
+  std::uint8_t RelayLamps() { return LampByte("sRelay"); }
   Bytes RelayBytesSince(std::size_t first) {
     Bytes bytes;
     for (const auto& [at, byte] : simulator_.RelayBytes(first)) bytes.push_back(byte);

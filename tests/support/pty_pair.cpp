@@ -82,24 +82,6 @@ std::vector<std::uint8_t> PtyPair::ReceiveCount(std::size_t count,
   return bytes;
 }
 
-void PtyPair::Jam() {
-  const int flags = ::fcntl(slave_, F_GETFL);
-  ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
-  const std::vector<std::uint8_t> filler(4096, 0x55);
-  // The kernel moves queued bytes on towards the master in the background, freeing room
-  // again: the line counts as jammed once it has stayed full for a while.
-  for (int refused = 0; refused < 10;) {
-    if (::write(slave_, filler.data(), filler.size()) > 0 ||
-        ::write(slave_, filler.data(), 1) > 0) {
-      refused = 0;
-    } else {
-      ++refused;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  ::fcntl(slave_, F_SETFL, flags);
-}
-
 void PtyPair::Unplug() {
   ::close(master_);
   master_ = -1;

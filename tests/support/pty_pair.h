@@ -35,9 +35,6 @@ class PtyPair {
   // Bytes waiting to be read on the program's side.
   int PendingAtFarEnd() const;
 
-  // Fills the line towards the module until the program's next write cannot go out.
-  void Jam();
-
   // Pulls the cable: the program's side sees the device gone.
   void Unplug();
 
