@@ -24,7 +24,7 @@ struct WindowTiming {
   Summary latency_ms;  // input change -> relay byte at the relay module
   int samples = 0;
   Summary jitter_ms;       // |tick period - interval|
-  double cpu_percent = 0;  // process CPU while polling at this interval
+  double cpu_percent = 0;  // the window's thread while polling at this interval
 };
 
 // The real window (offscreen) polling the simulator at the given interval.

@@ -1,6 +1,6 @@
 // The real window polling the simulator: latency from an input to its relay, the timer's
 // regularity, and what the window costs in CPU.
-#include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,11 +29,11 @@ void RunEventsFor(std::chrono::microseconds span) {
   loop.exec();
 }
 
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+// The window's thread alone: the simulator answering on its own thread is not the tester.
+double TesterCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
 }
 
 double Milliseconds(Clock::duration span) {
@@ -105,13 +105,12 @@ WindowTiming MeasureWindowTiming(int interval_ms, int latency_samples, int jitte
   timing.samples = static_cast<int>(latencies.size());
   timing.latency_ms = Summarise(latencies);
 
-  // Jitter and CPU: the timer left alone, as the operator's tester runs. The CPU includes
-  // the simulator's thread answering every poll.
+  // Jitter and CPU: the timer left alone, as the operator's tester runs.
   ticks.clear();
-  const double cpu_before = ProcessCpuSeconds();
+  const double cpu_before = TesterCpuSeconds();
   const auto wall_before = Clock::now();
   RunEventsFor(std::chrono::seconds(jitter_seconds));
-  timing.cpu_percent = 100.0 * (ProcessCpuSeconds() - cpu_before) /
+  timing.cpu_percent = 100.0 * (TesterCpuSeconds() - cpu_before) /
                        (Milliseconds(Clock::now() - wall_before) / 1000);
   std::vector<double> deviations;
   for (std::size_t i = 1; i < ticks.size(); ++i) {
@@ -124,10 +123,10 @@ WindowTiming MeasureWindowTiming(int interval_ms, int latency_samples, int jitte
 double MeasureStoppedCpuPercent(int seconds) {
   Bench bench(500, /*start=*/false);
   RunEventsFor(std::chrono::seconds(1));
-  const double cpu_before = ProcessCpuSeconds();
+  const double cpu_before = TesterCpuSeconds();
   const auto wall_before = Clock::now();
   RunEventsFor(std::chrono::seconds(seconds));
-  return 100.0 * (ProcessCpuSeconds() - cpu_before) /
+  return 100.0 * (TesterCpuSeconds() - cpu_before) /
          (Milliseconds(Clock::now() - wall_before) / 1000);
 }
 

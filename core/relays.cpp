@@ -1,4 +1,6 @@
 // Relay switching and the relay locks.
+#include <array>
+
 #include "core/bits.h"
 #include "core/tester.h"
 
@@ -23,12 +25,17 @@ void Tester::bbRelayClick(int relay) {
 void Tester::ApplyRelayLocks() {
   // In automatic mode every relay stays locked.
   if (!view_.ManualChecked()) return;
-  for (int relay = 1; relay <= kChannels; ++relay) {
-    if (!view_.RelayButtonEnabled(relay)) view_.SetRelayButtonEnabled(relay, true);
-  }
+  // Every button is unlocked, then each one an input names is locked again. Worked out
+  // first and applied once, so that a button that stays locked is not enabled and
+  // disabled (and repainted) on every tick.
+  std::array<bool, kChannels + 1> locked{};
   for (int input = 1; input <= kChannels; ++input) {
-    const auto relay = view_.SelectedRelay(input);
-    if (relay && view_.RelayButtonEnabled(*relay)) view_.SetRelayButtonEnabled(*relay, false);
+    if (const auto relay = view_.SelectedRelay(input)) locked.at(*relay) = true;
+  }
+  for (int relay = 1; relay <= kChannels; ++relay) {
+    if (view_.RelayButtonEnabled(relay) == locked[relay]) {
+      view_.SetRelayButtonEnabled(relay, !locked[relay]);
+    }
   }
 }
 

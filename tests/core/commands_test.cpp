@@ -138,6 +138,17 @@ TEST_F(CommandsTest, ReassigningAndRemovingUnlocksWhatNoInputNames) {
   EXPECT_EQ(EnabledButtons(), 0xDF);
 }
 
+TEST_F(CommandsTest, SteadyLocksLeaveTheButtonsAlone) {
+  OpenBothPorts();
+  Assign(1, 3);
+  Assign(2, 3);
+  tester_.bStartClick();
+  view_.button_state_changes = 0;
+  for (int tick = 0; tick < 3; ++tick) tester_.Timer1Timer();
+  EXPECT_EQ(view_.button_state_changes, 0) << "locked buttons flicker on every tick";
+  EXPECT_EQ(EnabledButtons(), 0xFB);
+}
+
 TEST_F(CommandsTest, ManualModeTogglesBetweenAllLockedAndAssignedLocked) {
   Assign(1, 2);
   view_.manual = false;

@@ -28,6 +28,7 @@ class FakeView : public core::TesterView {
   int port_list_fills = 0;
   int poll_interval = 500;
   std::vector<std::string> messages;
+  int button_state_changes = 0;
 
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void SetAlarmLamp(int input, Lamp lamp) override { alarm_lamps.at(input) = lamp; }
@@ -35,6 +36,7 @@ class FakeView : public core::TesterView {
   void SetRelayLamp(int relay, Lamp lamp) override { relay_lamps.at(relay) = lamp; }
   bool RelayButtonEnabled(int relay) const override { return relay_buttons.at(relay); }
   void SetRelayButtonEnabled(int relay, bool enabled) override {
+    if (relay_buttons.at(relay) != enabled) ++button_state_changes;
     relay_buttons.at(relay) = enabled;
   }
   std::optional<int> SelectedRelay(int input) const override { return selectors.at(input); }

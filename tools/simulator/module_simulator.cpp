@@ -287,7 +287,9 @@ Clock::time_point ModuleSimulator::NextDeadline() const {
 void ModuleSimulator::Run() {
   for (;;) {
     pollfd fds[3] = {{wake_[0], POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
-    int timeout_ms = -1;
+    // Replies are timed to the microsecond, closer than poll()'s milliseconds allow.
+    timespec timeout{};
+    bool timed = false;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
@@ -295,11 +297,13 @@ void ModuleSimulator::Run() {
       fds[2].fd = relay_.fd;
       const auto next = NextDeadline();
       if (next != Clock::time_point::max()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
-        timeout_ms = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+        const auto left = std::max(Clock::duration::zero(), next - Clock::now());
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        timed = true;
       }
     }
-    ::poll(fds, 3, timeout_ms);
+    ::ppoll(fds, 3, timed ? &timeout : nullptr, nullptr);
     const auto now = Clock::now();
     // A real port that failed keeps reporting it; do not spin on it.
     const short failed = POLLERR | POLLHUP | POLLNVAL;
