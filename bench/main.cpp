@@ -97,7 +97,8 @@ int main(int argc, char* argv[]) {
     Row(("  samples" + at).c_str(), Format("%.0f", timing->samples), "");
     Row(("timer jitter" + at + ", |period - interval|").c_str(), Spread(timing->jitter_ms, "ms"),
         "");
-    Row(("tester thread CPU while polling" + at).c_str(), Format("%.2f %%", timing->cpu_percent), "");
+    Row(("tester thread CPU while polling" + at).c_str(), Format("%.2f %%", timing->cpu_percent),
+        "");
   }
   Row("tester thread CPU stopped at 500 ms", Format("%.2f %%", stopped_cpu), "negligible");
   Row("start-up to first shown window (offscreen)", Format("%.1f ms", startup.shown_ms), "");

@@ -110,8 +110,8 @@ WindowTiming MeasureWindowTiming(int interval_ms, int latency_samples, int jitte
   const double cpu_before = TesterCpuSeconds();
   const auto wall_before = Clock::now();
   RunEventsFor(std::chrono::seconds(jitter_seconds));
-  timing.cpu_percent = 100.0 * (TesterCpuSeconds() - cpu_before) /
-                       (Milliseconds(Clock::now() - wall_before) / 1000);
+  timing.cpu_percent =
+      100.0 * (TesterCpuSeconds() - cpu_before) / (Milliseconds(Clock::now() - wall_before) / 1000);
   std::vector<double> deviations;
   for (std::size_t i = 1; i < ticks.size(); ++i) {
     deviations.push_back(std::abs(Milliseconds(ticks[i] - ticks[i - 1]) - interval_ms));

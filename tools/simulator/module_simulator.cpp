@@ -28,7 +28,7 @@ void SetNonBlocking(int fd) {
 }
 
 std::string MakePtyDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kovit-sim-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "kovit-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create the simulator's folder");
   return pattern;
 }
