@@ -207,7 +207,15 @@ std::size_t ModuleSimulator::PollsAnswered() const {
 }
 
 void ModuleSimulator::Unplug(Line line) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  unplug_request_ = line;
+  lock.unlock();
+  Wake();
+  lock.lock();
+  unplugged_.wait(lock, [this] { return !unplug_request_.has_value(); });
+}
+
+void ModuleSimulator::DoUnplug(Line line) {
   Endpoint& endpoint = line == Line::kAlarm ? alarm_ : relay_;
   if (!endpoint.pty || endpoint.fd < 0) return;
   std::filesystem::remove(endpoint.tester_path);
@@ -316,6 +324,11 @@ void ModuleSimulator::Run() {
       char drain[64];
       while (::read(wake_[0], drain, sizeof drain) > 0) {
       }
+    }
+    if (unplug_request_) {
+      DoUnplug(*unplug_request_);
+      unplug_request_.reset();
+      unplugged_.notify_all();
     }
     // Descriptors may have been swapped by Unplug/Replug while polling.
     if (fds[1].fd == alarm_.fd && alarm_.fd >= 0 && (fds[1].revents & POLLIN)) ServeAlarm(now);

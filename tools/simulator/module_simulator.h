@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +88,7 @@ class ModuleSimulator {
 
   // Pulls or reconnects the cable of one line (pseudo-terminals only): the tester's side
   // sees the device fail until it is chosen again after Replug.
+  // Unplug returns once the line is dead for the tester.
   void Unplug(Line line);
   void Replug(Line line);
 
@@ -110,6 +113,7 @@ class ModuleSimulator {
   void SendDueReplies(Clock::time_point now);
   void ApplyDueScript(Clock::time_point now);
   Clock::time_point NextDeadline() const;
+  void DoUnplug(Line line);
   void Log(Clock::time_point at, Line line, Direction direction, std::uint8_t byte);
 
   Endpoint alarm_;
@@ -129,6 +133,10 @@ class ModuleSimulator {
   std::vector<Traffic> traffic_;
   std::size_t polls_answered_ = 0;
   bool stopping_ = false;
+  // Asked of the simulator's thread: a descriptor that thread is polling only really
+  // closes, and hangs the line up, once that thread lets go of it.
+  std::optional<Line> unplug_request_;
+  std::condition_variable unplugged_;
 
   std::thread thread_;
 };
