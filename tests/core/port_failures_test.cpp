@@ -156,7 +156,6 @@ TEST_F(PortFailures, NotATtyOpensButCannotBeConfigured) {
             std::vector<std::string>{"Can not get port state: " + std::to_string(ENOTTY)});
   EXPECT_EQ(view_.alarm_status, core::kPortOpen);
   EXPECT_NE(tester_.AlarmsPortHandle(), serial::kInvalidPortHandle);
-  device_.Close(tester_.AlarmsPortHandle());
 }
 
 TEST_F(PortFailures, ChoosingPortsThousandsOfTimesLeaksNoDescriptor) {
@@ -168,8 +167,9 @@ TEST_F(PortFailures, ChoosingPortsThousandsOfTimesLeaksNoDescriptor) {
   }
   // Both ports are open at the end: two descriptors more than at the start, no others.
   EXPECT_EQ(OpenDescriptors(), before + 2);
-  device_.Close(tester_.AlarmsPortHandle());
-  device_.Close(tester_.RelaysPortHandle());
+  // Choosing a port closes the one before it, also when the new one fails to open.
+  tester_.cbAlarmsPortChange("/dev/kovit-no-such-port");
+  tester_.cbRelaysPortChange("/dev/kovit-no-such-port");
   EXPECT_EQ(OpenDescriptors(), before);
 }
 

@@ -15,6 +15,11 @@ using Bytes = std::vector<std::uint8_t>;
 class TesterOnPtys : public ::testing::Test {
  protected:
   TesterOnPtys() { tester_.StartUp(); }
+  // The program never closes its ports; the tests do.
+  ~TesterOnPtys() override {
+    link_.ClosePort(tester_.AlarmsPortHandle());
+    link_.ClosePort(tester_.RelaysPortHandle());
+  }
 
   void OpenAlarmPort() {
     tester_.cbAlarmsPortChange(alarm_line_.Path());
