@@ -57,7 +57,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   kovit::ui::ConfigureApplication(application);
   if (argc >= 3 && std::strcmp(argv[1], "--soak") == 0) {
-    return kovit::bench::RunSoak(argc, argv, std::atof(argv[2]));
+    return kovit::bench::RunSoak(std::atof(argv[2]));
   }
 
   utsname system{};

@@ -44,6 +44,6 @@ Startup MeasureStartup(const std::string& self);
 int RunStartupProbe(int argc, char* argv[]);
 
 // Keeps the window polling at 10 ms for `minutes`, printing the resident memory.
-int RunSoak(int argc, char* argv[], double minutes);
+int RunSoak(double minutes);
 
 }  // namespace kovit::bench

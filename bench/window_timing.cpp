@@ -130,7 +130,7 @@ double MeasureStoppedCpuPercent(int seconds) {
          (Milliseconds(Clock::now() - wall_before) / 1000);
 }
 
-int RunSoak(int, char*[], double minutes) {
+int RunSoak(double minutes) {
   Bench bench(10);
   const auto end = Clock::now() + std::chrono::duration<double, std::ratio<60>>(minutes);
   std::printf("%8s %12s %10s\n", "second", "rss KiB", "polls");

@@ -1,8 +1,5 @@
 // Program entry: the window over the system's serial ports, until the window closes.
 #include <QApplication>
-#include <QFont>
-#include <QScreen>
-#include <QStyle>
 
 #include "serial/port_list.h"
 #include "serial/posix_serial_device.h"

@@ -37,10 +37,11 @@ void TForm1::ConnectEvents() {
   connect(cbAlarmsPort, &QComboBox::activated, this, &TForm1::cbAlarmsPortChange);
   connect(cbRelaysPort, &QComboBox::activated, this, &TForm1::cbRelaysPortChange);
   for (int channel = 1; channel <= core::kChannels; ++channel) {
-    connect(cbAR[channel], &QComboBox::activated, this, [this, channel] { cbARChange(channel); });
-    connect(cbAR[channel], &AlarmSelector::contextPopup, this,
+    connect(AlarmSelectors[channel], &QComboBox::activated, this,
+            [this, channel] { cbARChange(channel); });
+    connect(AlarmSelectors[channel], &AlarmSelector::contextPopup, this,
             [this, channel] { cbARContextPopup(channel); });
-    connect(bbRelay[channel], &QPushButton::clicked, this,
+    connect(RelayButtons[channel], &QPushButton::clicked, this,
             [this, channel] { bbRelayClick(channel); });
   }
   connect(cbManual, &QCheckBox::toggled, this, &TForm1::cbManualClick);

@@ -93,20 +93,19 @@ class TForm1 final : public QWidget, public core::TesterView {
   QLabel* lPortAlarm = nullptr;
   std::array<CircleLamp*, 9> sAlarm{};  // index 1..8
   QLabel* Label18 = nullptr;
-  std::array<AlarmSelector*, 9> cbAR{};
   QGroupBox* GroupBox2 = nullptr;
   QComboBox* cbRelaysPort = nullptr;
   QLabel* Label21 = nullptr;
   QLabel* lPortRelay = nullptr;
   std::array<CircleLamp*, 9> sRelay{};
-  std::array<QPushButton*, 9> bbRelay{};
   QCheckBox* cbManual = nullptr;
   QPushButton* bStart = nullptr;
   QPushButton* Button2 = nullptr;
   LinkLabel* Label20 = nullptr;
   QTimer* Timer1 = nullptr;
 
-  // Fixed for the window's life: relays and inputs in ascending order.
+  // bbRelay1..8 and cbAR1..8, indexed by relay and by input (1 to 8); fixed for the
+  // window's life.
   std::array<QPushButton*, 9> RelayButtons{};
   std::array<AlarmSelector*, 9> AlarmSelectors{};
 

@@ -108,10 +108,6 @@ void TForm1::CreateControls() {
   Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(500);
 
-  for (int channel = 1; channel <= core::kChannels; ++channel) {
-    RelayButtons[channel] = bbRelay[channel];
-    AlarmSelectors[channel] = cbAR[channel];
-  }
   SetKeyboardOrder();
 }
 
@@ -141,7 +137,7 @@ void TForm1::CreateAlarmGroup() {
       selector->addItem(QString::number(relay));
     selector->setMaxVisibleItems(9);
     selector->setCurrentIndex(-1);
-    cbAR[input] = selector;
+    AlarmSelectors[input] = selector;
   }
 }
 
@@ -161,7 +157,7 @@ void TForm1::CreateRelayGroup() {
     // reads it, so only the flag is kept for whoever looks the controls up.
     button->setDefault(true);
     button->setProperty("modalResult", 1);
-    bbRelay[relay] = button;
+    RelayButtons[relay] = button;
   }
   cbManual = Place(new QCheckBox("Ручное управление", GroupBox2), "cbManual", 8, 72, 121, 17);
   cbManual->setChecked(true);
@@ -169,9 +165,9 @@ void TForm1::CreateRelayGroup() {
 
 void TForm1::SetKeyboardOrder() {
   QList<QWidget*> order{cbAlarmsPort};
-  for (int input = 1; input <= core::kChannels; ++input) order << cbAR[input];
+  for (int input = 1; input <= core::kChannels; ++input) order << AlarmSelectors[input];
   order << cbRelaysPort;
-  for (int relay = 1; relay <= core::kChannels; ++relay) order << bbRelay[relay];
+  for (int relay = 1; relay <= core::kChannels; ++relay) order << RelayButtons[relay];
   order << cbManual << bRefreshports << seInterval << bStart << Button2;
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }

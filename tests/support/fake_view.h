@@ -25,7 +25,6 @@ class FakeView : public core::TesterView {
   std::string alarm_status = core::kPortClosed;
   std::string relay_status = core::kPortClosed;
   std::vector<std::string> port_list;
-  int port_list_fills = 0;
   int poll_interval = 500;
   std::vector<std::string> messages;
   int button_state_changes = 0;
@@ -49,10 +48,7 @@ class FakeView : public core::TesterView {
   void SetStartCaption(const std::string& caption) override { start_caption = caption; }
   void SetAlarmPortStatus(const std::string& text) override { alarm_status = text; }
   void SetRelayPortStatus(const std::string& text) override { relay_status = text; }
-  void SetPortLists(const std::vector<std::string>& ports) override {
-    port_list = ports;
-    ++port_list_fills;
-  }
+  void SetPortLists(const std::vector<std::string>& ports) override { port_list = ports; }
   void SetPollInterval(int milliseconds) override { poll_interval = milliseconds; }
 
   // Relay lamps as a byte, to compare with the relay byte.
