@@ -1,5 +1,6 @@
 // The poll tick and the wire protocol of both modules.
 #include <array>
+#include <optional>
 
 #include "core/bits.h"
 #include "core/tester.h"
@@ -30,10 +31,14 @@ void Tester::DoAlarms(std::uint8_t byte) {
 
 std::uint8_t Tester::DoRelays() {
   ApplyRelayLocks();
+  // The assignments cannot change within a tick: read each selector once, not per relay.
+  std::array<std::optional<int>, kChannels + 1> assigned{};
+  for (int input = 1; input <= kChannels; ++input) assigned[input] = view_.SelectedRelay(input);
+
   std::array<bool, kChannels + 1> Desired{};
   for (int relay = 1; relay <= kChannels; ++relay) {
     for (int input = 1; input <= kChannels; ++input) {
-      if (view_.SelectedRelay(input) == relay) {
+      if (assigned[input] == relay) {
         Desired[relay] = Desired[relay] || TestBit(state_.AlarmByte, input - 1);
       }
     }

@@ -62,14 +62,17 @@ std::vector<ScriptStep> ParseScript(const std::string& text) {
 ModuleSimulator::Endpoint ModuleSimulator::OpenEndpoint(const std::string& device) {
   Endpoint endpoint;
   if (!device.empty()) {
-    // A real port on a bench wired with a null-modem cable.
-    endpoint.fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (endpoint.fd < 0) throw std::runtime_error("cannot open " + device);
-    termios settings{};
-    if (::tcgetattr(endpoint.fd, &settings) == 0) {
-      serial::ApplyModuleLineSettings(settings);
-      ::tcsetattr(endpoint.fd, TCSANOW, &settings);
-      ::tcflush(endpoint.fd, TCIOFLUSH);
+    // A real port on a bench wired with a null-modem cable: opened and set up exactly as
+    // the tester opens its own, held exclusively.
+    serial::PosixSerialDevice port;
+    const auto opened = port.Open(device);
+    if (opened.handle == serial::kInvalidPortHandle) {
+      throw std::runtime_error("cannot open " + device + ": error " + std::to_string(opened.error));
+    }
+    endpoint.fd = static_cast<int>(opened.handle);
+    if (port.Configure(opened.handle).status != serial::SerialDevice::ConfigureStatus::kDone) {
+      CloseEndpoint(endpoint);
+      throw std::runtime_error("cannot configure " + device);
     }
     return endpoint;
   }
