@@ -32,9 +32,8 @@ TickCost MeasureTickCost(int ticks) {
   simulator::ModuleSimulator simulator;
   testing::FakeView view;
   serial::PosixSerialDevice device;
-  serial::SerialLink link(device, view);
   serial::FixedPortList ports({});
-  core::Tester tester(view, link, ports);
+  core::Tester tester(view, device, ports);
   tester.StartUp();
   tester.cbAlarmsPortChange(simulator.AlarmPath());
   tester.cbRelaysPortChange(simulator.RelayPath());
@@ -83,8 +82,8 @@ TickCost MeasureTickCost(int ticks) {
     idle.push_back(ThreadCpuMicroseconds() - before);
   }
   cost.idle_cpu_us = Summarise(idle);
-  link.ClosePort(tester.AlarmsPortHandle());
-  link.ClosePort(tester.RelaysPortHandle());
+  device.Close(tester.AlarmsPortHandle());
+  device.Close(tester.RelaysPortHandle());
   return cost;
 }
 

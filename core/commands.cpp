@@ -9,12 +9,14 @@ void Tester::bStartClick() {
   if (view_.StartCaption() == kStartCaption) {
     view_.SetStartCaption(kStopCaption);
     state_.Running = 1;
+    // A new run shows every failure afresh, also one that was already shown before.
+    repeated_.ForgetAll();
     for (int input = 1; input <= kChannels; ++input) view_.SetSelectorEnabled(input, false);
     // Relays go off one at a time, in ascending order, each sent at once.
     for (int relay = 1; relay <= kChannels; ++relay) {
       if (TestBit(state_.RelayByte, relay - 1)) bbRelayClick(relay);
     }
-    link_.WriteToPort(relays_port_, 0);
+    WriteTo(Line::kRelays, 0);
     state_.RelayByte = 0;
     state_.AlarmByte = 0;
   } else {

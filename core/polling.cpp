@@ -9,17 +9,27 @@ namespace kovit::core {
 
 void Tester::Timer1Timer() {
   if (state_.Running == 0) return;
+  in_tick_ = true;
+  struct EndOfTick {
+    bool& in_tick;
+    ~EndOfTick() { in_tick = false; }
+  } end_of_tick{in_tick_};
 
   if (alarms_port_ != serial::kInvalidPortHandle) {
-    link_.WriteToPort(alarms_port_, PollRequest);
+    WriteTo(Line::kAlarms, PollRequest);
     // The reply to this request usually arrives after these reads and is taken next tick.
-    for (int i = 0; i < kReadsPerTick; ++i) link_.ReadFromPort(alarms_port_, state_.AlarmByte);
+    // A failed read ends the tick: no lamp and no relay is touched.
+    for (int i = 0; i < kReadsPerTick; ++i) {
+      if (!ReadFrom(Line::kAlarms, state_.AlarmByte)) return;
+    }
     DoAlarms(state_.AlarmByte);
   }
 
   if (relays_port_ != serial::kInvalidPortHandle) {
     state_.RelayByte = DoRelays();
-    link_.WriteToPort(relays_port_, state_.RelayByte);
+    // The module hears the state a second time, after DoRelays' own: its last byte of a
+    // tick is always a whole state, whatever happened to the ones before it.
+    WriteTo(Line::kRelays, state_.RelayByte);
   }
 }
 
@@ -46,7 +56,7 @@ std::uint8_t Tester::DoRelays() {
     const bool locked = !view_.RelayButtonEnabled(relay);
     if (locked && TestBit(state_.RelayByte, relay - 1) != Desired[relay]) bbRelayClick(relay);
   }
-  link_.WriteToPort(relays_port_, state_.RelayByte);
+  WriteTo(Line::kRelays, state_.RelayByte);
   return state_.RelayByte;
 }
 

@@ -8,31 +8,37 @@ void Tester::bRefreshportsClick() {
   view_.SetPortLists(ports_.Ports());
 }
 
-void Tester::ReplacePort(serial::PortHandle& handle, const std::string& port,
-                         void (TesterView::*set_status)(const std::string&)) {
+void Tester::ReplacePort(Line line, const std::string& port) {
+  const auto set_status = [this, line](const char* text) {
+    if (line == Line::kAlarms) {
+      view_.SetAlarmPortStatus(text);
+    } else {
+      view_.SetRelayPortStatus(text);
+    }
+  };
+  serial::PortHandle& handle = Handle(line);
   link_.ClosePort(handle);
   handle = serial::kInvalidPortHandle;
-  (view_.*set_status)(kPortClosed);
+  set_status(kPortClosed);
+  // A port chosen again shows its failures afresh.
+  repeated_.Forget(line);
 
-  const auto opened = link_.OpenPort(port);
-  handle = opened.handle;
-  if (handle == serial::kInvalidPortHandle) {
-    view_.ShowMessage("Can not open: " + port + ": " + std::to_string(opened.error));
-    return;
-  }
-  (view_.*set_status)(kPortOpen);
+  report_about_ = {line, Operation::kConfigure};
+  handle = link_.OpenPort(port);
+  if (handle == serial::kInvalidPortHandle) return;
+  set_status(kPortOpen);
   link_.ConfigurePort(handle);
 }
 
 void Tester::cbAlarmsPortChange(const std::string& port) {
-  ReplacePort(alarms_port_, port, &TesterView::SetAlarmPortStatus);
+  ReplacePort(Line::kAlarms, port);
 }
 
 void Tester::cbRelaysPortChange(const std::string& port) {
-  ReplacePort(relays_port_, port, &TesterView::SetRelayPortStatus);
+  ReplacePort(Line::kRelays, port);
   // All relays off on the new port; the lamps follow so that they never show a relay on
   // whose bit was just cleared.
-  link_.WriteToPort(relays_port_, 0);
+  WriteTo(Line::kRelays, 0);
   state_.RelayByte = 0;
   for (int relay = 1; relay <= kChannels; ++relay) view_.SetRelayLamp(relay, Lamp::kGrey);
 }

@@ -19,7 +19,7 @@ void Tester::bbRelayClick(int relay) {
     view_.SetRelayLamp(relay, Lamp::kRed);
     SetBit(state_.RelayByte, relay - 1);
   }
-  link_.WriteToPort(relays_port_, state_.RelayByte);
+  WriteTo(Line::kRelays, state_.RelayByte);
 }
 
 void Tester::ApplyRelayLocks() {

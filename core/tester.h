@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/repeated_reports.h"
 #include "core/tester_view.h"
+#include "serial/message_sink.h"
 #include "serial/port_handle.h"
 #include "serial/port_list.h"
 #include "serial/serial_link.h"
@@ -24,10 +26,10 @@ struct StateBlock {
 // The tester's logic: state, relay switching and locks, the poll tick, the operator's
 // commands and port choice. Every handler runs to completion on the caller's thread;
 // a PortError thrown out of one ends it and belongs in the error box.
-class Tester {
+class Tester : private serial::MessageSink {
  public:
-  Tester(TesterView& view, serial::SerialLink& link, serial::PortList& ports)
-      : view_(view), link_(link), ports_(ports) {}
+  Tester(TesterView& view, serial::SerialDevice& device, serial::PortList& ports)
+      : view_(view), link_(device, *this), ports_(ports) {}
 
   const StateBlock& State() const { return state_; }
   serial::PortHandle AlarmsPortHandle() const { return alarms_port_; }
@@ -59,15 +61,35 @@ class Tester {
 
  private:
   // Closes the module's port and opens the chosen one in its place.
-  void ReplacePort(serial::PortHandle& handle, const std::string& port,
-                   void (TesterView::*set_status)(const std::string&));
+  void ReplacePort(Line line, const std::string& port);
+  serial::PortHandle& Handle(Line line) {
+    return line == Line::kAlarms ? alarms_port_ : relays_port_;
+  }
+
+  // Every port operation goes through these, so that its reports are told apart by
+  // line and operation and a tick's repeated failures are shown once.
+  bool WriteTo(Line line, std::uint8_t byte);
+  // False when the read failed and its report was held back: the tick ends all the same.
+  bool ReadFrom(Line line, std::uint8_t& destination);
+  // The link's messages arrive here, about the operation in report_about_.
+  void ShowMessage(const std::string& text) override;
+  // Whether a tick's report reaches the operator; the operator's own always do.
+  bool ShouldShow(const std::string& text);
+
+  struct ReportAbout {
+    Line line = Line::kAlarms;
+    Operation operation = Operation::kWrite;
+  };
 
   TesterView& view_;
-  serial::SerialLink& link_;
+  serial::SerialLink link_;
   serial::PortList& ports_;
   StateBlock state_;
   serial::PortHandle alarms_port_ = serial::kInvalidPortHandle;
   serial::PortHandle relays_port_ = serial::kInvalidPortHandle;
+  RepeatedReports repeated_;
+  ReportAbout report_about_;
+  bool in_tick_ = false;
 };
 
 }  // namespace kovit::core

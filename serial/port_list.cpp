@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <set>
 #include <system_error>
 
 namespace kovit::serial {
@@ -19,6 +20,15 @@ bool IsEmptyUartSlot(const std::filesystem::path& entry) {
   std::ifstream type_file(entry / "type");
   int type = -1;
   return (type_file >> type) && type == 0;
+}
+
+// The ttys the kernel writes its console to, e.g. "ttyS0 tty0". Such a port is the
+// machine's own: a relay byte sent there lands in the console, not in a module.
+std::set<std::string> ConsolePorts(const std::filesystem::path& tty_class) {
+  std::ifstream active(tty_class / "console" / "active");
+  std::set<std::string> names;
+  for (std::string name; active >> name;) names.insert(name);
+  return names;
 }
 
 }  // namespace
@@ -57,6 +67,7 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 }
 
 std::vector<std::string> SysfsPortList::Ports() {
+  const std::set<std::string> consoles = ConsolePorts(tty_class_);
   std::vector<std::string> names;
   std::error_code error;
   for (std::filesystem::directory_iterator it(tty_class_, error), end; !error && it != end;
@@ -66,7 +77,9 @@ std::vector<std::string> SysfsPortList::Ports() {
     std::error_code no_device;
     if (!std::filesystem::exists(entry / "device", no_device)) continue;
     if (IsEmptyUartSlot(entry)) continue;
-    names.push_back(entry.filename().string());
+    std::string name = entry.filename().string();
+    if (consoles.contains(name)) continue;
+    names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end(), NaturalLess);
 

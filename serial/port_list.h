@@ -14,7 +14,8 @@ class PortList {
   virtual std::vector<std::string> Ports() = 0;
 };
 
-// Linux: the tty class in sysfs, keeping the entries backed by a real device.
+// Linux: the tty class in sysfs, keeping the entries backed by a real device that is not
+// the kernel's console.
 class SysfsPortList final : public PortList {
  public:
   explicit SysfsPortList(std::filesystem::path tty_class = "/sys/class/tty",

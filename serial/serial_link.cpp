@@ -4,6 +4,14 @@
 
 namespace kovit::serial {
 
+PortHandle SerialLink::OpenPort(const std::string& name) {
+  const auto opened = device_.Open(name);
+  if (opened.handle == kInvalidPortHandle) {
+    messages_.ShowMessage("Can not open: " + name + ": " + std::to_string(opened.error));
+  }
+  return opened.handle;
+}
+
 void SerialLink::ClosePort(PortHandle handle) {
   if (handle != kInvalidPortHandle) device_.Close(handle);
 }

@@ -15,7 +15,8 @@ class SerialLink {
  public:
   SerialLink(SerialDevice& device, MessageSink& messages) : device_(device), messages_(messages) {}
 
-  SerialDevice::OpenResult OpenPort(const std::string& name) { return device_.Open(name); }
+  // The open port, or the invalid handle after its message.
+  PortHandle OpenPort(const std::string& name);
   void ClosePort(PortHandle handle);
 
   // A port that cannot be configured stays open in whatever settings it had.

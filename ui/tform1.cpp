@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "ui/alarm_selector.h"
+#include "ui/interval_box.h"
 #include "ui/link_label.h"
 #include "ui/message_boxes.h"
 #include "ui/site.h"
@@ -18,8 +19,7 @@ namespace kovit::ui {
 
 TForm1::TForm1(serial::SerialDevice& device, serial::PortList& ports, QWidget* parent)
     : QWidget(parent),
-      link_(device, *this),
-      tester_(std::make_unique<core::Tester>(*this, link_, ports)),
+      tester_(std::make_unique<core::Tester>(*this, device, ports)),
       guard_(
           [this](const std::string& text) { ShowErrorBox(this, QString::fromStdString(text)); }) {
   CreateControls();
@@ -33,7 +33,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::ConnectEvents() {
   connect(bRefreshports, &QPushButton::clicked, this, &TForm1::bRefreshportsClick);
-  connect(seInterval, &QSpinBox::valueChanged, this, &TForm1::seIntervalChange);
+  connect(seInterval, &IntervalBox::intervalChanged, this, &TForm1::seIntervalChange);
   connect(cbAlarmsPort, &QComboBox::activated, this, &TForm1::cbAlarmsPortChange);
   connect(cbRelaysPort, &QComboBox::activated, this, &TForm1::cbRelaysPortChange);
   for (int channel = 1; channel <= core::kChannels; ++channel) {

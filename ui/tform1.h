@@ -8,7 +8,6 @@
 #include "core/tester_view.h"
 #include "serial/port_list.h"
 #include "serial/serial_device.h"
-#include "serial/serial_link.h"
 #include "ui/event_guard.h"
 
 class QCheckBox;
@@ -22,6 +21,7 @@ class QTimer;
 namespace kovit::ui {
 
 class AlarmSelector;
+class IntervalBox;
 class CircleLamp;
 class LinkLabel;
 
@@ -86,7 +86,7 @@ class TForm1 final : public QWidget, public core::TesterView {
   QGroupBox* GroupBox3 = nullptr;
   QPushButton* bRefreshports = nullptr;
   QLabel* Label2 = nullptr;
-  QSpinBox* seInterval = nullptr;
+  IntervalBox* seInterval = nullptr;
   QGroupBox* GroupBox1 = nullptr;
   QComboBox* cbAlarmsPort = nullptr;
   QLabel* Label19 = nullptr;
@@ -109,7 +109,6 @@ class TForm1 final : public QWidget, public core::TesterView {
   std::array<QPushButton*, 9> RelayButtons{};
   std::array<AlarmSelector*, 9> AlarmSelectors{};
 
-  serial::SerialLink link_;
   std::unique_ptr<core::Tester> tester_;
   EventGuard guard_;
 };

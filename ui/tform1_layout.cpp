@@ -1,6 +1,7 @@
 // Layout and settings of every control of the window.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include "ui/alarm_selector.h"
 #include "ui/artwork.h"
 #include "ui/circle_lamp.h"
+#include "ui/interval_box.h"
 #include "ui/link_label.h"
 #include "ui/site.h"
 #include "ui/tform1.h"
@@ -25,6 +27,16 @@ constexpr int kClientHeight = 371;
 // Channel i (1 to 8) sits in its own column of the alarm and relay groups.
 constexpr int ChannelLeft(int channel) {
   return 240 + 40 * (channel - 1);
+}
+
+// "MS Sans Serif" at 11 px where the system has it. A stand-in face is wider at the same
+// size: Liberation Sans at 11 px runs "Состояние:" into "Порт открыт!" and "Выбор реле:"
+// into the first selector; at 10 px every text keeps inside its box.
+QFont WindowFont() {
+  QFont font("MS Sans Serif");
+  font.setPixelSize(11);
+  if (QFontInfo(font).family() != font.family()) font.setPixelSize(10);
+  return font;
 }
 
 template <typename Widget>
@@ -72,9 +84,7 @@ void TForm1::CreateControls() {
                  Qt::WindowCloseButtonHint);
   setFixedSize(kClientWidth, kClientHeight);
 
-  QFont font("MS Sans Serif");
-  font.setPixelSize(11);
-  setFont(font);
+  setFont(WindowFont());
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);
@@ -116,7 +126,7 @@ void TForm1::CreateSettingsGroup() {
   bRefreshports =
       Place(new QPushButton("Обновить порты", GroupBox3), "bRefreshports", 6, 24, 99, 25);
   Label2 = TextLabel(GroupBox3, "Label2", "Интервал опроса, мс:", 120, 30, 111, 13);
-  seInterval = Place(new QSpinBox(GroupBox3), "seInterval", 232, 27, 81, 22);
+  seInterval = Place(new IntervalBox(GroupBox3), "seInterval", 232, 27, 81, 22);
   seInterval->setRange(10, 100000);
   seInterval->setSingleStep(1);
   seInterval->setValue(500);

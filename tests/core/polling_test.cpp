@@ -170,9 +170,8 @@ class PollingFailure : public ::testing::Test {
 
   ScriptedDevice device_;
   FakeView view_;
-  serial::SerialLink link_{device_, view_};
   serial::FixedPortList ports_{{}};
-  core::Tester tester_{view_, link_, ports_};
+  core::Tester tester_{view_, device_, ports_};
 };
 
 TEST_F(PollingFailure, FailedPollIsAMessageAndTheTickGoesOn) {

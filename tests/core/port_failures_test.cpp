@@ -126,9 +126,8 @@ TEST_F(PortFailures, ForbiddenDeviceGivesPermissionDenied) {
     }
     FakeView view;
     serial::PosixSerialDevice device;
-    serial::SerialLink link(device, view);
     serial::FixedPortList ports({});
-    core::Tester tester(view, link, ports);
+    core::Tester tester(view, device, ports);
     tester.cbAlarmsPortChange(path);
     const std::string said = view.messages.empty() ? "" : view.messages.front();
     [[maybe_unused]] auto ignored = ::write(report[1], said.data(), said.size());

@@ -179,9 +179,8 @@ class RandomOperator {
   std::mt19937 random_;
   ScriptedDevice device_;
   FakeView view_;
-  serial::SerialLink link_{device_, view_};
   serial::FixedPortList ports_{{"alarm", "relay"}};
-  core::Tester tester_{view_, link_, ports_};
+  core::Tester tester_{view_, device_, ports_};
   Model model_;
   std::vector<std::uint8_t> pending_;  // replies the alarm module has sent, not yet read
   bool last_was_tick_ = false;

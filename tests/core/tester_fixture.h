@@ -17,8 +17,9 @@ class TesterOnPtys : public ::testing::Test {
   TesterOnPtys() { tester_.StartUp(); }
   // The program never closes its ports; the tests do.
   ~TesterOnPtys() override {
-    link_.ClosePort(tester_.AlarmsPortHandle());
-    link_.ClosePort(tester_.RelaysPortHandle());
+    for (auto handle : {tester_.AlarmsPortHandle(), tester_.RelaysPortHandle()}) {
+      if (handle != serial::kInvalidPortHandle) device_.Close(handle);
+    }
   }
 
   void OpenAlarmPort() {
@@ -53,9 +54,8 @@ class TesterOnPtys : public ::testing::Test {
   PtyPair relay_line_;
   FakeView view_;
   serial::PosixSerialDevice device_;
-  serial::SerialLink link_{device_, view_};
   serial::FixedPortList ports_{{alarm_line_.Path(), relay_line_.Path()}};
-  core::Tester tester_{view_, link_, ports_};
+  core::Tester tester_{view_, device_, ports_};
 };
 
 }  // namespace kovit::testing

@@ -1,6 +1,8 @@
 // Pulling a module's cable while the tester runs, and plugging it back in.
 #include <sys/resource.h>
 
+#include <map>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -38,80 +40,69 @@ class Unplug : public WindowTest {
     QTRY_COMPARE(simulator_.Relays(), 0x01);
   }
 
-  // Presses Stop in a gap between two boxes, as the operator does; true once stopped.
-  bool StopBetweenBoxes() {
-    if (QApplication::activeModalWidget() == nullptr &&
-        Control<QPushButton>("bStart")->text() == core::kStopCaption) {
-      Click("bStart");
-    }
-    return Control<QPushButton>("bStart")->text() == core::kStartCaption;
-  }
-
   ModuleSimulator simulator_;
   serial::PosixSerialDevice device_;
 };
 
-TEST_F(Unplug, AlarmCableReportsEachTickWithoutStackingOrSpinningAndRecovers) {
+// Counts the boxes by text, and says whether any text came twice.
+std::map<QString, int> BoxCounts(const ModalBoxWatcher& watcher) {
+  std::map<QString, int> counts;
+  for (const auto& box : watcher.Boxes()) ++counts[box.text];
+  return counts;
+}
+
+TEST_F(Unplug, AlarmCableShowsEachReportOnceAndStopStaysWithinReach) {
   ModalBoxWatcher watcher(/*hold_ms=*/30);
   simulator_.Unplug(Line::kAlarm);
-  const double cpu_before = ProcessCpuSeconds();
-  QTest::qWait(600);
-  const double cpu_seconds = ProcessCpuSeconds() - cpu_before;
-
-  ASSERT_GE(watcher.Boxes().size(), 4u);
-  EXPECT_EQ(watcher.MostOpenAtOnce(), 1) << "boxes stacked up";
-  // Each tick: the failed poll's message, then the read error that ends the tick (the
-  // first tick may already find the line gone before its poll fails).
   const QString write_failed = "Can not write to port: " + QString::number(EIO);
-  int messages = 0;
-  int errors = 0;
-  for (const auto& box : watcher.Boxes()) {
-    if (box.text == write_failed && box.icon == QMessageBox::NoIcon) {
-      ++messages;
-    } else if (box.text == "error clearing port." && box.icon == QMessageBox::Critical) {
-      ++errors;
-    } else {
-      ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
-    }
-  }
-  EXPECT_GE(messages, 1);
-  EXPECT_GE(errors, messages);
-  EXPECT_LT(cpu_seconds, 0.4) << "the window spins while the cable is out";
+  const std::map<QString, int> each_once{{write_failed, 1}, {"error clearing port.", 1}};
+  QTRY_COMPARE(BoxCounts(watcher), each_once);
 
-  // The adapter comes back; the operator chooses its port again.
-  QTRY_VERIFY(StopBetweenBoxes());
-  QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+  // Many ticks later nothing more has shown: the window is the operator's again.
+  const double cpu_before = ProcessCpuSeconds();
+  QTest::qWait(300);  // the time itself is under test: ~30 ticks that must stay quiet
+  EXPECT_LT(ProcessCpuSeconds() - cpu_before, 0.3) << "the window spins while the cable is out";
+  EXPECT_EQ(BoxCounts(watcher), each_once);
+  EXPECT_EQ(watcher.MostOpenAtOnce(), 1) << "boxes stacked up";
+  ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+  Click("bStart");
+  EXPECT_EQ(Control<QPushButton>("bStart")->text(), core::kStartCaption);
+
+  // The adapter comes back; the operator chooses its port again and starts.
   simulator_.Replug(Line::kAlarm);
   Choose("cbAlarmsPort", QString::fromStdString(simulator_.AlarmPath()));
   EXPECT_EQ(Control<QLabel>("lPortAlarm")->text(), core::kPortOpen);
-  const std::size_t boxes = watcher.Boxes().size();
   Click("bStart");
   simulator_.SetInputs(0x81);
   QTRY_COMPARE(Lamp("sAlarm8"), ui::kRed);
   QTRY_COMPARE(simulator_.Relays(), 0x01);
-  EXPECT_EQ(watcher.Boxes().size(), boxes) << "polling did not recover cleanly";
+  EXPECT_EQ(watcher.Boxes().size(), 2u) << "polling did not recover cleanly";
+
+  // Pulled again, the same failure is reported again, once.
+  simulator_.Unplug(Line::kAlarm);
+  const std::map<QString, int> each_twice{{write_failed, 2}, {"error clearing port.", 2}};
+  QTRY_COMPARE(BoxCounts(watcher), each_twice);
 }
 
-TEST_F(Unplug, RelayCableShowsTheWriteMessageAndTheTickGoesOn) {
+TEST_F(Unplug, RelayCableShowsTheWriteMessageOnceAndTheTickGoesOn) {
   ModalBoxWatcher watcher(/*hold_ms=*/20);
   simulator_.Unplug(Line::kRelay);
   simulator_.SetInputs(0x02);
-  QTRY_VERIFY(watcher.Boxes().size() >= 3);
-  EXPECT_EQ(watcher.MostOpenAtOnce(), 1);
-  for (const auto& box : watcher.Boxes()) {
-    EXPECT_EQ(box.text, "Can not write to port: " + QString::number(EIO));
-  }
+  const QString write_failed = "Can not write to port: " + QString::number(EIO);
+  QTRY_COMPARE(BoxCounts(watcher), (std::map<QString, int>{{write_failed, 1}}));
   // The tick went on past the failed writes: the lamps still follow the alarm module.
-  EXPECT_EQ(Lamp("sAlarm2"), ui::kRed);
+  QTRY_COMPARE(Lamp("sAlarm2"), ui::kRed);
   EXPECT_EQ(Lamp("sAlarm1"), ui::kGrey);
+  EXPECT_EQ(watcher.Boxes().size(), 1u);
 
-  QTRY_VERIFY(StopBetweenBoxes());
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+  Click("bStart");
   simulator_.Replug(Line::kRelay);
   Choose("cbRelaysPort", QString::fromStdString(simulator_.RelayPath()));
   Click("bStart");
   simulator_.SetInputs(0x01);
   QTRY_COMPARE(simulator_.Relays(), 0x01);
+  EXPECT_EQ(watcher.Boxes().size(), 1u);
 }
 
 }  // namespace

@@ -46,6 +46,18 @@ TEST_F(SysfsTree, ListsDeviceBackedPortsInNaturalOrder) {
                                                     "/dev/ttyUSB0"}));
 }
 
+TEST_F(SysfsTree, LeavesOutThePortsTheKernelConsoleIsOn) {
+  AddTty("ttyS0", true, 4);
+  AddTty("ttyS1", true, 4);
+  AddTty("ttyUSB0", true);
+  AddTty("tty0", false);
+  fs::create_directories(root_ / "console");
+  std::ofstream(root_ / "console" / "active") << "ttyS0 tty0\n";
+
+  EXPECT_EQ(SysfsPortList(root_, "/dev").Ports(),
+            (std::vector<std::string>{"/dev/ttyS1", "/dev/ttyUSB0"}));
+}
+
 TEST_F(SysfsTree, IsEmptyWhenTheSystemKnowsNoPort) {
   AddTty("tty0", false);
   EXPECT_TRUE(SysfsPortList(root_).Ports().empty());

@@ -16,6 +16,7 @@ class ScriptedDevice : public serial::SerialDevice {
   std::map<std::string, OpenResult> opens;                     // by port name
   std::map<serial::PortHandle, int> write_errors;              // failing write per handle
   std::map<serial::PortHandle, std::deque<ReadResult>> reads;  // NothingWaiting once empty
+  std::map<serial::PortHandle, ReadResult> read_failures;      // every read fails while set
   std::map<serial::PortHandle, std::vector<std::uint8_t>> written;
   ConfigureResult configure_result;
   std::vector<serial::PortHandle> closed;
@@ -39,6 +40,9 @@ class ScriptedDevice : public serial::SerialDevice {
   }
   ReadResult ReadByte(serial::PortHandle handle) override {
     ++read_calls;
+    if (auto broken = read_failures.find(handle); broken != read_failures.end()) {
+      return broken->second;
+    }
     auto& queue = reads[handle];
     if (queue.empty()) return {ReadStatus::kNothingWaiting, 0, 0};
     const ReadResult result = queue.front();

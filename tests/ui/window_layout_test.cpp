@@ -1,9 +1,12 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 
 #include "core/texts.h"
@@ -81,7 +84,9 @@ TEST_F(WindowLayout, IsAFixedWindowWithTheProductCaption) {
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(window_->font().pixelSize(), 11);
+  // The classic face at 11 px, or a wider stand-in a pixel smaller.
+  EXPECT_EQ(window_->font().pixelSize(),
+            QFontInfo(window_->font()).family() == "MS Sans Serif" ? 11 : 10);
   EXPECT_FALSE(window_->windowIcon().isNull());
 }
 
@@ -93,6 +98,44 @@ TEST_F(WindowLayout, EveryControlSitsWhereItBelongsWithItsText) {
     EXPECT_EQ(control->parentWidget()->objectName(), expected.container);
     EXPECT_EQ(control->geometry(), expected.geometry);
     EXPECT_EQ(TextOf(control), expected.text);
+  }
+}
+
+// Where a control's text ends, drawn from its left edge in its own font.
+int TextRight(QWidget* control) {
+  const QFontMetrics metrics(control->font());
+  int indent = 0;
+  if (auto* check = qobject_cast<QCheckBox*>(control)) {
+    QStyleOptionButton option;
+    option.initFrom(check);
+    indent = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check).left();
+  }
+  return control->x() + indent + metrics.horizontalAdvance(TextOf(control));
+}
+
+TEST_F(WindowLayout, EveryTextFitsItsBoxAndTouchesNoNeighbour) {
+  for (QWidget* control : window_->findChildren<QWidget*>()) {
+    if (!qobject_cast<QLabel*>(control) && !qobject_cast<QCheckBox*>(control)) continue;
+    if (TextOf(control).isEmpty() || control->objectName() == "Image1") continue;
+    SCOPED_TRACE(control->objectName().toStdString());
+    const int right = TextRight(control);
+    EXPECT_LE(right, control->geometry().right() + 1) << "the text overflows its box";
+    // Anything beside it in the same row, other than the lamp a digit is drawn over.
+    for (QWidget* other :
+         control->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (other == control || qobject_cast<ui::CircleLamp*>(other)) continue;
+      const bool same_row =
+          other->y() < control->geometry().bottom() && control->y() < other->geometry().bottom();
+      if (!same_row || other->x() <= control->x()) continue;
+      EXPECT_LT(right, other->x()) << "the text runs into " << other->objectName().toStdString();
+    }
+  }
+  for (const char* name :
+       {"GroupBox1", "GroupBox2", "GroupBox3", "bRefreshports", "bStart", "Button2"}) {
+    QWidget* control = Control(name);
+    EXPECT_LE(QFontMetrics(control->font()).horizontalAdvance(TextOf(control)),
+              control->width() - 8)
+        << name;
   }
 }
 
