@@ -21,7 +21,7 @@ class EndToEnd : public WindowTest {
   void ChooseBothPorts() {
     Choose("cbAlarmsPort", QString::fromStdString(simulator_.AlarmPath()));
     Choose("cbRelaysPort", QString::fromStdString(simulator_.RelayPath()));
-    QTRY_COMPARE(simulator_.RelayByteCount(), 1u);
+    WAIT_EQ(simulator_.RelayByteCount(), 1u);
   }
   void SetInterval(int ms) { Control<QSpinBox>("seInterval")->setValue(ms); }
   // Lamps as a byte, bit i lit = lamp i + 1 red.
@@ -76,8 +76,8 @@ TEST_P(Follow, RelayModuleEndsUpAsTheInputsAndModeSay) {
   if (!c.manual) Click("cbManual");
   simulator_.SetInputs(c.inputs);
 
-  QTRY_COMPARE(AlarmLamps(), c.inputs);
-  QTRY_COMPARE(simulator_.Relays(), c.relays);
+  WAIT_EQ(AlarmLamps(), c.inputs);
+  WAIT_EQ(simulator_.Relays(), c.relays);
   QTest::qWait(50);  // and it stays so, tick after tick
   EXPECT_EQ(simulator_.Relays(), c.relays);
   EXPECT_EQ(RelayLamps(), c.relays);
@@ -98,12 +98,12 @@ TEST_F(EndToEnd, StartSwitchesRelaysOffOneByOneBeforeTheFirstTick) {
   ChooseBothPorts();
   Click("bbRelay1");
   Click("bbRelay3");
-  QTRY_COMPARE(simulator_.Relays(), 0x05);
+  WAIT_EQ(simulator_.Relays(), 0x05);
   const std::size_t before = simulator_.RelayByteCount();
 
   Click("bStart");
 
-  QTRY_VERIFY(RelayBytesSince(before).size() >= 3);
+  WAIT_UNTIL(RelayBytesSince(before).size() >= 3);
   const Bytes sent = RelayBytesSince(before);
   EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 3), (Bytes{0x04, 0x00, 0x00}));
 }
@@ -114,19 +114,19 @@ TEST_F(EndToEnd, ChoosingTheRelayPortWhileRunningSendsOneAllOffByte) {
   SetInterval(10);
   Click("bStart");
   simulator_.SetInputs(0x01);
-  QTRY_COMPARE(simulator_.Relays(), 0x02);
+  WAIT_EQ(simulator_.Relays(), 0x02);
 
   SetInterval(100000);  // hold the ticks off
   QTest::qWait(30);
   const std::size_t before = simulator_.RelayByteCount();
   Choose("cbRelaysPort", QString::fromStdString(simulator_.RelayPath()));
-  QTRY_COMPARE(RelayBytesSince(before), Bytes{0x00});
+  WAIT_EQ(RelayBytesSince(before), Bytes{0x00});
   QTest::qWait(30);
   EXPECT_EQ(RelayBytesSince(before), Bytes{0x00});
   EXPECT_EQ(RelayLamps(), 0x00);
 
   Tick();  // the locked relay follows its input again at once
-  QTRY_COMPARE(simulator_.Relays(), 0x02);
+  WAIT_EQ(simulator_.Relays(), 0x02);
   EXPECT_EQ(RelayLamps(), 0x02);
 }
 
@@ -135,7 +135,7 @@ TEST_F(EndToEnd, SilentAlarmModuleLeavesTheLampsAsTheyWere) {
   SetInterval(10);
   Click("bStart");
   simulator_.SetInputs(0x05);
-  QTRY_COMPARE(AlarmLamps(), 0x05);
+  WAIT_EQ(AlarmLamps(), 0x05);
 
   simulator_.SetAlarmBehaviour({std::chrono::microseconds(0), true, 0, {}});
   simulator_.SetInputs(0x00);

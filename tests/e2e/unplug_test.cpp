@@ -37,7 +37,7 @@ class Unplug : public WindowTest {
     Control<QSpinBox>("seInterval")->setValue(10);
     Click("bStart");
     simulator_.SetInputs(0x01);
-    QTRY_COMPARE(simulator_.Relays(), 0x01);
+    WAIT_EQ(simulator_.Relays(), 0x01);
   }
 
   ModuleSimulator simulator_;
@@ -56,7 +56,7 @@ TEST_F(Unplug, AlarmCableShowsEachReportOnceAndStopStaysWithinReach) {
   simulator_.Unplug(Line::kAlarm);
   const QString write_failed = "Can not write to port: " + QString::number(EIO);
   const std::map<QString, int> each_once{{write_failed, 1}, {"error clearing port.", 1}};
-  QTRY_COMPARE(BoxCounts(watcher), each_once);
+  WAIT_EQ(BoxCounts(watcher), each_once);
 
   // Many ticks later nothing more has shown: the window is the operator's again.
   const double cpu_before = ProcessCpuSeconds();
@@ -74,14 +74,14 @@ TEST_F(Unplug, AlarmCableShowsEachReportOnceAndStopStaysWithinReach) {
   EXPECT_EQ(Control<QLabel>("lPortAlarm")->text(), core::kPortOpen);
   Click("bStart");
   simulator_.SetInputs(0x81);
-  QTRY_COMPARE(Lamp("sAlarm8"), ui::kRed);
-  QTRY_COMPARE(simulator_.Relays(), 0x01);
+  WAIT_EQ(Lamp("sAlarm8"), ui::kRed);
+  WAIT_EQ(simulator_.Relays(), 0x01);
   EXPECT_EQ(watcher.Boxes().size(), 2u) << "polling did not recover cleanly";
 
   // Pulled again, the same failure is reported again, once.
   simulator_.Unplug(Line::kAlarm);
   const std::map<QString, int> each_twice{{write_failed, 2}, {"error clearing port.", 2}};
-  QTRY_COMPARE(BoxCounts(watcher), each_twice);
+  WAIT_EQ(BoxCounts(watcher), each_twice);
 }
 
 TEST_F(Unplug, RelayCableShowsTheWriteMessageOnceAndTheTickGoesOn) {
@@ -89,19 +89,19 @@ TEST_F(Unplug, RelayCableShowsTheWriteMessageOnceAndTheTickGoesOn) {
   simulator_.Unplug(Line::kRelay);
   simulator_.SetInputs(0x02);
   const QString write_failed = "Can not write to port: " + QString::number(EIO);
-  QTRY_COMPARE(BoxCounts(watcher), (std::map<QString, int>{{write_failed, 1}}));
+  WAIT_EQ(BoxCounts(watcher), (std::map<QString, int>{{write_failed, 1}}));
   // The tick went on past the failed writes: the lamps still follow the alarm module.
-  QTRY_COMPARE(Lamp("sAlarm2"), ui::kRed);
+  WAIT_EQ(Lamp("sAlarm2"), ui::kRed);
   EXPECT_EQ(Lamp("sAlarm1"), ui::kGrey);
   EXPECT_EQ(watcher.Boxes().size(), 1u);
 
-  QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+  WAIT_UNTIL(QApplication::activeModalWidget() == nullptr);
   Click("bStart");
   simulator_.Replug(Line::kRelay);
   Choose("cbRelaysPort", QString::fromStdString(simulator_.RelayPath()));
   Click("bStart");
   simulator_.SetInputs(0x01);
-  QTRY_COMPARE(simulator_.Relays(), 0x01);
+  WAIT_EQ(simulator_.Relays(), 0x01);
   EXPECT_EQ(watcher.Boxes().size(), 1u);
 }
 

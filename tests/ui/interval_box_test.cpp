@@ -34,7 +34,7 @@ TEST_P(IntervalBoxTest, TypedTextSetsTheTimer) {
   auto* box = Control<QSpinBox>("seInterval");
   auto* timer = Control<QTimer>("Timer1");
   box->setFocus();
-  QTRY_VERIFY(box->hasFocus());
+  WAIT_UNTIL(box->hasFocus());
   box->selectAll();
   QTest::keyClick(box, Qt::Key_Backspace);
   QTest::keyClicks(box, typed.text);

@@ -66,7 +66,7 @@ TEST_F(WindowOnPtys, TimerTicksPollAtTheChosenInterval) {
   EXPECT_EQ(Control<QTimer>("Timer1")->interval(), 10);
   alarm_line_.Send({0x81});
   Click("bStart");
-  QTRY_COMPARE(Lamp("sAlarm8"), ui::kRed);
+  WAIT_EQ(Lamp("sAlarm8"), ui::kRed);
   EXPECT_EQ(Lamp("sAlarm1"), ui::kRed);
   EXPECT_EQ(Lamp("sAlarm2"), ui::kGrey);
   const Bytes polls = alarm_line_.Received();
@@ -128,7 +128,7 @@ TEST_F(WindowOnScriptedPorts, FailedWriteIsAPlainMessage) {
   device_.write_errors[4] = 5;
   ModalBoxWatcher watcher;
   Choose("cbRelaysPort", "relay");
-  QTRY_COMPARE(watcher.Boxes().size(), 1u);
+  WAIT_EQ(watcher.Boxes().size(), 1u);
   EXPECT_EQ(watcher.Boxes()[0].text, "Can not write to port: 5");
   EXPECT_EQ(watcher.Boxes()[0].icon, QMessageBox::NoIcon);
   EXPECT_EQ(watcher.Boxes()[0].title, "kovit-tester");
@@ -142,7 +142,7 @@ TEST_F(WindowOnScriptedPorts, ReadErrorShowsTheErrorBoxAndTheNextTickPollsAgain)
   Control<QSpinBox>("seInterval")->setValue(10);
   Click("bStart");
 
-  QTRY_COMPARE(Lamp("sAlarm2"), ui::kRed);
+  WAIT_EQ(Lamp("sAlarm2"), ui::kRed);
   ASSERT_EQ(watcher.Boxes().size(), 1u);
   EXPECT_EQ(watcher.Boxes()[0].text, "error reading port.");
   EXPECT_EQ(watcher.Boxes()[0].icon, QMessageBox::Critical);
@@ -151,16 +151,20 @@ TEST_F(WindowOnScriptedPorts, ReadErrorShowsTheErrorBoxAndTheNextTickPollsAgain)
 
 TEST_F(WindowOnScriptedPorts, NoTickRunsWhileABoxIsOpen) {
   Choose("cbAlarmsPort", "alarm");
-  for (int i = 0; i < 100; ++i) device_.reads[3].push_back({ReadStatus::kReadFailed, 0, 5});
+  // Two failures in turn, so that every tick has a report of its own to show.
+  for (int i = 0; i < 50; ++i) {
+    device_.reads[3].push_back({ReadStatus::kReadFailed, 0, 5});
+    device_.reads[3].push_back({ReadStatus::kStatusFailed, 0, 5});
+  }
   ModalBoxWatcher watcher(/*hold_ms=*/80);
   std::vector<std::size_t> polls_while_open;
   watcher.while_open = [&] { polls_while_open.push_back(device_.written[3].size()); };
   Control<QSpinBox>("seInterval")->setValue(10);
   Click("bStart");
 
-  QTRY_VERIFY_WITH_TIMEOUT(watcher.Boxes().size() >= 3, 5000);
+  WAIT_UNTIL(watcher.Boxes().size() >= 3);
+  WAIT_UNTIL(QApplication::activeModalWidget() == nullptr);
   Click("bStart");  // stop, so no further box comes
-  QTest::qWait(100);
 
   // One poll per box: every tick that arrived while a box was open was dropped.
   ASSERT_GE(polls_while_open.size(), 3u);

@@ -10,6 +10,7 @@
 
 #include "serial/port_list.h"
 #include "serial/posix_serial_device.h"
+#include "tests/support/wait.h"
 #include "ui/circle_lamp.h"
 #include "ui/tform1.h"
 
@@ -42,7 +43,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
     view->setCurrentIndex(view->model()->index(index, 0));
     QTest::keyClick(view, Qt::Key_Return);
-    QTRY_VERIFY(!view->isVisible());
+    WAIT_UNTIL(!view->isVisible());
   }
   void Click(const QString& name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
   // A right-click as the platform delivers it, through the window.
