@@ -8,7 +8,7 @@ namespace {
 
 using core::Lamp;
 
-class CommandsTest : public TesterOnPtys {
+class CommandsTest : public TesterTest {
  protected:
   // Relay buttons as a byte: bit set = enabled.
   std::uint8_t EnabledButtons() const {

@@ -4,7 +4,6 @@
 
 #include "serial/port_error.h"
 #include "tests/core/tester_fixture.h"
-#include "tests/support/scripted_device.h"
 
 namespace kovit::testing {
 namespace {
@@ -12,7 +11,7 @@ namespace {
 using core::Lamp;
 using core::PollRequest;
 
-class PollingTest : public TesterOnPtys {};
+class PollingTest : public TesterTest {};
 
 TEST_F(PollingTest, StoppedOrPortlessTicksDoNothing) {
   tester_.bStartClick();
@@ -82,7 +81,7 @@ void PrintTo(const TickCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class TickTest : public TesterOnPtys, public ::testing::WithParamInterface<TickCase> {};
+class TickTest : public TesterTest, public ::testing::WithParamInterface<TickCase> {};
 
 TEST_P(TickTest, SendsEverySwitchThenTheStateTwice) {
   const TickCase& c = GetParam();
@@ -148,30 +147,10 @@ TEST_F(PollingTest, UnpluggedAlarmLineEndsTheTickAfterTheWriteMessage) {
   EXPECT_EQ(relay_line_.Received(), Bytes{});
 }
 
-// Failures a pseudo-terminal cannot be made to produce on cue: a port that refuses one
-// write but keeps working, and one that says bytes wait but cannot be read.
-class PollingFailure : public ::testing::Test {
+// Failures that come and go while the tester polls.
+class PollingFailure : public TesterTest {
  protected:
-  static constexpr serial::PortHandle kAlarm = 3;
-  static constexpr serial::PortHandle kRelay = 4;
-
-  PollingFailure() {
-    device_.opens = {{"alarm", {kAlarm, 0}}, {"relay", {kRelay, 0}}};
-    tester_.StartUp();
-    tester_.cbAlarmsPortChange("alarm");
-    tester_.cbRelaysPortChange("relay");
-    view_.selectors[1] = 1;
-    tester_.bStartClick();
-    device_.written.clear();
-  }
-  void Reply(std::uint8_t byte) {
-    device_.reads[kAlarm].push_back({serial::SerialDevice::ReadStatus::kRead, byte, 0});
-  }
-
-  ScriptedDevice device_;
-  FakeView view_;
-  serial::FixedPortList ports_{{}};
-  core::Tester tester_{view_, device_, ports_};
+  void SetUp() override { StartPolling(); }
 };
 
 TEST_F(PollingFailure, FailedPollIsAMessageAndTheTickGoesOn) {
@@ -183,7 +162,7 @@ TEST_F(PollingFailure, FailedPollIsAMessageAndTheTickGoesOn) {
   EXPECT_EQ(view_.messages,
             std::vector<std::string>{"Can not write to port: " + std::to_string(EAGAIN)});
   EXPECT_EQ(view_.AlarmLampByte(), 0x01);
-  EXPECT_EQ(device_.written[kRelay], (Bytes{0x01, 0x01, 0x01}));
+  EXPECT_EQ(relay_line_.Received(), (Bytes{0x01, 0x01, 0x01}));
 }
 
 TEST_F(PollingFailure, ReadErrorEndsTheTickBeforeLampsOrRelays) {
@@ -191,15 +170,15 @@ TEST_F(PollingFailure, ReadErrorEndsTheTickBeforeLampsOrRelays) {
   device_.reads[kAlarm].push_back({serial::SerialDevice::ReadStatus::kReadFailed, 0, 5});
 
   EXPECT_THROW(tester_.Timer1Timer(), serial::PortError);
-  EXPECT_EQ(device_.written[kAlarm], Bytes{PollRequest});
+  EXPECT_EQ(alarm_line_.Received(), Bytes{PollRequest});
   EXPECT_EQ(view_.AlarmLampByte(), 0) << "lamps changed by a failed tick";
-  EXPECT_TRUE(device_.written[kRelay].empty()) << "relays sent by a failed tick";
+  EXPECT_EQ(relay_line_.Received(), Bytes{}) << "relays sent by a failed tick";
 
   // The next tick starts afresh and shows what the module answered.
   Reply(0x01);
   tester_.Timer1Timer();
   EXPECT_EQ(view_.AlarmLampByte(), 0x01);
-  EXPECT_EQ(device_.written[kRelay], (Bytes{0x01, 0x01, 0x01}));
+  EXPECT_EQ(relay_line_.Received(), (Bytes{0x01, 0x01, 0x01}));
 }
 
 TEST_F(PollingTest, IntervalChangeReachesTheTimer) {

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "core/texts.h"
-#include "tests/core/tester_fixture.h"
+#include "serial/posix_serial_device.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/tester_rig.h"
 
 namespace kovit::testing {
 namespace {
@@ -55,7 +57,10 @@ class PortHolder {
   pid_t child_ = -1;
 };
 
-class PortFailures : public TesterOnPtys {
+using Bytes = std::vector<std::uint8_t>;
+
+// The tester on two real pseudo-terminals: the failures here are the system's own.
+class PortFailures : public ::testing::Test {
  protected:
   void SetUp() override {
     scratch_ = fs::temp_directory_path() / ("kovit-ports-" + std::to_string(::getpid()));
@@ -73,6 +78,11 @@ class PortFailures : public TesterOnPtys {
   }
 
   fs::path scratch_;
+  PtyPair alarm_line_;
+  PtyPair relay_line_;
+  TesterRig<serial::PosixSerialDevice> rig_{{alarm_line_.Path(), relay_line_.Path()}};
+  FakeView& view_ = rig_.view;
+  core::Tester& tester_ = rig_.tester;
 };
 
 TEST_F(PortFailures, HeldMissingVanishedOrNotADeviceEachGiveTheOpenMessage) {
@@ -124,14 +134,11 @@ TEST_F(PortFailures, ForbiddenDeviceGivesPermissionDenied) {
     } else if (::chmod(path.c_str(), 0) != 0) {
       ::_exit(3);
     }
-    FakeView view;
-    serial::PosixSerialDevice device;
-    serial::FixedPortList ports({});
-    core::Tester tester(view, device, ports);
-    tester.cbAlarmsPortChange(path);
-    const std::string said = view.messages.empty() ? "" : view.messages.front();
+    TesterRig<serial::PosixSerialDevice> rig;
+    rig.tester.cbAlarmsPortChange(path);
+    const std::string said = rig.view.messages.empty() ? "" : rig.view.messages.front();
     [[maybe_unused]] auto ignored = ::write(report[1], said.data(), said.size());
-    ::_exit(tester.AlarmsPortHandle() == serial::kInvalidPortHandle ? 0 : 1);
+    ::_exit(rig.tester.AlarmsPortHandle() == serial::kInvalidPortHandle ? 0 : 1);
   }
   ::close(report[1]);
   char said[256] = {};
@@ -162,7 +169,7 @@ TEST_F(PortFailures, ChoosingPortsThousandsOfTimesLeaksNoDescriptor) {
   for (int i = 0; i < 2000; ++i) {
     tester_.cbAlarmsPortChange(i % 10 == 5 ? "/dev/kovit-no-such-port" : alarm_line_.Path());
     tester_.cbRelaysPortChange(i % 7 == 6 ? alarm_line_.Path() : relay_line_.Path());
-    if (i % 100 == 0) relay_line_.Received(std::chrono::milliseconds(0));
+    if (i % 100 == 0) relay_line_.Received(std::chrono::milliseconds(0));  // keep the pty unclogged
   }
   // Both ports are open at the end: two descriptors more than at the start, no others.
   EXPECT_EQ(OpenDescriptors(), before + 2);

@@ -10,7 +10,7 @@ namespace {
 
 using core::Lamp;
 
-class PortSelectionTest : public TesterOnPtys {};
+class PortSelectionTest : public TesterTest {};
 
 TEST_F(PortSelectionTest, RefreshFillsBothListsAndLeavesPortsOpen) {
   OpenBothPorts();

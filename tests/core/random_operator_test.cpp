@@ -9,8 +9,8 @@
 #include "core/bits.h"
 #include "core/tester.h"
 #include "core/texts.h"
-#include "tests/support/fake_view.h"
 #include "tests/support/scripted_device.h"
+#include "tests/support/tester_rig.h"
 
 namespace kovit::testing {
 namespace {
@@ -50,7 +50,6 @@ class RandomOperator {
  public:
   explicit RandomOperator(unsigned seed) : random_(seed) {
     device_.opens = {{"alarm", {kAlarm, 0}}, {"relay", {kRelay, 0}}};
-    tester_.StartUp();
   }
 
   // One random action; returns what it did, for the failure report.
@@ -177,10 +176,10 @@ class RandomOperator {
   }
 
   std::mt19937 random_;
-  ScriptedDevice device_;
-  FakeView view_;
-  serial::FixedPortList ports_{{"alarm", "relay"}};
-  core::Tester tester_{view_, device_, ports_};
+  TesterRig<ScriptedDevice> rig_{{"alarm", "relay"}};
+  ScriptedDevice& device_ = rig_.device;
+  FakeView& view_ = rig_.view;
+  core::Tester& tester_ = rig_.tester;
   Model model_;
   std::vector<std::uint8_t> pending_;  // replies the alarm module has sent, not yet read
   bool last_was_tick_ = false;

@@ -5,15 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/scripted_tester.h"
+#include "tests/core/tester_fixture.h"
 
 namespace kovit::testing {
 namespace {
 
 using ReadStatus = serial::SerialDevice::ReadStatus;
 
-class RepeatedReports : public ScriptedTester {
+class RepeatedReports : public TesterTest {
  protected:
+  void SetUp() override { StartPolling(); }
+
   // Everything shown to the operator while `action` runs: messages and the error box.
   std::vector<std::string> Shown(const std::function<void()>& action) {
     view_.messages.clear();
@@ -131,9 +133,9 @@ class RepeatedReportsTable : public RepeatedReports,
       case RearmBy::kChoosingThePortAgain:
         return Shown([&] {
           if (failure.report == kWriteFailedEagain) {
-            tester_.cbRelaysPortChange("relay");
+            tester_.cbRelaysPortChange(relay_line_.Path());
           } else {
-            tester_.cbAlarmsPortChange("alarm");
+            tester_.cbAlarmsPortChange(alarm_line_.Path());
           }
         });
       case RearmBy::kStopAndStart:

@@ -1,40 +1,46 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
-#include "core/tester.h"
-#include "serial/posix_serial_device.h"
-#include "tests/support/fake_view.h"
-#include "tests/support/pty_pair.h"
+#include "serial/port_error.h"
+#include "tests/support/scripted_device.h"
+#include "tests/support/tester_rig.h"
 
 namespace kovit::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The tester on two real pseudo-terminals: the test plays both modules on the far side.
-class TesterOnPtys : public ::testing::Test {
- protected:
-  TesterOnPtys() { tester_.StartUp(); }
-  // The program never closes its ports; the tests do.
-  ~TesterOnPtys() override {
-    for (auto handle : {tester_.AlarmsPortHandle(), tester_.RelaysPortHandle()}) {
-      if (handle != serial::kInvalidPortHandle) device_.Close(handle);
-    }
-  }
+// The handles the scripted device gives the two modules' ports.
+inline constexpr serial::PortHandle kAlarm = 3;
+inline constexpr serial::PortHandle kRelay = 4;
 
+// The tester over two scripted lines: the test plays both modules at their far ends, and
+// every byte and failure happens at once and in order, with no clock involved.
+class TesterTest : public ::testing::Test {
+ protected:
   void OpenAlarmPort() {
     tester_.cbAlarmsPortChange(alarm_line_.Path());
-    ASSERT_NE(tester_.AlarmsPortHandle(), serial::kInvalidPortHandle);
+    ASSERT_EQ(tester_.AlarmsPortHandle(), kAlarm);
   }
-  // Opens the relay port and swallows the all-off byte that comes with it.
+  // Opens the relay port and takes the all-off byte that comes with it.
   void OpenRelayPort() {
     tester_.cbRelaysPortChange(relay_line_.Path());
-    ASSERT_NE(tester_.RelaysPortHandle(), serial::kInvalidPortHandle);
-    ASSERT_EQ(relay_line_.ReceiveCount(1), Bytes{0x00});
+    ASSERT_EQ(tester_.RelaysPortHandle(), kRelay);
+    ASSERT_EQ(relay_line_.Received(), Bytes{0x00});
   }
   void OpenBothPorts() {
     OpenAlarmPort();
     OpenRelayPort();
+  }
+  // Both ports chosen, input 1 on relay 1, running, nothing sent yet.
+  void StartPolling() {
+    OpenBothPorts();
+    Assign(1, 1);
+    tester_.bStartClick();
+    relay_line_.Received();
   }
   void Assign(int input, int relay) {
     view_.selectors[input] = relay;
@@ -49,13 +55,22 @@ class TesterOnPtys : public ::testing::Test {
   }
   // The alarm module has answered before the tick reads.
   void Reply(std::uint8_t inputs) { alarm_line_.Send({inputs}); }
+  // Runs a tick as the window does: an error that ends it is what the error box shows.
+  std::optional<std::string> TickError() {
+    try {
+      tester_.Timer1Timer();
+    } catch (const serial::PortError& error) {
+      return error.what();
+    }
+    return std::nullopt;
+  }
 
-  PtyPair alarm_line_;
-  PtyPair relay_line_;
-  FakeView view_;
-  serial::PosixSerialDevice device_;
-  serial::FixedPortList ports_{{alarm_line_.Path(), relay_line_.Path()}};
-  core::Tester tester_{view_, device_, ports_};
+  TesterRig<ScriptedDevice> rig_{{"alarm", "relay"}};
+  ScriptedDevice& device_ = rig_.device;
+  FakeView& view_ = rig_.view;
+  core::Tester& tester_ = rig_.tester;
+  ScriptedLine alarm_line_{device_, "alarm", kAlarm};
+  ScriptedLine relay_line_{device_, "relay", kRelay};
 };
 
 }  // namespace kovit::testing

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cerrno>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,8 +11,9 @@
 
 namespace kovit::testing {
 
-// A serial device whose failures the test decides, for the failures a pseudo-terminal
-// cannot be made to produce (a port that reports bytes waiting but cannot be read).
+// A serial device that does at once, and records, what the test says: every byte written,
+// every reply and every failure, with no timing of its own. Opens are exclusive, as on a
+// real port.
 class ScriptedDevice : public serial::SerialDevice {
  public:
   std::map<std::string, OpenResult> opens;                     // by port name
@@ -18,15 +21,20 @@ class ScriptedDevice : public serial::SerialDevice {
   std::map<serial::PortHandle, std::deque<ReadResult>> reads;  // NothingWaiting once empty
   std::map<serial::PortHandle, ReadResult> read_failures;      // every read fails while set
   std::map<serial::PortHandle, std::vector<std::uint8_t>> written;
+  std::set<serial::PortHandle> open;
   ConfigureResult configure_result;
-  std::vector<serial::PortHandle> closed;
   int read_calls = 0;
 
   OpenResult Open(const std::string& name) override {
     auto it = opens.find(name);
-    return it == opens.end() ? OpenResult{serial::kInvalidPortHandle, 2} : it->second;
+    if (it == opens.end()) return {serial::kInvalidPortHandle, ENOENT};
+    if (it->second.handle != serial::kInvalidPortHandle && open.contains(it->second.handle)) {
+      return {serial::kInvalidPortHandle, EBUSY};
+    }
+    if (it->second.handle != serial::kInvalidPortHandle) open.insert(it->second.handle);
+    return it->second;
   }
-  void Close(serial::PortHandle handle) override { closed.push_back(handle); }
+  void Close(serial::PortHandle handle) override { open.erase(handle); }
   // Configuring purges, as a real port does: replies waiting from before are gone.
   ConfigureResult Configure(serial::PortHandle handle) override {
     if (configure_result.status == ConfigureStatus::kDone) reads[handle].clear();
@@ -49,6 +57,44 @@ class ScriptedDevice : public serial::SerialDevice {
     queue.pop_front();
     return result;
   }
+};
+
+// One module's line on a scripted device, seen from the module's end.
+class ScriptedLine {
+ public:
+  ScriptedLine(ScriptedDevice& device, std::string path, serial::PortHandle handle)
+      : device_(device), path_(std::move(path)), handle_(handle) {
+    device_.opens[path_] = {handle_, 0};
+  }
+
+  const std::string& Path() const { return path_; }
+  serial::PortHandle Handle() const { return handle_; }
+
+  // Everything the tester has written since the last call.
+  std::vector<std::uint8_t> Received() {
+    std::vector<std::uint8_t> bytes;
+    bytes.swap(device_.written[handle_]);
+    return bytes;
+  }
+  // The module sends these; the tester's reads find them waiting.
+  void Send(const std::vector<std::uint8_t>& bytes) {
+    for (auto byte : bytes)
+      device_.reads[handle_].push_back({serial::SerialDevice::ReadStatus::kRead, byte, 0});
+  }
+  int PendingAtFarEnd() const {
+    const auto it = device_.reads.find(handle_);
+    return it == device_.reads.end() ? 0 : static_cast<int>(it->second.size());
+  }
+  // The cable is pulled: writes fail, and so does reading the port's status.
+  void Unplug() {
+    device_.write_errors[handle_] = EIO;
+    device_.read_failures[handle_] = {serial::SerialDevice::ReadStatus::kStatusFailed, 0, EIO};
+  }
+
+ private:
+  ScriptedDevice& device_;
+  std::string path_;
+  serial::PortHandle handle_;
 };
 
 }  // namespace kovit::testing

@@ -209,6 +209,16 @@ std::size_t ModuleSimulator::PollsAnswered() const {
   return polls_answered_;
 }
 
+std::size_t ModuleSimulator::AlarmBytesReceived() const {
+  std::lock_guard lock(mutex_);
+  return alarm_bytes_received_;
+}
+
+std::size_t ModuleSimulator::AlarmBytesSent() const {
+  std::lock_guard lock(mutex_);
+  return alarm_bytes_sent_;
+}
+
 void ModuleSimulator::Unplug(Line line) {
   std::unique_lock lock(mutex_);
   unplug_request_ = line;
@@ -250,6 +260,7 @@ void ModuleSimulator::ServeAlarm(Clock::time_point now) {
   const ssize_t got = ::read(alarm_.fd, chunk, sizeof chunk);
   for (ssize_t i = 0; i < got; ++i) {
     Log(now, Line::kAlarm, Direction::kToModule, chunk[i]);
+    ++alarm_bytes_received_;
     if (chunk[i] != kPollRequest || behaviour_.silent) continue;
     PendingReply reply{now + behaviour_.reply_delay, {}};
     reply.bytes.assign(1 + behaviour_.extra_replies, inputs_);
@@ -272,8 +283,11 @@ void ModuleSimulator::ServeRelay(Clock::time_point now) {
 void ModuleSimulator::SendDueReplies(Clock::time_point now) {
   while (!pending_.empty() && pending_.front().due <= now) {
     const auto& bytes = pending_.front().bytes;
-    if (alarm_.fd >= 0 && ::write(alarm_.fd, bytes.data(), bytes.size()) > 0) {
-      for (std::uint8_t byte : bytes) Log(now, Line::kAlarm, Direction::kFromModule, byte);
+    const ssize_t sent = alarm_.fd >= 0 ? ::write(alarm_.fd, bytes.data(), bytes.size()) : -1;
+    // Only what the line took is logged and counted.
+    for (ssize_t i = 0; i < sent; ++i) {
+      Log(now, Line::kAlarm, Direction::kFromModule, bytes[i]);
+      ++alarm_bytes_sent_;
     }
     pending_.pop_front();
   }

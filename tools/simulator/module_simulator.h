@@ -85,6 +85,9 @@ class ModuleSimulator {
   // When the inputs last changed.
   Clock::time_point InputsChangedAt() const;
   std::size_t PollsAnswered() const;
+  // Bytes that crossed the alarm line, each way, since the start: what a test waits on.
+  std::size_t AlarmBytesReceived() const;
+  std::size_t AlarmBytesSent() const;
 
   // Pulls or reconnects the cable of one line (pseudo-terminals only): the tester's side
   // sees the device fail until it is chosen again after Replug.
@@ -132,6 +135,8 @@ class ModuleSimulator {
   std::vector<std::pair<Clock::time_point, std::uint8_t>> relay_bytes_;
   std::vector<Traffic> traffic_;
   std::size_t polls_answered_ = 0;
+  std::size_t alarm_bytes_received_ = 0;
+  std::size_t alarm_bytes_sent_ = 0;
   bool stopping_ = false;
   // Asked of the simulator's thread: a descriptor that thread is polling only really
   // closes, and hangs the line up, once that thread lets go of it.
