@@ -31,22 +31,24 @@ bool OnlyParityWasRefused(int fd, const termios& wanted) {
 }  // namespace
 
 void ApplyModuleLineSettings(termios& settings) {
+  // Every byte value is data: no line editing, echo or signals, no CR/LF translation, no
+  // stripping to seven bits, no break or parity-mark sequences inserted into the input.
+  cfmakeraw(&settings);
+  // No XON/XOFF either way: 0x11 and 0x13 are input states like any other. (cfmakeraw
+  // leaves IXOFF and IXANY as they were.)
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  // Hardware flow control (CRTSCTS) and the parity check (INPCK) stay as the port reports
+  // them: they are the port's wiring and the driver's business, not a property of the
+  // modules' protocol, as on the bench's other ports. A write that flow control holds
+  // back fails with EAGAIN at once, since the port is non-blocking.
+
   cfsetispeed(&settings, B19200);
   cfsetospeed(&settings, B19200);
-
   settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD);
   settings.c_cflag |= CS8 | PARENB | PARODD;
   // Receiver on; carrier and other modem lines must not hang up or block the line.
   settings.c_cflag |= CREAD | CLOCAL;
-
-  // Every byte value is data: no CR/LF translation, no XON/XOFF swallowing, no stripping
-  // to seven bits, no break or parity-mark sequences inserted into the input.
-  settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                             ICRNL | IXON | IXOFF | IXANY);
-  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  // No line editing: a byte is readable the moment it arrives, not when a newline follows.
-  settings.c_lflag &=
-      ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
+  // A read takes what has arrived and never waits for more.
   settings.c_cc[VMIN] = 0;
   settings.c_cc[VTIME] = 0;
 }

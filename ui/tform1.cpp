@@ -4,14 +4,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
 
-#include "ui/alarm_selector.h"
 #include "ui/interval_box.h"
-#include "ui/link_label.h"
 #include "ui/message_boxes.h"
 #include "ui/site.h"
 
@@ -39,7 +38,7 @@ void TForm1::ConnectEvents() {
   for (int channel = 1; channel <= core::kChannels; ++channel) {
     connect(AlarmSelectors[channel], &QComboBox::activated, this,
             [this, channel] { cbARChange(channel); });
-    connect(AlarmSelectors[channel], &AlarmSelector::contextPopup, this,
+    connect(AlarmSelectors[channel], &QWidget::customContextMenuRequested, this,
             [this, channel] { cbARContextPopup(channel); });
     connect(RelayButtons[channel], &QPushButton::clicked, this,
             [this, channel] { bbRelayClick(channel); });
@@ -47,7 +46,7 @@ void TForm1::ConnectEvents() {
   connect(cbManual, &QCheckBox::toggled, this, &TForm1::cbManualClick);
   connect(bStart, &QPushButton::clicked, this, &TForm1::bStartClick);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-  connect(Label20, &LinkLabel::clicked, this, &TForm1::Label20Click);
+  connect(Label20, &QLabel::linkActivated, this, &TForm1::Label20Click);
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 }
 

@@ -20,10 +20,8 @@ class QTimer;
 
 namespace kovit::ui {
 
-class AlarmSelector;
 class IntervalBox;
 class CircleLamp;
-class LinkLabel;
 
 // The tester's one window. It holds the controls that carry tester state, shows them to
 // the logic through TesterView, and routes every event through one EventGuard.
@@ -101,13 +99,13 @@ class TForm1 final : public QWidget, public core::TesterView {
   QCheckBox* cbManual = nullptr;
   QPushButton* bStart = nullptr;
   QPushButton* Button2 = nullptr;
-  LinkLabel* Label20 = nullptr;
+  QLabel* Label20 = nullptr;
   QTimer* Timer1 = nullptr;
 
   // bbRelay1..8 and cbAR1..8, indexed by relay and by input (1 to 8); fixed for the
   // window's life.
   std::array<QPushButton*, 9> RelayButtons{};
-  std::array<AlarmSelector*, 9> AlarmSelectors{};
+  std::array<QComboBox*, 9> AlarmSelectors{};
 
   std::unique_ptr<core::Tester> tester_;
   EventGuard guard_;

@@ -7,22 +7,12 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include "ui/alarm_selector.h"
 #include "ui/circle_lamp.h"
 #include "ui/lamp_colours.h"
 #include "ui/message_boxes.h"
 #include "ui/tform1.h"
 
 namespace kovit::ui {
-
-namespace {
-
-// The control's own Enabled setting, not whether a disabled parent hides it.
-bool OwnEnabled(const QWidget* widget) {
-  return !widget->testAttribute(Qt::WA_ForceDisabled);
-}
-
-}  // namespace
 
 void TForm1::ShowMessage(const std::string& text) {
   ShowMessageBox(this, QString::fromStdString(text));
@@ -41,7 +31,9 @@ void TForm1::SetRelayLamp(int relay, core::Lamp lamp) {
 }
 
 bool TForm1::RelayButtonEnabled(int relay) const {
-  return OwnEnabled(RelayButtons.at(relay));
+  // The button's own setting, whatever its group box says.
+  const QPushButton* button = RelayButtons.at(relay);
+  return button->isEnabledTo(button->parentWidget());
 }
 
 void TForm1::SetRelayButtonEnabled(int relay, bool enabled) {
@@ -49,7 +41,7 @@ void TForm1::SetRelayButtonEnabled(int relay, bool enabled) {
 }
 
 std::optional<int> TForm1::SelectedRelay(int input) const {
-  const AlarmSelector* selector = AlarmSelectors.at(input);
+  const QComboBox* selector = AlarmSelectors.at(input);
   if (selector->currentIndex() < 0) return std::nullopt;
   bool is_number = false;
   const int relay = selector->currentText().toInt(&is_number);

@@ -1,4 +1,6 @@
 // The real window, real pseudo-terminals, and the module simulator on the far side.
+#include <sys/ioctl.h>
+
 #include <QCheckBox>
 #include <QSpinBox>
 
@@ -36,6 +38,17 @@ class EndToEnd : public WindowTest {
   }
   std::uint8_t AlarmLamps() { return LampByte("sAlarm"); }
   std::uint8_t RelayLamps() { return LampByte("sRelay"); }
+  // Waits until the tester has polled `count` more times.
+  void WaitForPolls(std::size_t count) {
+    const std::size_t before = simulator_.AlarmBytesReceived();
+    WAIT_UNTIL(simulator_.AlarmBytesReceived() >= before + count);
+  }
+  // Bytes waiting to be read at the tester's end of the alarm line.
+  int WaitingAtTester() {
+    int waiting = -1;
+    ::ioctl(static_cast<int>(window_->TesterLogic().AlarmsPortHandle()), FIONREAD, &waiting);
+    return waiting;
+  }
   Bytes RelayBytesSince(std::size_t first) {
     Bytes bytes;
     for (const auto& [at, byte] : simulator_.RelayBytes(first)) bytes.push_back(byte);
@@ -78,7 +91,7 @@ TEST_P(Follow, RelayModuleEndsUpAsTheInputsAndModeSay) {
 
   WAIT_EQ(AlarmLamps(), c.inputs);
   WAIT_EQ(simulator_.Relays(), c.relays);
-  QTest::qWait(50);  // and it stays so, tick after tick
+  WaitForPolls(5);  // and it stays so, tick after tick
   EXPECT_EQ(simulator_.Relays(), c.relays);
   EXPECT_EQ(RelayLamps(), c.relays);
 }
@@ -117,12 +130,13 @@ TEST_F(EndToEnd, ChoosingTheRelayPortWhileRunningSendsOneAllOffByte) {
   WAIT_EQ(simulator_.Relays(), 0x02);
 
   SetInterval(100000);  // hold the ticks off
-  QTest::qWait(30);
   const std::size_t before = simulator_.RelayByteCount();
   Choose("cbRelaysPort", QString::fromStdString(simulator_.RelayPath()));
-  WAIT_EQ(RelayBytesSince(before), Bytes{0x00});
-  QTest::qWait(30);
-  EXPECT_EQ(RelayBytesSince(before), Bytes{0x00});
+  WAIT_EQ(simulator_.Relays(), 0x00);
+  // Whatever the last ticks sent may still be arriving; after it comes the one all-off byte.
+  Bytes sent = RelayBytesSince(before);
+  while (!sent.empty() && sent.front() == 0x02) sent.erase(sent.begin());
+  EXPECT_EQ(sent, Bytes{0x00});
   EXPECT_EQ(RelayLamps(), 0x00);
 
   Tick();  // the locked relay follows its input again at once
@@ -139,9 +153,7 @@ TEST_F(EndToEnd, SilentAlarmModuleLeavesTheLampsAsTheyWere) {
 
   simulator_.SetAlarmBehaviour({std::chrono::microseconds(0), true, 0, {}});
   simulator_.SetInputs(0x00);
-  simulator_.TakeTraffic();
-  QTest::qWait(100);
-  EXPECT_GT(simulator_.TakeTraffic().size(), 0u) << "the tester stopped polling";
+  WaitForPolls(5);
   EXPECT_EQ(AlarmLamps(), 0x05);
 }
 
@@ -150,16 +162,19 @@ TEST_F(EndToEnd, BacklogOfRepliesDrainsFivePerTick) {
   SetInterval(100000);  // ticks come only when the test says
   Click("bStart");
   simulator_.SetInputs(0x80);
-  // Each poll is answered with seven bytes, the inputs and six more, late enough that they
-  // always arrive after the tick's reads, as on the wire.
+  // Each poll is answered with seven bytes, the inputs and six more. The reply delay is
+  // part of the case: it holds each burst back until after its tick's reads, as on the wire.
   simulator_.SetAlarmBehaviour(
-      {std::chrono::milliseconds(20), false, 0, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}});
+      {std::chrono::milliseconds(200), false, 0, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}});
 
-  const std::uint8_t lamps_after_tick[] = {0x00, 0x44, 0x22, 0x80};
-  for (std::uint8_t expected : lamps_after_tick) {
+  const struct {
+    std::uint8_t lamps;  // after the tick
+    int waiting;         // bytes waiting at the tester's end once the tick's burst is in
+  } ticks[] = {{0x00, 7}, {0x44, 2 + 7}, {0x22, 4 + 7}, {0x80, 6 + 7}};
+  for (const auto& tick : ticks) {
     Tick();
-    EXPECT_EQ(AlarmLamps(), expected);
-    QTest::qWait(80);  // let the burst arrive
+    EXPECT_EQ(AlarmLamps(), tick.lamps);
+    WAIT_EQ(WaitingAtTester(), tick.waiting);
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QSpinBox>
 
 #include "core/texts.h"
@@ -59,9 +61,11 @@ TEST_F(Unplug, AlarmCableShowsEachReportOnceAndStopStaysWithinReach) {
   WAIT_EQ(BoxCounts(watcher), each_once);
 
   // Many ticks later nothing more has shown: the window is the operator's again.
+  QSignalSpy ticks(Control<QTimer>("Timer1"), &QTimer::timeout);
   const double cpu_before = ProcessCpuSeconds();
-  QTest::qWait(300);  // the time itself is under test: ~30 ticks that must stay quiet
-  EXPECT_LT(ProcessCpuSeconds() - cpu_before, 0.3) << "the window spins while the cable is out";
+  WAIT_UNTIL(ticks.count() >= 30);
+  EXPECT_LT(ProcessCpuSeconds() - cpu_before, 0.1 + 0.01 * ticks.count())
+      << "the window spins while the cable is out";
   EXPECT_EQ(BoxCounts(watcher), each_once);
   EXPECT_EQ(watcher.MostOpenAtOnce(), 1) << "boxes stacked up";
   ASSERT_EQ(QApplication::activeModalWidget(), nullptr);

@@ -27,33 +27,34 @@ termios CookedSettingsOf(const PtyPair& pty) {
   return settings;
 }
 
-TEST(ModuleLineSettings, AreNineteenTwoHundredEightOddOneAndRaw) {
+TEST(ModuleLineSettings, AreTheSystemsRawModeWithoutSoftwareFlowControlAt19200EightOddOne) {
   PtyPair pty;
   termios settings = CookedSettingsOf(pty);
   ASSERT_TRUE(settings.c_lflag & ICANON) << "a fresh pty should start cooked";
+  settings.c_iflag |= IXOFF | IXANY;
   settings.c_cflag |= CSTOPB | CS7;
+
+  termios expected = settings;
+  cfmakeraw(&expected);
+  expected.c_iflag &= ~static_cast<tcflag_t>(IXOFF | IXANY);
+  expected.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB);
+  expected.c_cflag |= CS8 | PARENB | PARODD | CREAD | CLOCAL;
+  expected.c_cc[VMIN] = 0;
+  cfsetispeed(&expected, B19200);
+  cfsetospeed(&expected, B19200);
 
   ApplyModuleLineSettings(settings);
 
+  EXPECT_EQ(settings.c_iflag, expected.c_iflag);
+  EXPECT_EQ(settings.c_oflag, expected.c_oflag);
+  EXPECT_EQ(settings.c_cflag, expected.c_cflag);
+  EXPECT_EQ(settings.c_lflag, expected.c_lflag);
   EXPECT_EQ(cfgetispeed(&settings), B19200);
   EXPECT_EQ(cfgetospeed(&settings), B19200);
-  EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-  EXPECT_TRUE(settings.c_cflag & PARENB);
-  EXPECT_TRUE(settings.c_cflag & PARODD);
-  EXPECT_FALSE(settings.c_cflag & CSTOPB);
-  EXPECT_TRUE(settings.c_cflag & CREAD);
-  EXPECT_TRUE(settings.c_cflag & CLOCAL);
-  for (tcflag_t flag : {ICANON, ECHO, ECHOE, ECHOK, ECHONL, ISIG, IEXTEN}) {
-    EXPECT_FALSE(settings.c_lflag & flag) << "lflag " << flag;
-  }
-  for (tcflag_t flag : {IGNBRK, BRKINT, PARMRK, ISTRIP, INLCR, IGNCR, ICRNL, IXON, IXOFF, IXANY}) {
-    EXPECT_FALSE(settings.c_iflag & flag) << "iflag " << flag;
-  }
-  EXPECT_FALSE(settings.c_oflag & OPOST);
-  EXPECT_EQ(settings.c_cc[VMIN], 0);
-  EXPECT_EQ(settings.c_cc[VTIME], 0);
+  for (int i = 0; i < NCCS; ++i) EXPECT_EQ(settings.c_cc[i], expected.c_cc[i]) << "c_cc " << i;
 }
 
+// Hardware flow control and the parity check are the port's, not the protocol's.
 TEST(ModuleLineSettings, KeepWhatThePortReportsForTheRest) {
   for (const bool hardware_flow : {false, true}) {
     termios settings{};
@@ -118,6 +119,27 @@ TEST_F(OpenPort, ControlBytesCrossTheLineUnalteredBothWays) {
     read.push_back(result.byte);
   }
   EXPECT_EQ(read, awkward);
+}
+
+TEST_F(OpenPort, WriteFailsWithEagainOnceTheFarEndStopsReading) {
+  const PortHandle port = OpenOk(pty_.Path());
+  ASSERT_EQ(device_.Configure(port).status, SerialDevice::ConfigureStatus::kDone);
+  // Nobody reads the master: the line's buffers fill, and then a write must fail at once
+  // instead of blocking the window.
+  int error = 0;
+  for (int i = 0; i < 1'000'000 && error == 0; ++i) error = device_.WriteByte(port, 0x55);
+  EXPECT_EQ(error, EAGAIN);
+}
+
+TEST_F(OpenPort, HungUpLineFailsTheReadWithTheSystemsCode) {
+  const PortHandle port = OpenOk(pty_.Path());
+  ASSERT_EQ(device_.Configure(port).status, SerialDevice::ConfigureStatus::kDone);
+  pty_.Send({0x01});
+  pty_.Unplug();
+  const auto result = device_.ReadByte(port);
+  EXPECT_NE(result.status, SerialDevice::ReadStatus::kRead);
+  EXPECT_NE(result.status, SerialDevice::ReadStatus::kNothingWaiting);
+  EXPECT_EQ(result.error, EIO);
 }
 
 TEST_F(OpenPort, ReadTakesOneWaitingByteAtATimeAndNeverWaits) {

@@ -1,6 +1,7 @@
 #include "tools/simulator/module_simulator.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,16 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
+
+// Polls `condition` until it holds or a generous deadline passes; true when it held.
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = Clock::now() + 10s;
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
 
 struct NoMessages : serial::MessageSink {
   void ShowMessage(const std::string& text) override { ADD_FAILURE() << text; }
@@ -33,22 +44,29 @@ class SimulatorTest : public ::testing::Test {
     link_.ClosePort(alarm_);
     link_.ClosePort(relay_);
   }
-  // Polls and collects what the alarm module sends back within `wait`.
-  Bytes Poll(std::chrono::milliseconds wait = 50ms) {
-    link_.WriteToPort(alarm_, 0xAA);
-    return Collect(wait);
+  // Sends a byte to the alarm module and waits until the module has taken it in.
+  void SendToAlarm(std::uint8_t byte) {
+    const auto before = simulator_.AlarmBytesReceived();
+    link_.WriteToPort(alarm_, byte);
+    ASSERT_TRUE(WaitUntil([&] { return simulator_.AlarmBytesReceived() > before; }));
   }
-  Bytes Collect(std::chrono::milliseconds wait) {
+  // Polls, and returns the `count` bytes the module answers with. The module then has sent
+  // exactly those: it sends nothing that was not asked for.
+  Bytes Poll(std::size_t count = 1) {
+    const auto sent_before = simulator_.AlarmBytesSent();
+    SendToAlarm(0xAA);
+    Bytes got = Receive(count);
+    EXPECT_EQ(simulator_.AlarmBytesSent() - sent_before, count);
+    return got;
+  }
+  // Reads until `count` bytes have come, or the deadline has passed.
+  Bytes Receive(std::size_t count) {
     Bytes got;
-    const auto until = Clock::now() + wait;
-    while (Clock::now() < until) {
+    WaitUntil([&] {
       std::uint8_t byte = 0;
-      if (link_.ReadFromPort(alarm_, byte)) {
-        got.push_back(byte);
-      } else {
-        std::this_thread::sleep_for(1ms);
-      }
-    }
+      while (got.size() < count && link_.ReadFromPort(alarm_, byte)) got.push_back(byte);
+      return got.size() >= count;
+    });
     return got;
   }
 
@@ -63,8 +81,8 @@ class SimulatorTest : public ::testing::Test {
 TEST_F(SimulatorTest, AlarmModuleAnswersEachPollWithItsInputs) {
   simulator_.SetInputs(0x5A);
   EXPECT_EQ(Poll(), Bytes{0x5A});
-  link_.WriteToPort(alarm_, 0x55);  // not a poll
-  EXPECT_EQ(Collect(30ms), Bytes{});
+  SendToAlarm(0x55);  // not a poll
+  EXPECT_EQ(simulator_.AlarmBytesSent(), 1u);
   simulator_.SetInputs(0x0A);  // a byte a cooked line would have mangled
   EXPECT_EQ(Poll(), Bytes{0x0A});
   EXPECT_EQ(simulator_.PollsAnswered(), 2u);
@@ -83,22 +101,24 @@ TEST_F(SimulatorTest, MisbehavingAlarmModule) {
   simulator_.SetInputs(0x03);
   for (const auto& c : cases) {
     simulator_.SetAlarmBehaviour(c.behaviour);
-    EXPECT_EQ(Poll(), c.reply) << c.name;
+    EXPECT_EQ(Poll(c.reply.size()), c.reply) << c.name;
   }
 }
 
 TEST_F(SimulatorTest, DelayedReplyArrivesLate) {
   simulator_.SetInputs(0x01);
   simulator_.SetAlarmBehaviour({80ms, false, 0, {}});
-  EXPECT_EQ(Poll(20ms), Bytes{});
-  EXPECT_EQ(Collect(200ms), Bytes{0x01});
+  EXPECT_EQ(Poll(), Bytes{0x01});
+  // The module's own log says when the poll came and when the reply left.
+  const auto traffic = simulator_.TakeTraffic();
+  ASSERT_EQ(traffic.size(), 2u);
+  EXPECT_EQ(traffic[1].direction, Direction::kFromModule);
+  EXPECT_GE(traffic[1].at - traffic[0].at, 80ms);
 }
 
 TEST_F(SimulatorTest, RelayModuleRecordsEveryByteInOrder) {
   for (std::uint8_t byte : {0x00, 0x04, 0x24, 0x24}) link_.WriteToPort(relay_, byte);
-  const auto deadline = Clock::now() + 2s;
-  while (simulator_.RelayByteCount() < 4 && Clock::now() < deadline)
-    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(WaitUntil([&] { return simulator_.RelayByteCount() >= 4; }));
   const auto bytes = simulator_.RelayBytes();
   ASSERT_EQ(bytes.size(), 4u);
   EXPECT_EQ(bytes[1].second, 0x04);
@@ -113,11 +133,10 @@ TEST_F(SimulatorTest, RelayModuleRecordsEveryByteInOrder) {
 }
 
 TEST_F(SimulatorTest, ScriptChangesTheInputsOnTime) {
+  const auto start = Clock::now();
   simulator_.RunScript(ParseScript("# at ms, inputs\n0 0x01\n40 0x80  # later\n"));
-  std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(simulator_.Inputs(), 0x01);
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(simulator_.Inputs(), 0x80);
+  ASSERT_TRUE(WaitUntil([&] { return simulator_.Inputs() == 0x80; }));
+  EXPECT_GE(simulator_.InputsChangedAt() - start, 40ms) << "the second step came early";
   EXPECT_EQ(Poll(), Bytes{0x80});
 }
 

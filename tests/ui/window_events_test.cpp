@@ -92,7 +92,7 @@ TEST_F(WindowOnPtys, RightClickClearsTheSelectionWithoutAChangeEvent) {
 TEST_F(WindowOnPtys, ExitClosesTheWindowAndSendsNothing) {
   Choose("cbRelaysPort", QString::fromStdString(relay_line_.Path()));
   Click("bbRelay2");
-  relay_line_.Received();
+  ASSERT_EQ(relay_line_.ReceiveCount(2), (Bytes{0x00, 0x02}));
   Click("Button2");
   EXPECT_FALSE(window_->isVisible());
   EXPECT_EQ(relay_line_.Received(), Bytes{});
