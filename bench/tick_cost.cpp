@@ -8,7 +8,7 @@
 #include "bench/syscall_counter.h"
 #include "core/tester.h"
 #include "serial/posix_serial_device.h"
-#include "tests/support/fake_view.h"
+#include "tests/support/tester_rig.h"
 #include "tools/simulator/module_simulator.h"
 
 namespace kovit::bench {
@@ -30,14 +30,11 @@ int At(const std::map<int, int>& counts, int fd) {
 
 TickCost MeasureTickCost(int ticks) {
   simulator::ModuleSimulator simulator;
-  testing::FakeView view;
-  serial::PosixSerialDevice device;
-  serial::FixedPortList ports({});
-  core::Tester tester(view, device, ports);
-  tester.StartUp();
+  testing::TesterRig<serial::PosixSerialDevice> rig;
+  core::Tester& tester = rig.tester;
   tester.cbAlarmsPortChange(simulator.AlarmPath());
   tester.cbRelaysPortChange(simulator.RelayPath());
-  view.selectors[1] = 1;
+  rig.view.selectors[1] = 1;
   tester.cbARChange(1);
   tester.bStartClick();
   const int alarm_fd = static_cast<int>(tester.AlarmsPortHandle());
@@ -82,8 +79,6 @@ TickCost MeasureTickCost(int ticks) {
     idle.push_back(ThreadCpuMicroseconds() - before);
   }
   cost.idle_cpu_us = Summarise(idle);
-  device.Close(tester.AlarmsPortHandle());
-  device.Close(tester.RelaysPortHandle());
   return cost;
 }
 

@@ -1,5 +1,6 @@
 #include "serial/serial_link.h"
 
+#include "serial/failure_texts.h"
 #include "serial/port_error.h"
 
 namespace kovit::serial {
@@ -7,7 +8,7 @@ namespace kovit::serial {
 PortHandle SerialLink::OpenPort(const std::string& name) {
   const auto opened = device_.Open(name);
   if (opened.handle == kInvalidPortHandle) {
-    messages_.ShowMessage("Can not open: " + name + ": " + std::to_string(opened.error));
+    messages_.ShowMessage(texts::OpenFailed(name, opened.error));
   }
   return opened.handle;
 }
@@ -22,10 +23,10 @@ void SerialLink::ConfigurePort(PortHandle handle) {
     case SerialDevice::ConfigureStatus::kDone:
       return;
     case SerialDevice::ConfigureStatus::kGetStateFailed:
-      messages_.ShowMessage("Can not get port state: " + std::to_string(result.error));
+      messages_.ShowMessage(texts::GetStateFailed(result.error));
       return;
     case SerialDevice::ConfigureStatus::kSetStateFailed:
-      messages_.ShowMessage("Can not set new port settings: " + std::to_string(result.error));
+      messages_.ShowMessage(texts::SetStateFailed(result.error));
       return;
   }
 }
@@ -34,7 +35,7 @@ bool SerialLink::WriteToPort(PortHandle handle, std::uint8_t byte) {
   if (handle == kInvalidPortHandle) return false;
   const int error = device_.WriteByte(handle, byte);
   if (error == 0) return true;
-  messages_.ShowMessage("Can not write to port: " + std::to_string(error));
+  messages_.ShowMessage(texts::WriteFailed(error));
   return false;
 }
 
@@ -48,9 +49,9 @@ bool SerialLink::ReadFromPort(PortHandle handle, std::uint8_t& destination) {
     case SerialDevice::ReadStatus::kNothingWaiting:
       return false;
     case SerialDevice::ReadStatus::kStatusFailed:
-      throw PortError("error clearing port");
+      throw PortError(texts::kStatusFailed);
     case SerialDevice::ReadStatus::kReadFailed:
-      throw PortError("error reading port");
+      throw PortError(texts::kReadFailed);
   }
   return false;
 }

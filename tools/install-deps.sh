@@ -4,8 +4,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation2 fonts-dejavu-core xvfb xauth clang-format
+  libgtest-dev
+  fonts-liberation2 fonts-dejavu-core clang-format
 )
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "ui/lamp_colours.h"
+#include "ui/widgets/lamp_colours.h"
 
 namespace kovit::ui {
 

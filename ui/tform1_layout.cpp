@@ -9,12 +9,12 @@
 #include <QTimer>
 
 #include "core/texts.h"
-#include "ui/channel_names.h"
 #include "ui/artwork.h"
-#include "ui/circle_lamp.h"
+#include "ui/channel_names.h"
 #include "ui/interval_box.h"
 #include "ui/site.h"
 #include "ui/tform1.h"
+#include "ui/widgets/circle_lamp.h"
 #include "ui/window_geometry.h"
 
 namespace kovit::ui {
@@ -89,8 +89,8 @@ void TForm1::CreateControls() {
 
   // The host name as a link: the label reports the click, the window opens the address.
   Label20 = Place(new QLabel(this), "Label20");
-  Label20->setText(QString("<a href=\"%1\" style=\"color: #0000ff;\">%2</a>")
-                       .arg(SiteAddress, kSiteHostName));
+  Label20->setText(
+      QString("<a href=\"%1\" style=\"color: #0000ff;\">%2</a>").arg(SiteAddress, kSiteHostName));
   Label20->setTextFormat(Qt::RichText);
   Label20->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   Label20->setOpenExternalLinks(false);

@@ -7,12 +7,20 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include "ui/circle_lamp.h"
-#include "ui/lamp_colours.h"
 #include "ui/message_boxes.h"
 #include "ui/tform1.h"
+#include "ui/widgets/circle_lamp.h"
+#include "ui/widgets/lamp_colours.h"
 
 namespace kovit::ui {
+
+namespace {
+
+QColor LampColour(core::Lamp lamp) {
+  return lamp == core::Lamp::kRed ? kRed : kGrey;
+}
+
+}  // namespace
 
 void TForm1::ShowMessage(const std::string& text) {
   ShowMessageBox(this, QString::fromStdString(text));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "serial/failure_texts.h"
 #include "serial/port_error.h"
 #include "tests/core/tester_fixture.h"
 
@@ -142,8 +143,7 @@ TEST_F(PollingTest, UnpluggedAlarmLineEndsTheTickAfterTheWriteMessage) {
   alarm_line_.Unplug();
 
   EXPECT_THROW(tester_.Timer1Timer(), serial::PortError);
-  EXPECT_EQ(view_.messages,
-            std::vector<std::string>{"Can not write to port: " + std::to_string(EIO)});
+  EXPECT_EQ(view_.messages, std::vector<std::string>{serial::texts::WriteFailed(EIO)});
   EXPECT_EQ(relay_line_.Received(), Bytes{});
 }
 
@@ -159,8 +159,7 @@ TEST_F(PollingFailure, FailedPollIsAMessageAndTheTickGoesOn) {
 
   tester_.Timer1Timer();
 
-  EXPECT_EQ(view_.messages,
-            std::vector<std::string>{"Can not write to port: " + std::to_string(EAGAIN)});
+  EXPECT_EQ(view_.messages, std::vector<std::string>{serial::texts::WriteFailed(EAGAIN)});
   EXPECT_EQ(view_.AlarmLampByte(), 0x01);
   EXPECT_EQ(relay_line_.Received(), (Bytes{0x01, 0x01, 0x01}));
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/texts.h"
+#include "serial/failure_texts.h"
 #include "serial/posix_serial_device.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/tester_rig.h"
@@ -112,8 +113,7 @@ TEST_F(PortFailures, HeldMissingVanishedOrNotADeviceEachGiveTheOpenMessage) {
     if (c.error == EBUSY) holder = std::make_unique<PortHolder>(alarm_line_.Path());
     const std::string port = c.port();
     tester_.cbAlarmsPortChange(port);
-    EXPECT_EQ(view_.messages,
-              std::vector<std::string>{"Can not open: " + port + ": " + std::to_string(c.error)});
+    EXPECT_EQ(view_.messages, std::vector<std::string>{serial::texts::OpenFailed(port, c.error)});
   }
   ExpectAlarmModuleOutOfPolling();
 }
@@ -150,16 +150,14 @@ TEST_F(PortFailures, ForbiddenDeviceGivesPermissionDenied) {
 
   ASSERT_TRUE(WIFEXITED(status)) << "the child crashed";
   ASSERT_EQ(WEXITSTATUS(status), 0) << "exit " << WEXITSTATUS(status);
-  EXPECT_EQ(std::string(said, std::max<ssize_t>(got, 0)),
-            "Can not open: " + path + ": " + std::to_string(EACCES));
+  EXPECT_EQ(std::string(said, std::max<ssize_t>(got, 0)), serial::texts::OpenFailed(path, EACCES));
 }
 
 TEST_F(PortFailures, NotATtyOpensButCannotBeConfigured) {
   const fs::path file = scratch_ / "not-a-tty";
   std::ofstream(file).put('x');
   tester_.cbAlarmsPortChange(file.string());
-  EXPECT_EQ(view_.messages,
-            std::vector<std::string>{"Can not get port state: " + std::to_string(ENOTTY)});
+  EXPECT_EQ(view_.messages, std::vector<std::string>{serial::texts::GetStateFailed(ENOTTY)});
   EXPECT_EQ(view_.alarm_status, core::kPortOpen);
   EXPECT_NE(tester_.AlarmsPortHandle(), serial::kInvalidPortHandle);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/texts.h"
+#include "serial/failure_texts.h"
 #include "tests/core/tester_fixture.h"
 
 namespace kovit::testing {
@@ -50,8 +51,8 @@ TEST_F(PortSelectionTest, FailedOpenIsAMessageAndStillClearsTheRelays) {
 
   tester_.cbRelaysPortChange("/dev/kovit-no-such-port");
 
-  EXPECT_EQ(view_.messages, std::vector<std::string>{"Can not open: /dev/kovit-no-such-port: " +
-                                                     std::to_string(ENOENT)});
+  EXPECT_EQ(view_.messages,
+            std::vector<std::string>{serial::texts::OpenFailed("/dev/kovit-no-such-port", ENOENT)});
   EXPECT_EQ(tester_.RelaysPortHandle(), serial::kInvalidPortHandle);
   EXPECT_EQ(view_.relay_status, core::kPortClosed);
   EXPECT_EQ(tester_.State().RelayByte, 0);
@@ -62,8 +63,8 @@ TEST_F(PortSelectionTest, FailedOpenIsAMessageAndStillClearsTheRelays) {
 TEST_F(PortSelectionTest, SamePortForBothModulesFailsForTheSecond) {
   OpenAlarmPort();
   tester_.cbRelaysPortChange(alarm_line_.Path());
-  EXPECT_EQ(view_.messages, std::vector<std::string>{"Can not open: " + alarm_line_.Path() + ": " +
-                                                     std::to_string(EBUSY)});
+  EXPECT_EQ(view_.messages,
+            std::vector<std::string>{serial::texts::OpenFailed(alarm_line_.Path(), EBUSY)});
   EXPECT_EQ(view_.alarm_status, core::kPortOpen);
   EXPECT_EQ(view_.relay_status, core::kPortClosed);
   EXPECT_EQ(alarm_line_.Received(), Bytes{}) << "nothing may reach the alarm module";

@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
+#include "serial/failure_texts.h"
 #include "tests/core/tester_fixture.h"
 
 namespace kovit::testing {
@@ -38,47 +40,40 @@ class RepeatedReports : public TesterTest {
   }
 };
 
-const std::string kWriteFailedEio = "Can not write to port: " + std::to_string(EIO);
-const std::string kWriteFailedEagain = "Can not write to port: " + std::to_string(EAGAIN);
+const std::string kWriteFailedEio = serial::texts::WriteFailed(EIO);
+const std::string kWriteFailedEagain = serial::texts::WriteFailed(EAGAIN);
 
+// A failure the device keeps up while it lasts: the write and the read failure it gives a
+// handle, if any.
 struct Failure {
   const char* tag;
-  std::function<void(ScriptedDevice&, bool broken)> set;
+  serial::PortHandle handle;
+  int write_error;
+  std::optional<serial::SerialDevice::ReadResult> read_failure;
   std::vector<std::string> first_tick;  // what the first failing tick shows
   std::string report;                   // the report that must not repeat
+
+  void Set(ScriptedDevice& device, bool broken) const {
+    device.write_errors.erase(handle);
+    device.read_failures.erase(handle);
+    if (!broken) return;
+    device.write_errors[handle] = write_error;
+    if (read_failure) device.read_failures[handle] = *read_failure;
+  }
 };
 
 const Failure kFailures[] = {
-    {"PollWriteFails",
-     [](ScriptedDevice& device, bool broken) {
-       if (broken) {
-         device.write_errors[kAlarm] = EIO;
-       } else {
-         device.write_errors.erase(kAlarm);
-       }
-     },
-     {kWriteFailedEio},
-     kWriteFailedEio},
+    {"PollWriteFails", kAlarm, EIO, std::nullopt, {kWriteFailedEio}, kWriteFailedEio},
     {"AlarmLineLost",
-     [](ScriptedDevice& device, bool broken) {
-       if (broken) {
-         device.write_errors[kAlarm] = EIO;
-         device.read_failures[kAlarm] = {ReadStatus::kStatusFailed, 0, EIO};
-       } else {
-         device.write_errors.erase(kAlarm);
-         device.read_failures.erase(kAlarm);
-       }
-     },
-     {kWriteFailedEio, "error clearing port"},
-     "error clearing port"},
+     kAlarm,
+     EIO,
+     serial::SerialDevice::ReadResult{ReadStatus::kStatusFailed, 0, EIO},
+     {kWriteFailedEio, serial::texts::kStatusFailed},
+     serial::texts::kStatusFailed},
     {"RelayModuleStopsReading",
-     [](ScriptedDevice& device, bool broken) {
-       if (broken) {
-         device.write_errors[kRelay] = EAGAIN;
-       } else {
-         device.write_errors.erase(kRelay);
-       }
-     },
+     kRelay,
+     EAGAIN,
+     std::nullopt,
      {kWriteFailedEagain},
      kWriteFailedEagain},
 };
@@ -110,7 +105,7 @@ class RepeatedReportsTable : public RepeatedReports,
                              public ::testing::WithParamInterface<std::tuple<Failure, Rearm>> {
  protected:
   void Check(const Failure& failure, const Rearm& rearm) {
-    failure.set(device_, true);
+    failure.Set(device_, true);
     EXPECT_EQ(ShownByTicks(1), failure.first_tick);
     EXPECT_EQ(ShownByTicks(5), std::vector<std::string>{}) << "a lasting failure repeats";
 
@@ -125,9 +120,9 @@ class RepeatedReportsTable : public RepeatedReports,
       case RearmBy::kNothing:
         return {};
       case RearmBy::kATickThatWorks: {
-        failure.set(device_, false);
+        failure.Set(device_, false);
         auto shown = ShownByTicks(1);
-        failure.set(device_, true);
+        failure.Set(device_, true);
         return shown;
       }
       case RearmBy::kChoosingThePortAgain:
@@ -163,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(FailuresAndRearms, RepeatedReportsTable,
 
 TEST_F(RepeatedReports, HeldBackReadErrorStillEndsTheTick) {
   device_.read_failures[kAlarm] = {ReadStatus::kReadFailed, 0, EIO};
-  ASSERT_EQ(TickError(), "error reading port");
+  ASSERT_EQ(TickError(), serial::texts::kReadFailed);
   device_.written.clear();
   Reply(0x01);
 

@@ -6,7 +6,7 @@
 
 #include "tests/ui/window_fixture.h"
 #include "tools/simulator/module_simulator.h"
-#include "ui/lamp_colours.h"
+#include "ui/widgets/lamp_colours.h"
 
 namespace kovit::testing {
 namespace {

@@ -6,14 +6,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QSpinBox>
+#include <QTimer>
 
 #include "core/texts.h"
+#include "serial/failure_texts.h"
 #include "tests/support/modal_box_watcher.h"
 #include "tests/ui/window_fixture.h"
 #include "tools/simulator/module_simulator.h"
-#include "ui/lamp_colours.h"
+#include "ui/widgets/lamp_colours.h"
 
 namespace kovit::testing {
 namespace {
@@ -56,8 +57,9 @@ std::map<QString, int> BoxCounts(const ModalBoxWatcher& watcher) {
 TEST_F(Unplug, AlarmCableShowsEachReportOnceAndStopStaysWithinReach) {
   ModalBoxWatcher watcher(/*hold_ms=*/30);
   simulator_.Unplug(Line::kAlarm);
-  const QString write_failed = "Can not write to port: " + QString::number(EIO);
-  const std::map<QString, int> each_once{{write_failed, 1}, {"error clearing port.", 1}};
+  const QString write_failed = QString::fromStdString(serial::texts::WriteFailed(EIO));
+  const std::map<QString, int> each_once{{write_failed, 1},
+                                         {QString(serial::texts::kStatusFailed) + ".", 1}};
   WAIT_EQ(BoxCounts(watcher), each_once);
 
   // Many ticks later nothing more has shown: the window is the operator's again.
@@ -84,7 +86,8 @@ TEST_F(Unplug, AlarmCableShowsEachReportOnceAndStopStaysWithinReach) {
 
   // Pulled again, the same failure is reported again, once.
   simulator_.Unplug(Line::kAlarm);
-  const std::map<QString, int> each_twice{{write_failed, 2}, {"error clearing port.", 2}};
+  const std::map<QString, int> each_twice{{write_failed, 2},
+                                          {QString(serial::texts::kStatusFailed) + ".", 2}};
   WAIT_EQ(BoxCounts(watcher), each_twice);
 }
 
@@ -92,7 +95,7 @@ TEST_F(Unplug, RelayCableShowsTheWriteMessageOnceAndTheTickGoesOn) {
   ModalBoxWatcher watcher(/*hold_ms=*/20);
   simulator_.Unplug(Line::kRelay);
   simulator_.SetInputs(0x02);
-  const QString write_failed = "Can not write to port: " + QString::number(EIO);
+  const QString write_failed = QString::fromStdString(serial::texts::WriteFailed(EIO));
   WAIT_EQ(BoxCounts(watcher), (std::map<QString, int>{{write_failed, 1}}));
   // The tick went on past the failed writes: the lamps still follow the alarm module.
   WAIT_EQ(Lamp("sAlarm2"), ui::kRed);

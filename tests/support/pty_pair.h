@@ -18,7 +18,6 @@ class PtyPair {
   PtyPair& operator=(const PtyPair&) = delete;
 
   const std::string& Path() const { return path_; }
-  int MasterFd() const { return master_; }
 
   // Sends bytes as the module and waits until the far end can read them all.
   void Send(const std::vector<std::uint8_t>& bytes);

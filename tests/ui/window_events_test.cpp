@@ -10,12 +10,13 @@
 #include <QUrl>
 
 #include "core/texts.h"
+#include "serial/failure_texts.h"
 #include "tests/support/modal_box_watcher.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/scripted_device.h"
 #include "tests/ui/window_fixture.h"
-#include "ui/circle_lamp.h"
-#include "ui/lamp_colours.h"
+#include "ui/widgets/circle_lamp.h"
+#include "ui/widgets/lamp_colours.h"
 
 namespace kovit::testing {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(WindowOnScriptedPorts, FailedWriteIsAPlainMessage) {
   ModalBoxWatcher watcher;
   Choose("cbRelaysPort", "relay");
   WAIT_EQ(watcher.Boxes().size(), 1u);
-  EXPECT_EQ(watcher.Boxes()[0].text, "Can not write to port: 5");
+  EXPECT_EQ(watcher.Boxes()[0].text, QString::fromStdString(serial::texts::WriteFailed(5)));
   EXPECT_EQ(watcher.Boxes()[0].icon, QMessageBox::NoIcon);
   EXPECT_EQ(watcher.Boxes()[0].title, "kovit-tester");
   EXPECT_EQ(Control<QLabel>("lPortRelay")->text(), core::kPortOpen);
@@ -144,7 +145,7 @@ TEST_F(WindowOnScriptedPorts, ReadErrorShowsTheErrorBoxAndTheNextTickPollsAgain)
 
   WAIT_EQ(Lamp("sAlarm2"), ui::kRed);
   ASSERT_EQ(watcher.Boxes().size(), 1u);
-  EXPECT_EQ(watcher.Boxes()[0].text, "error reading port.");
+  EXPECT_EQ(watcher.Boxes()[0].text, QString(serial::texts::kReadFailed) + ".");
   EXPECT_EQ(watcher.Boxes()[0].icon, QMessageBox::Critical);
   EXPECT_GE(device_.written[3].size(), 2u);
 }

@@ -11,8 +11,8 @@
 #include "serial/port_list.h"
 #include "serial/posix_serial_device.h"
 #include "tests/support/wait.h"
-#include "ui/circle_lamp.h"
 #include "ui/tform1.h"
+#include "ui/widgets/circle_lamp.h"
 
 namespace kovit::testing {
 

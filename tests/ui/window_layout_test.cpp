@@ -14,8 +14,8 @@
 #include "core/texts.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/channel_names.h"
-#include "ui/circle_lamp.h"
-#include "ui/lamp_colours.h"
+#include "ui/widgets/circle_lamp.h"
+#include "ui/widgets/lamp_colours.h"
 #include "ui/window_geometry.h"
 
 namespace kovit::testing {
@@ -149,8 +149,9 @@ TEST(WindowPicture, MatchesTheCommittedPicture) {
       if (diff > 48) ++differing;
     }
   }
-  // Font hinting may move a few pixels; a moved control or a changed text moves hundreds.
-  EXPECT_LT(differing, drawn.width() * drawn.height() / 500)
+  // Font hinting may move a few pixels; a moved control or a changed text moves a hundred
+  // or more.
+  EXPECT_LT(differing, drawn.width() * drawn.height() / 5000)
       << differing << " pixels differ from docs/window.png";
 }
 

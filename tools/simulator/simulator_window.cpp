@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "ui/circle_lamp.h"
-#include "ui/lamp_colours.h"
+#include "ui/widgets/circle_lamp.h"
+#include "ui/widgets/lamp_colours.h"
 
 namespace kovit::simulator {
 

@@ -1,8 +1,8 @@
-#include "ui/circle_lamp.h"
+#include "ui/widgets/circle_lamp.h"
 
 #include <QPainter>
 
-#include "ui/lamp_colours.h"
+#include "ui/widgets/lamp_colours.h"
 
 namespace kovit::ui {
 
