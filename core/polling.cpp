@@ -7,21 +7,14 @@
 
 namespace kovit::core {
 
-void Tester::Timer1Timer() {
+void Tester::RunTick() {
   if (state_.Running == 0) return;
-  in_tick_ = true;
-  struct EndOfTick {
-    bool& in_tick;
-    ~EndOfTick() { in_tick = false; }
-  } end_of_tick{in_tick_};
 
   if (alarms_port_ != serial::kInvalidPortHandle) {
     WriteTo(Line::kAlarms, PollRequest);
     // The reply to this request usually arrives after these reads and is taken next tick.
     // A failed read ends the tick: no lamp and no relay is touched.
-    for (int i = 0; i < kReadsPerTick; ++i) {
-      if (!ReadFrom(Line::kAlarms, state_.AlarmByte)) return;
-    }
+    for (int i = 0; i < kReadsPerTick; ++i) ReadFrom(Line::kAlarms, state_.AlarmByte);
     DoAlarms(state_.AlarmByte);
   }
 

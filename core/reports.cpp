@@ -4,25 +4,53 @@
 
 namespace kovit::core {
 
+namespace {
+
+// Ends a tick whose error the operator has already seen; the tick catches it.
+struct HeldBack {};
+
+}  // namespace
+
+void Tester::Timer1Timer() {
+  in_tick_ = true;
+  try {
+    RunTick();
+  } catch (const HeldBack&) {
+    // The tick ends here, as it would with its error box.
+  } catch (...) {
+    in_tick_ = false;
+    throw;
+  }
+  in_tick_ = false;
+}
+
 bool Tester::WriteTo(Line line, std::uint8_t byte) {
   const serial::PortHandle handle = Handle(line);
   report_about_ = {line, Operation::kWrite};
-  const bool written = link_.WriteToPort(handle, byte);
+  bool written = false;
+  try {
+    written = link_.WriteToPort(handle, byte);
+  } catch (const serial::PortError& error) {
+    EndWith(line, Operation::kWrite, error);
+  }
   if (written) repeated_.Succeeded(line, Operation::kWrite);
   return written;
 }
 
-bool Tester::ReadFrom(Line line, std::uint8_t& destination) {
+void Tester::ReadFrom(Line line, std::uint8_t& destination) {
   const serial::PortHandle handle = Handle(line);
   try {
     link_.ReadFromPort(handle, destination);
   } catch (const serial::PortError& error) {
-    report_about_ = {line, Operation::kRead};
-    if (ShouldShow(error.what())) throw;
-    return false;
+    EndWith(line, Operation::kRead, error);
   }
   if (handle != serial::kInvalidPortHandle) repeated_.Succeeded(line, Operation::kRead);
-  return true;
+}
+
+void Tester::EndWith(Line line, Operation operation, const serial::PortError& error) {
+  report_about_ = {line, operation};
+  if (ShouldShow(error.what())) throw error;
+  throw HeldBack{};
 }
 
 void Tester::ShowMessage(const std::string& text) {

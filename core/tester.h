@@ -6,6 +6,7 @@
 #include "core/repeated_reports.h"
 #include "core/tester_view.h"
 #include "serial/message_sink.h"
+#include "serial/port_error.h"
 #include "serial/port_handle.h"
 #include "serial/port_list.h"
 #include "serial/serial_link.h"
@@ -68,9 +69,12 @@ class Tester : private serial::MessageSink {
 
   // Every port operation goes through these, so that its reports are told apart by
   // line and operation and a tick's repeated failures are shown once.
+  void RunTick();
   bool WriteTo(Line line, std::uint8_t byte);
-  // False when the read failed and its report was held back: the tick ends all the same.
-  bool ReadFrom(Line line, std::uint8_t& destination);
+  void ReadFrom(Line line, std::uint8_t& destination);
+  // Rethrows an error that ends the handler, or, when a tick's report of it is held
+  // back, ends the tick without it.
+  [[noreturn]] void EndWith(Line line, Operation operation, const serial::PortError& error);
   // The link's messages arrive here, about the operation in report_about_.
   void ShowMessage(const std::string& text) override;
   // Whether a tick's report reaches the operator; the operator's own always do.

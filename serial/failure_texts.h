@@ -20,6 +20,9 @@ inline std::string SetStateFailed(int code) {
 inline std::string WriteFailed(int code) {
   return "Can not write to port: " + std::to_string(code);
 }
+inline constexpr const char* kWriteEventFailed = "error creating write event";
+inline constexpr const char* kReadEventFailed = "error creating read event";
+inline constexpr const char* kWaitSucceeded = "error waiting port event";
 inline constexpr const char* kStatusFailed = "error clearing port";
 inline constexpr const char* kReadFailed = "error reading port";
 

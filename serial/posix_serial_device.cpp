@@ -89,10 +89,10 @@ SerialDevice::ConfigureResult PosixSerialDevice::Configure(PortHandle handle) {
   return {ConfigureStatus::kDone, 0};
 }
 
-int PosixSerialDevice::WriteByte(PortHandle handle, std::uint8_t byte) {
+SerialDevice::WriteResult PosixSerialDevice::WriteByte(PortHandle handle, std::uint8_t byte) {
   const ssize_t written = ::write(Descriptor(handle), &byte, 1);
-  if (written == 1) return 0;
-  return written < 0 ? errno : EIO;
+  if (written == 1) return {WriteStatus::kWritten, 0};
+  return {WriteStatus::kFailed, written < 0 ? errno : EIO};
 }
 
 SerialDevice::ReadResult PosixSerialDevice::ReadByte(PortHandle handle) {

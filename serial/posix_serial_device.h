@@ -16,7 +16,7 @@ class PosixSerialDevice final : public SerialDevice {
   OpenResult Open(const std::string& name) override;
   void Close(PortHandle handle) override;
   ConfigureResult Configure(PortHandle handle) override;
-  int WriteByte(PortHandle handle, std::uint8_t byte) override;
+  WriteResult WriteByte(PortHandle handle, std::uint8_t byte) override;
   ReadResult ReadByte(PortHandle handle) override;
 };
 

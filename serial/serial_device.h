@@ -22,7 +22,24 @@ class SerialDevice {
     int error = 0;
   };
 
-  enum class ReadStatus { kRead, kNothingWaiting, kStatusFailed, kReadFailed };
+  enum class WriteStatus {
+    kWritten,
+    kFailed,       // the write itself failed, with the system's code
+    kEventFailed,  // the operation's event could not be made (Windows)
+  };
+  struct WriteResult {
+    WriteStatus status = WriteStatus::kWritten;
+    int error = 0;
+  };
+
+  enum class ReadStatus {
+    kRead,
+    kNothingWaiting,
+    kEventFailed,    // the operation's event could not be made (Windows)
+    kWaitSucceeded,  // the port-event wait reported an event it was never asked for (Windows)
+    kStatusFailed,   // the count of waiting bytes could not be had
+    kReadFailed,
+  };
   struct ReadResult {
     ReadStatus status = ReadStatus::kNothingWaiting;
     std::uint8_t byte = 0;
@@ -36,8 +53,8 @@ class SerialDevice {
   virtual void Close(PortHandle handle) = 0;
   // 19200 baud, 8 data bits, odd parity, one stop bit, binary-clean; then purges both directions.
   virtual ConfigureResult Configure(PortHandle handle) = 0;
-  // Writes exactly one byte; returns 0 or the OS error code. Never waits for the line.
-  virtual int WriteByte(PortHandle handle, std::uint8_t byte) = 0;
+  // Writes exactly one byte. Never waits for the line longer than a byte's time allows.
+  virtual WriteResult WriteByte(PortHandle handle, std::uint8_t byte) = 0;
   // Takes at most one byte that has already arrived. Never waits for data.
   virtual ReadResult ReadByte(PortHandle handle) = 0;
 };

@@ -33,9 +33,16 @@ void SerialLink::ConfigurePort(PortHandle handle) {
 
 bool SerialLink::WriteToPort(PortHandle handle, std::uint8_t byte) {
   if (handle == kInvalidPortHandle) return false;
-  const int error = device_.WriteByte(handle, byte);
-  if (error == 0) return true;
-  messages_.ShowMessage(texts::WriteFailed(error));
+  const auto result = device_.WriteByte(handle, byte);
+  switch (result.status) {
+    case SerialDevice::WriteStatus::kWritten:
+      return true;
+    case SerialDevice::WriteStatus::kEventFailed:
+      throw PortError(texts::kWriteEventFailed);
+    case SerialDevice::WriteStatus::kFailed:
+      break;
+  }
+  messages_.ShowMessage(texts::WriteFailed(result.error));
   return false;
 }
 
@@ -48,6 +55,10 @@ bool SerialLink::ReadFromPort(PortHandle handle, std::uint8_t& destination) {
       return true;
     case SerialDevice::ReadStatus::kNothingWaiting:
       return false;
+    case SerialDevice::ReadStatus::kEventFailed:
+      throw PortError(texts::kReadEventFailed);
+    case SerialDevice::ReadStatus::kWaitSucceeded:
+      throw PortError(texts::kWaitSucceeded);
     case SerialDevice::ReadStatus::kStatusFailed:
       throw PortError(texts::kStatusFailed);
     case SerialDevice::ReadStatus::kReadFailed:

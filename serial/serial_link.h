@@ -22,7 +22,8 @@ class SerialLink {
   // A port that cannot be configured stays open in whatever settings it had.
   void ConfigurePort(PortHandle handle);
 
-  // False when nothing was written; a failed write is a message, never an error.
+  // False when nothing was written; a failed write is a message. Throws PortError when the
+  // write could not even be tried.
   bool WriteToPort(PortHandle handle, std::uint8_t byte);
 
   // True when one byte was taken into destination, which otherwise keeps its value.

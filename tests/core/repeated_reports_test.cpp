@@ -167,6 +167,15 @@ TEST_F(RepeatedReports, HeldBackReadErrorStillEndsTheTick) {
   EXPECT_TRUE(device_.written[kRelay].empty()) << "relays sent by a failed tick";
 }
 
+TEST_F(RepeatedReports, AWriteThatCannotStartEndsTheTickAndShowsOnce) {
+  device_.write_event_failures.insert(kAlarm);
+  Reply(0x01);
+  EXPECT_EQ(TickError(), serial::texts::kWriteEventFailed);
+  EXPECT_EQ(TickError(), std::nullopt);
+  EXPECT_EQ(view_.AlarmLampByte(), 0) << "the tick went on past an error";
+  EXPECT_EQ(relay_line_.Received(), Bytes{});
+}
+
 TEST_F(RepeatedReports, ADifferentFailureShowsAtOnce) {
   device_.write_errors[kRelay] = EAGAIN;
   EXPECT_EQ(ShownByTicks(2), std::vector<std::string>{kWriteFailedEagain});

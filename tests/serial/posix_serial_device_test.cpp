@@ -107,7 +107,7 @@ TEST_F(OpenPort, ControlBytesCrossTheLineUnalteredBothWays) {
   ASSERT_EQ(device_.Configure(port).status, SerialDevice::ConfigureStatus::kDone);
   const Bytes awkward = {0x0A, 0x0D, 0x11, 0x13, 0x00, 0x03, 0x7F, 0xFF};
 
-  for (std::uint8_t byte : awkward) ASSERT_EQ(device_.WriteByte(port, byte), 0);
+  for (std::uint8_t byte : awkward) ASSERT_EQ(device_.WriteByte(port, byte).status, SerialDevice::WriteStatus::kWritten);
   EXPECT_EQ(pty_.ReceiveCount(awkward.size()), awkward);
   EXPECT_EQ(pty_.Received(), Bytes{});
 
@@ -127,7 +127,7 @@ TEST_F(OpenPort, WriteFailsWithEagainOnceTheFarEndStopsReading) {
   // Nobody reads the master: the line's buffers fill, and then a write must fail at once
   // instead of blocking the window.
   int error = 0;
-  for (int i = 0; i < 1'000'000 && error == 0; ++i) error = device_.WriteByte(port, 0x55);
+  for (int i = 0; i < 1'000'000 && error == 0; ++i) error = device_.WriteByte(port, 0x55).error;
   EXPECT_EQ(error, EAGAIN);
 }
 
@@ -203,7 +203,7 @@ TEST_F(OpenPort, FailuresReportTheOsErrorCode) {
   const PortHandle port = OpenOk(pty_.Path());
   device_.Configure(port);
   pty_.Unplug();
-  EXPECT_EQ(device_.WriteByte(port, 0x55), EIO);
+  EXPECT_EQ(device_.WriteByte(port, 0x55).error, EIO);
 }
 
 }  // namespace

@@ -41,6 +41,17 @@ TEST_F(SerialLinkTest, FailedWriteIsAMessageAndTheCallerGoesOn) {
   EXPECT_EQ(messages_.shown, std::vector<std::string>{"Can not write to port: 5"});
 }
 
+TEST_F(SerialLinkTest, WriteThatCannotStartEndsTheHandler) {
+  device_.write_event_failures.insert(kPort);
+  try {
+    link_.WriteToPort(kPort, 0x12);
+    ADD_FAILURE() << "no error";
+  } catch (const PortError& error) {
+    EXPECT_STREQ(error.what(), "error creating write event");
+  }
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
 TEST_F(SerialLinkTest, ReadKeepsDestinationWhenNothingWaits) {
   device_.reads[kPort] = {{Status::kRead, 0x21, 0}};
   std::uint8_t destination = 0;
@@ -55,6 +66,8 @@ TEST_F(SerialLinkTest, ReadFailuresEndTheHandlerWithTheirText) {
     Status status;
     const char* text;
   } cases[] = {
+      {Status::kEventFailed, "error creating read event"},
+      {Status::kWaitSucceeded, "error waiting port event"},
       {Status::kStatusFailed, "error clearing port"},
       {Status::kReadFailed, "error reading port"},
   };

@@ -153,7 +153,7 @@ TEST(ParseScript, RejectsWhatItCannotRead) {
 TEST_F(SimulatorTest, UnplugBreaksTheLineAndReplugRestoresItUnderTheSameName) {
   simulator_.SetInputs(0x07);
   simulator_.Unplug(Line::kAlarm);
-  EXPECT_EQ(device_.WriteByte(alarm_, 0xAA), EIO);
+  EXPECT_EQ(device_.WriteByte(alarm_, 0xAA).error, EIO);
   EXPECT_EQ(device_.Open(simulator_.AlarmPath()).error, ENOENT);
 
   simulator_.Replug(Line::kAlarm);

@@ -18,6 +18,7 @@ class ScriptedDevice : public serial::SerialDevice {
  public:
   std::map<std::string, OpenResult> opens;                     // by port name
   std::map<serial::PortHandle, int> write_errors;              // failing write per handle
+  std::set<serial::PortHandle> write_event_failures;           // a write cannot even start
   std::map<serial::PortHandle, std::deque<ReadResult>> reads;  // NothingWaiting once empty
   std::map<serial::PortHandle, ReadResult> read_failures;      // every read fails while set
   std::map<serial::PortHandle, std::vector<std::uint8_t>> written;
@@ -40,11 +41,12 @@ class ScriptedDevice : public serial::SerialDevice {
     if (configure_result.status == ConfigureStatus::kDone) reads[handle].clear();
     return configure_result;
   }
-  int WriteByte(serial::PortHandle handle, std::uint8_t byte) override {
+  WriteResult WriteByte(serial::PortHandle handle, std::uint8_t byte) override {
+    if (write_event_failures.contains(handle)) return {WriteStatus::kEventFailed, 8};
     auto it = write_errors.find(handle);
-    if (it != write_errors.end()) return it->second;
+    if (it != write_errors.end()) return {WriteStatus::kFailed, it->second};
     written[handle].push_back(byte);
-    return 0;
+    return {WriteStatus::kWritten, 0};
   }
   ReadResult ReadByte(serial::PortHandle handle) override {
     ++read_calls;
