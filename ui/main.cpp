@@ -1,8 +1,7 @@
 // Program entry: the window over the system's serial ports, until the window closes.
 #include <QApplication>
 
-#include "serial/port_list.h"
-#include "serial/posix_serial_device.h"
+#include "serial/system_serial.h"
 #include "ui/application.h"
 #include "ui/tform1.h"
 
@@ -11,9 +10,9 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   kovit::ui::ConfigureApplication(application);
 
-  kovit::serial::PosixSerialDevice device;
-  kovit::serial::SysfsPortList ports;
-  kovit::ui::TForm1 Form1(device, ports);
+  const auto device = kovit::serial::MakeSystemSerialDevice();
+  const auto ports = kovit::serial::MakeSystemPortList();
+  kovit::ui::TForm1 Form1(*device, *ports);
   kovit::ui::ShowCentred(Form1);
   return application.exec();
 }

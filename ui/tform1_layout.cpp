@@ -21,14 +21,30 @@ namespace kovit::ui {
 
 namespace {
 
-// "MS Sans Serif" at 11 px where the system has it. A stand-in face is wider at the same
-// size: Liberation Sans at 11 px runs "Состояние:" into "Порт открыт!" and "Выбор реле:"
-// into the first selector; at 10 px every text keeps inside its box.
-QFont WindowFont() {
+// The window's face: "MS Sans Serif" at 11 px where the system has it. A stand-in is often
+// wider at the same size (Liberation Sans at 11 px runs "Состояние:" into "Порт открыт!"),
+// and a bitmap face may not scale at all, so the size steps down, and then the face gives
+// way to common scalable ones, until every text keeps inside its box with a pixel to spare.
+void FitWindowFont(QWidget& window) {
+  for (const char* family : {"MS Sans Serif", "Tahoma", "Arial", "Liberation Sans"}) {
+    QFont font(family);
+    for (int pixels = 11; pixels >= 8; --pixels) {
+      font.setPixelSize(pixels);
+      window.setFont(font);
+      const QFontMetrics metrics(font);
+      bool fits = true;
+      for (const QLabel* label : window.findChildren<QLabel*>()) {
+        // The digits over the lamps, the link and the banner have faces of their own.
+        if (label->font() != font || label->textFormat() == Qt::RichText) continue;
+        fits = fits && metrics.horizontalAdvance(label->text()) <= label->width() - 2;
+      }
+      if (fits) return;
+    }
+  }
+  // Nothing fits: the classic face, as it was asked for.
   QFont font("MS Sans Serif");
   font.setPixelSize(11);
-  if (QFontInfo(font).family() != font.family()) font.setPixelSize(10);
-  return font;
+  window.setFont(font);
 }
 
 // Names the control and puts it where the window's geometry table says.
@@ -70,7 +86,7 @@ void TForm1::CreateControls() {
                  Qt::WindowCloseButtonHint);
   setFixedSize(kClientWidth, kClientHeight);
 
-  setFont(WindowFont());
+  setFont(QFont("MS Sans Serif"));
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);
@@ -107,6 +123,7 @@ void TForm1::CreateControls() {
   Timer1->setInterval(500);
 
   SetKeyboardOrder();
+  FitWindowFont(*this);
 }
 
 void TForm1::CreateSettingsGroup() {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QSpinBox>
 
+#include "serial/posix_serial_device.h"
 #include "tests/ui/window_fixture.h"
 #include "tools/simulator/module_simulator.h"
 #include "ui/widgets/lamp_colours.h"

@@ -11,6 +11,7 @@
 
 #include "core/texts.h"
 #include "serial/failure_texts.h"
+#include "serial/posix_serial_device.h"
 #include "tests/support/modal_box_watcher.h"
 #include "tests/ui/window_fixture.h"
 #include "tools/simulator/module_simulator.h"

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "serial/port_list.h"
-#include "serial/posix_serial_device.h"
 #include "tests/support/wait.h"
 #include "ui/tform1.h"
 #include "ui/widgets/circle_lamp.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "serial/port_list.h"
-#include "serial/posix_serial_device.h"
+#include "serial/system_serial.h"
 #include "ui/application.h"
 #include "ui/tform1.h"
 
@@ -21,9 +21,9 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   kovit::ui::ConfigureApplication(application);
 
-  kovit::serial::PosixSerialDevice device;
+  const auto device = kovit::serial::MakeSystemSerialDevice();
   kovit::serial::FixedPortList no_ports({});
-  kovit::ui::TForm1 window(device, no_ports);
+  kovit::ui::TForm1 window(*device, no_ports);
   window.show();
   application.processEvents();
   if (!window.grab().save(argv[1])) {

@@ -1,0 +1,124 @@
+#include "serial/win32_serial_device.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace kovit::serial {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+TEST(Win32DeviceName, OnlyComTenAndAboveGetTheDevicePrefix) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"COM1", "COM1"},
+      {"COM9", "COM9"},
+      {"COM10", "\\\\.\\COM10"},
+      {"com12", "\\\\.\\com12"},
+      {"COM256", "\\\\.\\COM256"},
+      {"\\\\.\\COM3", "\\\\.\\COM3"},
+      {"COMX1", "COMX1"},
+      {"C:\\ports\\x", "C:\\ports\\x"},
+  };
+  for (const auto& [port, device] : cases) EXPECT_EQ(Win32DeviceName(port), device) << port;
+}
+
+TEST(Win32SerialDevice, MissingPortGivesTheSystemsCode) {
+  Win32SerialDevice device;
+  const auto opened = device.Open("COM250");
+  EXPECT_EQ(opened.handle, kInvalidPortHandle);
+  EXPECT_EQ(opened.error, ERROR_FILE_NOT_FOUND);
+}
+
+// A COM port whose far end plays the alarm module, answering 0xAA with its inputs: where
+// the test machine maps one (KOVIT_TEST_ALARM_PORT, KOVIT_TEST_ALARM_INPUTS).
+class AlarmModulePort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* port = std::getenv("KOVIT_TEST_ALARM_PORT");
+    const char* inputs = std::getenv("KOVIT_TEST_ALARM_INPUTS");
+    if (!port || !inputs) GTEST_SKIP() << "no alarm module mapped (KOVIT_TEST_ALARM_PORT)";
+    port_ = port;
+    inputs_ = static_cast<std::uint8_t>(std::strtoul(inputs, nullptr, 0));
+    const auto opened = device_.Open(port_);
+    ASSERT_NE(opened.handle, kInvalidPortHandle) << "error " << opened.error;
+    handle_ = opened.handle;
+  }
+  void TearDown() override {
+    if (handle_ != kInvalidPortHandle) device_.Close(handle_);
+  }
+  // Reads until a byte comes, or a generous deadline passes.
+  SerialDevice::ReadResult ReadWithin(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto result = device_.ReadByte(handle_);
+      if (result.status != SerialDevice::ReadStatus::kNothingWaiting) return result;
+      if (std::chrono::steady_clock::now() > deadline) return result;
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+  Win32SerialDevice device_;
+  std::string port_;
+  std::uint8_t inputs_ = 0;
+  PortHandle handle_ = kInvalidPortHandle;
+};
+
+TEST_F(AlarmModulePort, ConfigureSetsTheLineAndABinaryPortAgainAndAgain) {
+  for (int time = 0; time < 2; ++time) {
+    ASSERT_EQ(device_.Configure(handle_).status, SerialDevice::ConfigureStatus::kDone)
+        << "configured " << time << " times before";
+  }
+  DCB dcb{};
+  dcb.DCBlength = sizeof(DCB);
+  ASSERT_TRUE(GetCommState(reinterpret_cast<HANDLE>(handle_), &dcb));
+  EXPECT_EQ(dcb.BaudRate, static_cast<DWORD>(CBR_19200));
+  EXPECT_EQ(dcb.ByteSize, 8);
+  EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+  EXPECT_TRUE(dcb.fBinary);
+  EXPECT_FALSE(dcb.fOutX);
+  EXPECT_FALSE(dcb.fInX);
+  EXPECT_FALSE(dcb.fNull);
+  EXPECT_FALSE(dcb.fErrorChar);
+  // A pseudo-terminal keeps no parity; a real port does.
+  if (!UnderWine()) {
+    EXPECT_EQ(dcb.Parity, ODDPARITY);
+  }
+
+  COMMTIMEOUTS timeouts{};
+  ASSERT_TRUE(GetCommTimeouts(reinterpret_cast<HANDLE>(handle_), &timeouts));
+  EXPECT_TRUE(timeouts.WriteTotalTimeoutConstant != 0 || timeouts.WriteTotalTimeoutMultiplier != 0)
+      << "a write held off by flow control would wait for ever";
+}
+
+TEST_F(AlarmModulePort, PollIsAnsweredAndReadOneByteAtATime) {
+  ASSERT_EQ(device_.Configure(handle_).status, SerialDevice::ConfigureStatus::kDone);
+  EXPECT_EQ(device_.ReadByte(handle_).status, SerialDevice::ReadStatus::kNothingWaiting);
+  for (int poll = 0; poll < 3; ++poll) {
+    ASSERT_EQ(device_.WriteByte(handle_, 0xAA).status, SerialDevice::WriteStatus::kWritten);
+  }
+  for (int reply = 0; reply < 3; ++reply) {
+    const auto result = ReadWithin(10s);
+    ASSERT_EQ(result.status, SerialDevice::ReadStatus::kRead) << "reply " << reply;
+    EXPECT_EQ(result.byte, inputs_);
+  }
+}
+
+TEST_F(AlarmModulePort, SecondOpenIsRefused) {
+  if (UnderWine()) GTEST_SKIP() << "Wine does not enforce the exclusive open; real Windows does";
+  const auto second = device_.Open(port_);
+  EXPECT_EQ(second.handle, kInvalidPortHandle);
+  EXPECT_EQ(second.error, ERROR_ACCESS_DENIED);
+}
+
+}  // namespace
+}  // namespace kovit::serial

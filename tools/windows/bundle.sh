@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Gathers kovit-tester.exe and every DLL it needs into a zip that runs on any 64-bit
+# Windows: unpack, start kovit-tester.exe. After tools/windows/build.sh.
+#   tools/windows/bundle.sh [BUILD_DIR]   -> BUILD_DIR/kovit-tester-windows-x64.zip
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(realpath -m "${1:-$root/build-win}")
+qt="$build/qt6.4.2-mingw64"
+stage="$build/bundle/kovit-tester"
+rm -rf "$build/bundle"
+mkdir -p "$stage/platforms" "$stage/styles" "$stage/imageformats"
+
+cp "$build/ui/kovit-tester.exe" "$stage/"
+cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
+cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
+cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+cp "$qt/plugins/imageformats/qico.dll" "$stage/imageformats/"
+cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libstdc++-6.dll \
+  /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libgcc_s_seh-1.dll \
+  /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
+find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+
+zip="$build/kovit-tester-windows-x64.zip"
+rm -f "$zip"
+(cd "$build/bundle" && cmake -E tar cf "$zip" --format=zip kovit-tester)
+echo "$zip: $(du -h "$zip" | cut -f1)"
