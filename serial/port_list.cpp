@@ -66,6 +66,14 @@ bool NaturalLess(const std::string& a, const std::string& b) {
   return a < b;
 }
 
+std::vector<std::string> PortListWithExtras::Ports() {
+  std::vector<std::string> ports = system_.Ports();
+  for (const auto& extra : extras_) {
+    if (std::find(ports.begin(), ports.end(), extra) == ports.end()) ports.push_back(extra);
+  }
+  return ports;
+}
+
 std::vector<std::string> SysfsPortList::Ports() {
   const std::set<std::string> consoles = ConsolePorts(tty_class_);
   std::vector<std::string> names;

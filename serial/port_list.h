@@ -38,6 +38,18 @@ class FixedPortList final : public PortList {
   std::vector<std::string> ports_;
 };
 
+// The system's ports, then the ones the operator named that the system does not list.
+class PortListWithExtras final : public PortList {
+ public:
+  PortListWithExtras(PortList& system, std::vector<std::string> extras)
+      : system_(system), extras_(std::move(extras)) {}
+  std::vector<std::string> Ports() override;
+
+ private:
+  PortList& system_;
+  std::vector<std::string> extras_;
+};
+
 // "ttyS2" before "ttyS10": digit runs compare by value.
 bool NaturalLess(const std::string& a, const std::string& b);
 

@@ -7,6 +7,11 @@
 
 namespace kovit::ui {
 
+void NameApplication() {
+  QCoreApplication::setApplicationName("kovit-tester");
+  QCoreApplication::setApplicationVersion(KOVIT_VERSION);
+}
+
 void PrepareApplication() {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   // The glib event dispatcher wakes timers late by up to a few milliseconds; Qt's own
@@ -16,6 +21,7 @@ void PrepareApplication() {
 
 void ConfigureApplication(QApplication& application) {
   application.setApplicationName("kovit-tester");
+  application.setApplicationVersion(KOVIT_VERSION);
   // The window asks for the classic MS Sans Serif; elsewhere a sans face with Cyrillic
   // stands in for it.
   QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arial", "DejaVu Sans"});

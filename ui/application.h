@@ -5,6 +5,10 @@ class QWidget;
 
 namespace kovit::ui {
 
+// The program's name and version, for the command line and the boxes' titles; needs no
+// application object.
+void NameApplication();
+
 // Before the application object exists: the window is laid out in pixels and is not
 // scaled for the screen's resolution, and the poll timer gets a precise dispatcher.
 void PrepareApplication();

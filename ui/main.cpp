@@ -1,18 +1,27 @@
-// Program entry: the window over the system's serial ports, until the window closes.
+// Program entry: the window over the system's serial ports (and any named with --port),
+// until the window closes.
 #include <QApplication>
 
 #include "serial/system_serial.h"
 #include "ui/application.h"
+#include "ui/command_line.h"
 #include "ui/tform1.h"
 
 int main(int argc, char* argv[]) {
+  kovit::ui::NameApplication();
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const auto command_line = kovit::ui::ParseTesterCommandLine(arguments);
+  if (!command_line.run) return command_line.exit_status;
+
   kovit::ui::PrepareApplication();
   QApplication application(argc, argv);
   kovit::ui::ConfigureApplication(application);
 
   const auto device = kovit::serial::MakeSystemSerialDevice();
-  const auto ports = kovit::serial::MakeSystemPortList();
-  kovit::ui::TForm1 Form1(*device, *ports);
+  const auto system_ports = kovit::serial::MakeSystemPortList();
+  kovit::serial::PortListWithExtras ports(*system_ports, command_line.run->extra_ports);
+  kovit::ui::TForm1 Form1(*device, ports);
   kovit::ui::ShowCentred(Form1);
   return application.exec();
 }

@@ -64,6 +64,15 @@ TEST_F(SysfsTree, IsEmptyWhenTheSystemKnowsNoPort) {
   EXPECT_TRUE(SysfsPortList(root_ / "missing").Ports().empty());
 }
 
+TEST(PortListWithExtras, AddsTheNamedPortsAfterTheSystemsOnesEveryTime) {
+  FixedPortList system({"/dev/ttyS1", "/dev/ttyUSB0"});
+  PortListWithExtras list(system, {"/tmp/kovit-x/alarm", "/dev/ttyUSB0", "/tmp/kovit-x/relay"});
+  const std::vector<std::string> expected{"/dev/ttyS1", "/dev/ttyUSB0", "/tmp/kovit-x/alarm",
+                                          "/tmp/kovit-x/relay"};
+  EXPECT_EQ(list.Ports(), expected);
+  EXPECT_EQ(list.Ports(), expected) << "a second refresh lists them again";
+}
+
 TEST(NaturalLess, OrdersDigitRunsByValue) {
   const struct {
     const char* a;

@@ -1,0 +1,75 @@
+#include "ui/command_line.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace kovit::ui {
+
+namespace {
+
+// Qt's own options, which QApplication takes from the command line after this parser has
+// run: they are left for it.
+QStringList WithoutQtOptions(const QStringList& arguments) {
+  static const QStringList with_value = {
+      "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
+      "-geometry", "-qwindowtitle", "-title", "-qwindowicon", "-icon", "-display", "-style",
+      "-stylesheet", "-session", "-name"};
+  static const QStringList flags = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+  QStringList kept;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (i > 0 && with_value.contains(argument)) {
+      ++i;
+    } else if (i == 0 || !(flags.contains(argument) || argument.startsWith("-style=") ||
+                           argument.startsWith("-qmljsdebugger="))) {
+      kept << argument;
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseTesterCommandLine(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Bench tester for the KOVIT alarm-input and relay modules on two serial ports.");
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  const QCommandLineOption port(
+      "port",
+      "Offers PATH in both port lists, after the system's ports: a port the system does not "
+      "list, such as a line of kovit-simulator. May be given more than once.",
+      "PATH");
+  parser.addOption(port);
+
+  if (!parser.parse(WithoutQtOptions(arguments))) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                 qPrintable(parser.errorText()));
+    return {std::nullopt, 2};
+  }
+  if (parser.isSet(help)) {
+    // Without an application object yet, Qt cannot name the program itself.
+    QString text = parser.helpText();
+    text.replace("<executable_name>", QCoreApplication::applicationName());
+    std::fputs(qPrintable(text), stdout);
+    return {std::nullopt, 0};
+  }
+  if (parser.isSet(version)) {
+    std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                qPrintable(QCoreApplication::applicationVersion()));
+    return {std::nullopt, 0};
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    std::fprintf(stderr, "%s: unexpected argument '%s'\n",
+                 qPrintable(QCoreApplication::applicationName()),
+                 qPrintable(parser.positionalArguments().front()));
+    return {std::nullopt, 2};
+  }
+  TesterOptions options;
+  for (const QString& path : parser.values(port)) options.extra_ports.push_back(path.toStdString());
+  return {options, 0};
+}
+
+}  // namespace kovit::ui
