@@ -2,7 +2,7 @@
 # Installs everything kovit-tester needs to build, run and test on Debian 12.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config dpkg-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev
   fonts-liberation2 fonts-dejavu-core clang-format

@@ -145,6 +145,8 @@ TEST(ParseScript, RejectsWhatItCannotRead) {
   EXPECT_THROW(ParseScript("10\n"), std::invalid_argument);
   EXPECT_THROW(ParseScript("10 0x100\n"), std::invalid_argument);
   EXPECT_THROW(ParseScript("-5 1\n"), std::invalid_argument);
+  EXPECT_THROW(ParseScript("abc def\n"), std::invalid_argument) << "a line of words is no step";
+  EXPECT_THROW(ParseScript("10 1 2\n"), std::invalid_argument);
   const auto steps = ParseScript("50 2\n10 1\n");
   ASSERT_EQ(steps.size(), 2u);
   EXPECT_EQ(steps[0].inputs, 1) << "steps are played in time order";

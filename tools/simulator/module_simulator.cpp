@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -33,10 +36,14 @@ std::string MakePtyDirectory() {
   return pattern;
 }
 
-std::uint8_t ParseByte(const std::string& word) {
-  const unsigned long value = std::stoul(word, nullptr, 0);
-  if (value > 0xFF) throw std::invalid_argument("inputs out of range: " + word);
-  return static_cast<std::uint8_t>(value);
+// A whole number in decimal or 0x hex, with nothing after it.
+std::optional<unsigned long long> WholeNumber(const std::string& word) {
+  if (word.empty() || word[0] == '-' || word[0] == '+') return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(word.c_str(), &end, 0);
+  if (errno != 0 || end == word.c_str() || *end != '\0') return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -45,14 +52,20 @@ std::vector<ScriptStep> ParseScript(const std::string& text) {
   std::vector<ScriptStep> steps;
   std::istringstream lines(text);
   std::string line;
-  while (std::getline(lines, line)) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream words(line);
-    long long at = 0;
-    std::string inputs;
-    if (!(words >> at)) continue;
-    if (!(words >> inputs) || at < 0) throw std::invalid_argument("bad script line: " + line);
-    steps.push_back({std::chrono::milliseconds(at), ParseByte(inputs)});
+  for (int number = 1; std::getline(lines, line); ++number) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::vector<std::string> fields;
+    for (std::string word; words >> word;) fields.push_back(word);
+    if (fields.empty()) continue;
+    const auto fail = [&](const std::string& what) {
+      throw std::invalid_argument("line " + std::to_string(number) + ": " + what);
+    };
+    if (fields.size() != 2) fail("expected 'milliseconds inputs', found '" + line + "'");
+    const auto at = WholeNumber(fields[0]);
+    if (!at || *at > 24ull * 3600 * 1000) fail("'" + fields[0] + "' is no time in milliseconds");
+    const auto inputs = WholeNumber(fields[1]);
+    if (!inputs || *inputs > 0xFF) fail("'" + fields[1] + "' is no inputs byte (0 to 255)");
+    steps.push_back({std::chrono::milliseconds(*at), static_cast<std::uint8_t>(*inputs)});
   }
   std::stable_sort(steps.begin(), steps.end(),
                    [](const ScriptStep& a, const ScriptStep& b) { return a.at < b.at; });
@@ -67,18 +80,20 @@ ModuleSimulator::Endpoint ModuleSimulator::OpenEndpoint(const std::string& devic
     serial::PosixSerialDevice port;
     const auto opened = port.Open(device);
     if (opened.handle == serial::kInvalidPortHandle) {
-      throw std::runtime_error("cannot open " + device + ": error " + std::to_string(opened.error));
+      throw std::runtime_error("cannot open " + device + ": " + std::strerror(opened.error));
     }
     endpoint.fd = static_cast<int>(opened.handle);
-    if (port.Configure(opened.handle).status != serial::SerialDevice::ConfigureStatus::kDone) {
+    const auto configured = port.Configure(opened.handle);
+    if (configured.status != serial::SerialDevice::ConfigureStatus::kDone) {
       CloseEndpoint(endpoint);
-      throw std::runtime_error("cannot configure " + device);
+      throw std::runtime_error("cannot configure " + device + ": " +
+                               std::strerror(configured.error));
     }
     return endpoint;
   }
   char name[128] = {};
   if (::openpty(&endpoint.fd, &endpoint.keep_open, name, nullptr, nullptr) != 0) {
-    throw std::runtime_error("openpty failed");
+    throw std::runtime_error(std::string("cannot make a pseudo-terminal: ") + std::strerror(errno));
   }
   // The module's end of a cable is raw: nothing it sends is echoed back to it.
   termios settings{};
@@ -234,6 +249,11 @@ void ModuleSimulator::DoUnplug(Line line) {
   std::filesystem::remove(endpoint.tester_path);
   CloseEndpoint(endpoint);
   if (line == Line::kAlarm) pending_.clear();
+}
+
+bool ModuleSimulator::CanUnplug(Line line) const {
+  std::lock_guard lock(mutex_);
+  return (line == Line::kAlarm ? alarm_ : relay_).pty;
 }
 
 void ModuleSimulator::Replug(Line line) {

@@ -45,6 +45,7 @@ struct ScriptStep {
 };
 
 // Reads "milliseconds inputs" lines (inputs in hex or decimal, '#' starts a comment).
+// Throws std::invalid_argument naming the line and what is wrong with it.
 std::vector<ScriptStep> ParseScript(const std::string& text);
 
 // Plays the two modules on the far end of two serial lines: the alarm module answers
@@ -94,6 +95,8 @@ class ModuleSimulator {
   // Unplug returns once the line is dead for the tester.
   void Unplug(Line line);
   void Replug(Line line);
+  // Only a pseudo-terminal line can be pulled; a real port's cable is pulled by hand.
+  bool CanUnplug(Line line) const;
 
  private:
   struct Endpoint {

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -37,7 +38,8 @@ SimulatorWindow::SimulatorWindow(ModuleSimulator& simulator, QWidget* parent)
   auto* alarm_box = new QGroupBox("Alarm module — inputs", this);
   auto* alarm_grid = new QGridLayout(alarm_box);
   alarm_grid->addWidget(new QLabel("Port: " + QString::fromStdString(simulator.AlarmPath())), 0, 0,
-                        1, 8);
+                        1, 6);
+  alarm_grid->addWidget(CableSwitch(Line::kAlarm, "pullAlarmCable"), 0, 6, 1, 2);
   for (int i = 0; i < 8; ++i) {
     inputs_[i] = new QCheckBox(QString::number(i + 1), alarm_box);
     inputs_[i]->setObjectName(QString("input%1").arg(i + 1));
@@ -49,7 +51,8 @@ SimulatorWindow::SimulatorWindow(ModuleSimulator& simulator, QWidget* parent)
   auto* relay_box = new QGroupBox("Relay module — relays", this);
   auto* relay_grid = new QGridLayout(relay_box);
   relay_grid->addWidget(new QLabel("Port: " + QString::fromStdString(simulator.RelayPath())), 0, 0,
-                        1, 8);
+                        1, 6);
+  relay_grid->addWidget(CableSwitch(Line::kRelay, "pullRelayCable"), 0, 6, 1, 2);
   for (int i = 0; i < 8; ++i) {
     relays_[i] = new ui::CircleLamp(relay_box);
     relays_[i]->setObjectName(QString("relay%1").arg(i + 1));
@@ -74,6 +77,25 @@ SimulatorWindow::SimulatorWindow(ModuleSimulator& simulator, QWidget* parent)
   refresh_ = new QTimer(this);
   connect(refresh_, &QTimer::timeout, this, &SimulatorWindow::Refresh);
   refresh_->start(50);
+}
+
+QPushButton* SimulatorWindow::CableSwitch(Line line, const QString& name) {
+  // Pulls the line's cable and plugs it back in, to rehearse a lost adapter: the tester
+  // sees its port fail until it is chosen again.
+  auto* button = new QPushButton("Pull cable", this);
+  button->setObjectName(name);
+  button->setCheckable(true);
+  button->setEnabled(simulator_.CanUnplug(line));
+  if (!button->isEnabled()) button->setToolTip("A real port's cable is pulled by hand.");
+  connect(button, &QPushButton::toggled, this, [this, button, line](bool pulled) {
+    if (pulled) {
+      simulator_.Unplug(line);
+    } else {
+      simulator_.Replug(line);
+    }
+    button->setText(pulled ? "Plug cable in" : "Pull cable");
+  });
+  return button;
 }
 
 void SimulatorWindow::InputsSwitched() {

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QPlainTextEdit;
+class QPushButton;
 class QTimer;
 
 namespace kovit::ui {
@@ -15,8 +16,8 @@ class CircleLamp;
 
 namespace kovit::simulator {
 
-// The two modules for people: eight input switches, eight relay lamps and a hex log of
-// both lines, each byte with the time it crossed.
+// The two modules for people: eight input switches, eight relay lamps, a switch per line
+// that pulls its cable, and a hex log of both lines, each byte with the time it crossed.
 class SimulatorWindow : public QWidget {
   Q_OBJECT
  public:
@@ -25,6 +26,7 @@ class SimulatorWindow : public QWidget {
  private:
   void Refresh();
   void InputsSwitched();
+  QPushButton* CableSwitch(Line line, const QString& name);
 
   ModuleSimulator& simulator_;
   std::array<QCheckBox*, 8> inputs_{};

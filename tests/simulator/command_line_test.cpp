@@ -1,0 +1,75 @@
+// kovit-simulator's command line, run as the operator runs it: a process, no display.
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+  int exit_status;
+  std::string output;
+};
+
+Outcome RunSimulator(const std::string& arguments) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " KOVIT_SIMULATOR_PATH " " +
+                              arguments + " 2>&1 </dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {-1, "cannot start"};
+  std::string output;
+  std::array<char, 256> chunk{};
+  while (std::fgets(chunk.data(), chunk.size(), pipe)) output += chunk.data();
+  const int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(SimulatorCommandLine, RefusesWhatItCannotUseWithOneClearLine) {
+  const std::string script = ::testing::TempDir() + "kovit-bad-script";
+  std::ofstream(script) << "# at ms, inputs\n0 0x01\n40 zz\n";
+  const struct {
+    std::string arguments;
+    std::string says;
+  } cases[] = {
+      {"--inputs abc", "kovit-simulator: --inputs must be a number from 0 to 255, not 'abc'\n"},
+      {"--inputs 0x1FF", "kovit-simulator: --inputs must be a number from 0 to 255, not '0x1FF'\n"},
+      {"--extra-replies -3",
+       "kovit-simulator: --extra-replies must be a number from 0 to 1000, not '-3'\n"},
+      {"--extra-replies 2147483647",
+       "kovit-simulator: --extra-replies must be a number from 0 to 1000, not '2147483647'\n"},
+      {"--reply-delay abc",
+       "kovit-simulator: --reply-delay must be a number of milliseconds from 0 to 10000, not "
+       "'abc'\n"},
+      {"--garbage 1,x", "kovit-simulator: --garbage takes bytes from 0 to 255, not 'x'\n"},
+      {"--script " + script,
+       "kovit-simulator: " + script + ": line 3: 'zz' is no inputs byte (0 to 255)\n"},
+      {"--script /nonexistent/script",
+       "kovit-simulator: cannot read the script /nonexistent/script: No such file or directory\n"},
+      {"--bogus", "kovit-simulator: Unknown option 'bogus'.\n"},
+      {"stray", "kovit-simulator: unexpected argument 'stray'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome outcome = RunSimulator(c.arguments);
+    EXPECT_EQ(outcome.exit_status, 2);
+    EXPECT_EQ(outcome.output, c.says);
+  }
+}
+
+TEST(SimulatorCommandLine, HelpNeedsNoDisplay) {
+  const Outcome outcome = RunSimulator("--help");
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.output.rfind("Usage: kovit-simulator [options]\n", 0), 0u) << outcome.output;
+}
+
+TEST(SimulatorCommandLine, PortThatCannotBeOpenedSaysWhyAndFails) {
+  const Outcome outcome = RunSimulator("--headless --alarm-port /nonexistent/tty");
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.output,
+            "kovit-simulator: cannot open /nonexistent/tty: No such file or directory\n");
+}
+
+}  // namespace
