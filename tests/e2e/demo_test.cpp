@@ -1,4 +1,6 @@
 // The demo as an operator ends it, in the application's own event loop.
+#include <cerrno>
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -47,6 +49,27 @@ TEST_F(DemoTest, GoesOnWhenTheSimulatorsWindowCloses) {
   });
   EXPECT_EQ(ended, 7) << "closing the simulator's window ended the demo";
   EXPECT_TRUE(demo_.Tester().isVisible());
+}
+
+// The simulator window's cable switch, as the operator rehearses a lost adapter with it.
+TEST(SimulatorWindowCable, PullsTheLineAndPlugsItBackInUnderTheSameName) {
+  simulator::ModuleSimulator simulator;
+  simulator::SimulatorWindow window(simulator);
+  window.show();
+  auto* pull = window.findChild<QPushButton*>("pullRelayCable");
+  ASSERT_NE(pull, nullptr);
+  ASSERT_TRUE(pull->isEnabled());
+  serial::PosixSerialDevice device;
+
+  QTest::mouseClick(pull, Qt::LeftButton);
+  EXPECT_EQ(device.Open(simulator.RelayPath()).error, ENOENT);
+  EXPECT_EQ(pull->text(), "Plug cable in");
+
+  QTest::mouseClick(pull, Qt::LeftButton);
+  const auto opened = device.Open(simulator.RelayPath());
+  ASSERT_NE(opened.handle, serial::kInvalidPortHandle) << "error " << opened.error;
+  device.Close(opened.handle);
+  EXPECT_EQ(pull->text(), "Pull cable");
 }
 
 }  // namespace
