@@ -11,10 +11,21 @@ namespace {
 // Qt's own options, which QApplication takes from the command line after this parser has
 // run: they are left for it.
 QStringList WithoutQtOptions(const QStringList& arguments) {
-  static const QStringList with_value = {
-      "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
-      "-geometry", "-qwindowtitle", "-title", "-qwindowicon", "-icon", "-display", "-style",
-      "-stylesheet", "-session", "-name"};
+  static const QStringList with_value = {"-platform",
+                                         "-platformpluginpath",
+                                         "-platformtheme",
+                                         "-plugin",
+                                         "-qwindowgeometry",
+                                         "-geometry",
+                                         "-qwindowtitle",
+                                         "-title",
+                                         "-qwindowicon",
+                                         "-icon",
+                                         "-display",
+                                         "-style",
+                                         "-stylesheet",
+                                         "-session",
+                                         "-name"};
   static const QStringList flags = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
   QStringList kept;
   for (qsizetype i = 0; i < arguments.size(); ++i) {

@@ -69,9 +69,7 @@ CircleLamp* NumberedLamp(QWidget* parent, const QString& lamp_name, const QStrin
   bold.setPixelSize(16);
   bold.setBold(true);
   digit->setFont(bold);
-  digit->setAttribute(Qt::WA_TranslucentBackground);
-  digit->setAttribute(Qt::WA_TransparentForMouseEvents);
-  digit->raise();
+  lamp->DrawOver(digit);
   return lamp;
 }
 

@@ -107,7 +107,8 @@ TEST_F(OpenPort, ControlBytesCrossTheLineUnalteredBothWays) {
   ASSERT_EQ(device_.Configure(port).status, SerialDevice::ConfigureStatus::kDone);
   const Bytes awkward = {0x0A, 0x0D, 0x11, 0x13, 0x00, 0x03, 0x7F, 0xFF};
 
-  for (std::uint8_t byte : awkward) ASSERT_EQ(device_.WriteByte(port, byte).status, SerialDevice::WriteStatus::kWritten);
+  for (std::uint8_t byte : awkward)
+    ASSERT_EQ(device_.WriteByte(port, byte).status, SerialDevice::WriteStatus::kWritten);
   EXPECT_EQ(pty_.ReceiveCount(awkward.size()), awkward);
   EXPECT_EQ(pty_.Received(), Bytes{});
 
