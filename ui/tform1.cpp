@@ -36,6 +36,9 @@ void TForm1::ConnectEvents() {
   connect(cbAlarmsPort, &QComboBox::activated, this, &TForm1::cbAlarmsPortChange);
   connect(cbRelaysPort, &QComboBox::activated, this, &TForm1::cbRelaysPortChange);
   for (int channel = 1; channel <= core::kChannels; ++channel) {
+    // Noted before the change handler runs, which reads it.
+    connect(AlarmSelectors[channel], &QComboBox::currentIndexChanged, this,
+            [this, channel] { NoteSelection(channel); });
     connect(AlarmSelectors[channel], &QComboBox::activated, this,
             [this, channel] { cbARChange(channel); });
     connect(AlarmSelectors[channel], &QWidget::customContextMenuRequested, this,

@@ -63,6 +63,8 @@ class TForm1 final : public QWidget, public core::TesterView {
   void ConnectEvents();
 
   void FormCreate();
+  // Keeps the relay an input's selector names, as it changes: a tick reads it eight times.
+  void NoteSelection(int input);
 
  private slots:
   // Handlers; each runs through guard_.
@@ -106,6 +108,7 @@ class TForm1 final : public QWidget, public core::TesterView {
   // window's life.
   std::array<QPushButton*, 9> RelayButtons{};
   std::array<QComboBox*, 9> AlarmSelectors{};
+  std::array<std::optional<int>, 9> assigned_relays_{};
 
   std::unique_ptr<core::Tester> tester_;
   EventGuard guard_;

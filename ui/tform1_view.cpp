@@ -49,17 +49,22 @@ void TForm1::SetRelayButtonEnabled(int relay, bool enabled) {
 }
 
 std::optional<int> TForm1::SelectedRelay(int input) const {
-  const QComboBox* selector = AlarmSelectors.at(input);
-  if (selector->currentIndex() < 0) return std::nullopt;
-  bool is_number = false;
-  const int relay = selector->currentText().toInt(&is_number);
-  if (!is_number || relay < 1 || relay > core::kChannels) return std::nullopt;
-  return relay;
+  return assigned_relays_.at(input);
+}
+
+void TForm1::NoteSelection(int input) {
+  // Items "1" to "8" stand in that order, so the item's place names the relay.
+  const int index = AlarmSelectors.at(input)->currentIndex();
+  assigned_relays_.at(input) =
+      index >= 0 && index < core::kChannels ? std::optional<int>(index + 1) : std::nullopt;
 }
 
 void TForm1::ClearSelection(int input) {
-  const QSignalBlocker quiet(AlarmSelectors.at(input));
-  AlarmSelectors.at(input)->setCurrentIndex(-1);
+  {
+    const QSignalBlocker quiet(AlarmSelectors.at(input));
+    AlarmSelectors.at(input)->setCurrentIndex(-1);
+  }
+  NoteSelection(input);
 }
 
 void TForm1::SetSelectorEnabled(int input, bool enabled) {
