@@ -82,15 +82,12 @@ int main(int argc, char* argv[]) {
   Row("tick CPU, stopped (med/p99/max)", Spread(tick.idle_cpu_us, "us"), "returns at once");
   Row("alarm line: writes per tick (avg / max)",
       Format("%.2f / %.0f", tick.alarm_writes, tick.alarm_writes_max), "1");
-  Row("alarm line: read() calls per tick (avg / max)",
-      Format("%.2f / %.0f", tick.alarm_reads, tick.alarm_read_calls_max),
-      "1 (up to 5 bytes, last kept)");
-  Row("alarm line: status calls (FIONREAD) per tick (avg)", Format("%.2f", tick.alarm_status_calls),
-      "0; 1 when nothing was waiting");
+  Row("alarm line: read attempts per tick (avg / max)",
+      Format("%.2f / %.0f", tick.alarm_status_calls, tick.alarm_read_calls_max),
+      "5 (FIONREAD each, read() if waiting)");
+  Row("alarm line: read() calls per tick (avg)", Format("%.2f", tick.alarm_reads), "<= 5");
   Row("relay line: writes per tick (avg / max)",
-      Format("%.2f / %.0f", tick.relay_writes, tick.relay_writes_max), "1 (the tick's bytes)");
-  Row("system calls per tick, both lines (avg)", Format("%.2f", tick.calls_per_tick),
-      "3 with a reply waiting");
+      Format("%.2f / %.0f", tick.relay_writes, tick.relay_writes_max), "<= 10");
   Row("calls that wait (poll, select, sleep) in all ticks", Format("%.0f", tick.waits), "0");
   for (const auto* timing : {&fast, &slow}) {
     const std::string at = " at " + std::to_string(timing->interval_ms) + " ms";

@@ -10,7 +10,6 @@ struct TickCost {
   Summary busy_cpu_us;  // both ports open, a reply waiting, a relay switching
   Summary idle_cpu_us;  // stopped: the tick returns at once
   double alarm_writes = 0, alarm_reads = 0, alarm_status_calls = 0;  // per tick, average
-  double calls_per_tick = 0;  // both lines, every system call, average
   int alarm_writes_max = 0, alarm_read_calls_max = 0, relay_writes_max = 0;
   double relay_writes = 0;
   int waits = 0;  // calls that can block, over all ticks

@@ -89,31 +89,23 @@ SerialDevice::ConfigureResult PosixSerialDevice::Configure(PortHandle handle) {
   return {ConfigureStatus::kDone, 0};
 }
 
-SerialDevice::WriteResult PosixSerialDevice::WriteBytes(PortHandle handle,
-                                                        std::span<const std::uint8_t> bytes) {
-  const ssize_t written = ::write(Descriptor(handle), bytes.data(), bytes.size());
-  if (written == static_cast<ssize_t>(bytes.size())) return {WriteStatus::kWritten, 0};
-  // Part of the bytes went: the line's buffer is full.
-  return {WriteStatus::kFailed, written < 0 ? errno : EAGAIN};
+SerialDevice::WriteResult PosixSerialDevice::WriteByte(PortHandle handle, std::uint8_t byte) {
+  const ssize_t written = ::write(Descriptor(handle), &byte, 1);
+  if (written == 1) return {WriteStatus::kWritten, 0};
+  return {WriteStatus::kFailed, written < 0 ? errno : EIO};
 }
 
-SerialDevice::ReadManyResult PosixSerialDevice::ReadUpTo(PortHandle handle,
-                                                         std::span<std::uint8_t> buffer) {
+SerialDevice::ReadResult PosixSerialDevice::ReadByte(PortHandle handle) {
   const int fd = Descriptor(handle);
-  const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-  if (got > 0) return {ReadStatus::kRead, static_cast<int>(got), 0};
-  // An empty line answers EAGAIN, or 0 in raw mode with no minimum; a hung-up one answers
-  // 0 too, or fails. So a 0 asks FIONREAD which of the two it is.
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-    return {ReadStatus::kNothingWaiting, 0, 0};
-  }
-  // A port that cannot say what is waiting is gone as a whole (a pulled adapter); one that
-  // can but fails the read has a read fault.
-  const int read_error = got < 0 ? errno : 0;
   int waiting = 0;
   if (::ioctl(fd, FIONREAD, &waiting) != 0) return {ReadStatus::kStatusFailed, 0, errno};
-  if (got == 0) return {ReadStatus::kNothingWaiting, 0, 0};  // a file at its end
-  return {ReadStatus::kReadFailed, 0, read_error};
+  if (waiting <= 0) return {ReadStatus::kNothingWaiting, 0, 0};
+
+  std::uint8_t byte = 0;
+  const ssize_t got = ::read(fd, &byte, 1);
+  if (got == 1) return {ReadStatus::kRead, byte, 0};
+  // A byte was counted as waiting, so end-of-file here means the device went away.
+  return {ReadStatus::kReadFailed, 0, got < 0 ? errno : EIO};
 }
 
 }  // namespace kovit::serial

@@ -1,8 +1,5 @@
 #include "serial/serial_link.h"
 
-#include <algorithm>
-#include <array>
-
 #include "serial/failure_texts.h"
 #include "serial/port_error.h"
 
@@ -35,12 +32,8 @@ void SerialLink::ConfigurePort(PortHandle handle) {
 }
 
 bool SerialLink::WriteToPort(PortHandle handle, std::uint8_t byte) {
-  return WriteToPort(handle, std::span<const std::uint8_t>(&byte, 1));
-}
-
-bool SerialLink::WriteToPort(PortHandle handle, std::span<const std::uint8_t> bytes) {
-  if (handle == kInvalidPortHandle || bytes.empty()) return false;
-  const auto result = device_.WriteBytes(handle, bytes);
+  if (handle == kInvalidPortHandle) return false;
+  const auto result = device_.WriteByte(handle, byte);
   switch (result.status) {
     case SerialDevice::WriteStatus::kWritten:
       return true;
@@ -54,20 +47,14 @@ bool SerialLink::WriteToPort(PortHandle handle, std::span<const std::uint8_t> by
 }
 
 bool SerialLink::ReadFromPort(PortHandle handle, std::uint8_t& destination) {
-  return ReadLatest(handle, 1, destination) == 1;
-}
-
-int SerialLink::ReadLatest(PortHandle handle, int most, std::uint8_t& destination) {
-  if (handle == kInvalidPortHandle) return 0;
-  std::array<std::uint8_t, 16> buffer{};
-  const auto result = device_.ReadUpTo(
-      handle, std::span<std::uint8_t>(buffer.data(), std::min<std::size_t>(most, buffer.size())));
+  if (handle == kInvalidPortHandle) return false;
+  const auto result = device_.ReadByte(handle);
   switch (result.status) {
     case SerialDevice::ReadStatus::kRead:
-      destination = buffer[result.count - 1];
-      return result.count;
+      destination = result.byte;
+      return true;
     case SerialDevice::ReadStatus::kNothingWaiting:
-      return 0;
+      return false;
     case SerialDevice::ReadStatus::kEventFailed:
       throw PortError(texts::kReadEventFailed);
     case SerialDevice::ReadStatus::kWaitSucceeded:
@@ -77,7 +64,7 @@ int SerialLink::ReadLatest(PortHandle handle, int most, std::uint8_t& destinatio
     case SerialDevice::ReadStatus::kReadFailed:
       throw PortError(texts::kReadFailed);
   }
-  return 0;
+  return false;
 }
 
 }  // namespace kovit::serial

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cctype>
 
 namespace kovit::serial {
@@ -116,22 +115,19 @@ SerialDevice::ConfigureResult Win32SerialDevice::Configure(PortHandle handle) {
   return {ConfigureStatus::kDone, 0};
 }
 
-SerialDevice::WriteResult Win32SerialDevice::WriteBytes(PortHandle handle,
-                                                        std::span<const std::uint8_t> bytes) {
+SerialDevice::WriteResult Win32SerialDevice::WriteByte(PortHandle handle, std::uint8_t byte) {
   OperationEvent event;
   if (!event.Made()) return {WriteStatus::kEventFailed, LastError()};
   DWORD written = 0;
-  if (!WriteFile(Handle(handle), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                 event.Overlapped())) {
+  if (!WriteFile(Handle(handle), &byte, 1, &written, event.Overlapped())) {
     return {WriteStatus::kFailed, LastError()};
   }
-  // A write the time-out ended reports success with less written.
-  if (written != bytes.size()) return {WriteStatus::kFailed, ERROR_COUNTER_TIMEOUT};
+  // A write the time-out ended reports success with nothing written.
+  if (written != 1) return {WriteStatus::kFailed, ERROR_COUNTER_TIMEOUT};
   return {WriteStatus::kWritten, 0};
 }
 
-SerialDevice::ReadManyResult Win32SerialDevice::ReadUpTo(PortHandle handle,
-                                                         std::span<std::uint8_t> buffer) {
+SerialDevice::ReadResult Win32SerialDevice::ReadByte(PortHandle handle) {
   const HANDLE port = Handle(handle);
   OperationEvent event;
   if (!event.Made()) return {ReadStatus::kEventFailed, 0, LastError()};
@@ -146,12 +142,12 @@ SerialDevice::ReadManyResult Win32SerialDevice::ReadUpTo(PortHandle handle,
   if (!ClearCommError(port, &errors, &status)) return {ReadStatus::kStatusFailed, 0, LastError()};
   if (status.cbInQue == 0) return {ReadStatus::kNothingWaiting, 0, 0};
 
-  const DWORD wanted = std::min<DWORD>(status.cbInQue, static_cast<DWORD>(buffer.size()));
+  std::uint8_t byte = 0;
   DWORD got = 0;
-  if (!ReadFile(port, buffer.data(), wanted, &got, event.Overlapped()) || got == 0) {
+  if (!ReadFile(port, &byte, 1, &got, event.Overlapped()) || got != 1) {
     return {ReadStatus::kReadFailed, 0, LastError()};
   }
-  return {ReadStatus::kRead, static_cast<int>(got), 0};
+  return {ReadStatus::kRead, byte, 0};
 }
 
 }  // namespace kovit::serial

@@ -25,7 +25,6 @@ class ScriptedDevice : public serial::SerialDevice {
   std::set<serial::PortHandle> open;
   ConfigureResult configure_result;
   int read_calls = 0;
-  int write_calls = 0;
 
   OpenResult Open(const std::string& name) override {
     auto it = opens.find(name);
@@ -42,30 +41,23 @@ class ScriptedDevice : public serial::SerialDevice {
     if (configure_result.status == ConfigureStatus::kDone) reads[handle].clear();
     return configure_result;
   }
-  WriteResult WriteBytes(serial::PortHandle handle, std::span<const std::uint8_t> bytes) override {
-    ++write_calls;
+  WriteResult WriteByte(serial::PortHandle handle, std::uint8_t byte) override {
     if (write_event_failures.contains(handle)) return {WriteStatus::kEventFailed, 8};
     auto it = write_errors.find(handle);
     if (it != write_errors.end()) return {WriteStatus::kFailed, it->second};
-    written[handle].insert(written[handle].end(), bytes.begin(), bytes.end());
+    written[handle].push_back(byte);
     return {WriteStatus::kWritten, 0};
   }
-  // Takes the scripted replies in order; a failure among the ones a read would reach
-  // fails that read as a whole.
-  ReadManyResult ReadUpTo(serial::PortHandle handle, std::span<std::uint8_t> buffer) override {
+  ReadResult ReadByte(serial::PortHandle handle) override {
     ++read_calls;
     if (auto broken = read_failures.find(handle); broken != read_failures.end()) {
-      return {broken->second.status, 0, broken->second.error};
+      return broken->second;
     }
     auto& queue = reads[handle];
-    int count = 0;
-    while (!queue.empty() && count < static_cast<int>(buffer.size())) {
-      const ReadResult next = queue.front();
-      queue.pop_front();
-      if (next.status != ReadStatus::kRead) return {next.status, 0, next.error};
-      buffer[count++] = next.byte;
-    }
-    return {count > 0 ? ReadStatus::kRead : ReadStatus::kNothingWaiting, count, 0};
+    if (queue.empty()) return {ReadStatus::kNothingWaiting, 0, 0};
+    const ReadResult result = queue.front();
+    queue.pop_front();
+    return result;
   }
 };
 
