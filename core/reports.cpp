@@ -12,24 +12,23 @@ struct HeldBack {};
 }  // namespace
 
 void Tester::Timer1Timer() {
-  in_tick_ = true;
+  struct InTick {
+    bool& flag;
+    explicit InTick(bool& in_tick) : flag(in_tick) { flag = true; }
+    ~InTick() { flag = false; }
+  } in_tick(in_tick_);
   try {
     RunTick();
   } catch (const HeldBack&) {
     // The tick ends here, as it would with its error box.
-  } catch (...) {
-    in_tick_ = false;
-    throw;
   }
-  in_tick_ = false;
 }
 
 bool Tester::WriteTo(Line line, std::uint8_t byte) {
-  const serial::PortHandle handle = Handle(line);
   report_about_ = {line, Operation::kWrite};
   bool written = false;
   try {
-    written = link_.WriteToPort(handle, byte);
+    written = link_.WriteToPort(Handle(line), byte);
   } catch (const serial::PortError& error) {
     EndWith(line, Operation::kWrite, error);
   }

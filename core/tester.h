@@ -67,9 +67,11 @@ class Tester : private serial::MessageSink {
     return line == Line::kAlarms ? alarms_port_ : relays_port_;
   }
 
+  // The tick itself; Timer1Timer runs it with the tick's reports marked as such.
+  void RunTick();
+
   // Every port operation goes through these, so that its reports are told apart by
   // line and operation and a tick's repeated failures are shown once.
-  void RunTick();
   bool WriteTo(Line line, std::uint8_t byte);
   void ReadFrom(Line line, std::uint8_t& destination);
   // Rethrows an error that ends the handler, or, when a tick's report of it is held

@@ -1,7 +1,6 @@
 // Layout and settings of every control of the window.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
