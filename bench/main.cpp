@@ -1,23 +1,29 @@
-// kovit-bench: prints the tester's performance table.
-//   kovit-bench            the whole table (about a minute)
-//   kovit-bench --quick    fewer samples
-//   kovit-bench --soak M   polls at 10 ms for M minutes, printing resident memory
-// Everything runs on pseudo-terminals against the module simulator; no real port is used.
+// kovit-bench: measures the tester as the operator runs it, checks each figure against its
+// budget, and exits non-zero naming every budget missed.
+//   kovit-bench            the whole table (about three minutes)
+//   kovit-bench --quick    shorter stretches, for a look while working
+//   kovit-bench --soak M   the window polling at 10 ms for M minutes, its memory printed
+// The windows go to an Xvfb the benchmark starts for itself; the modules are the simulator
+// on pseudo-terminals. No real port is used.
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 
-#include "bench/measurements.h"
-#include "ui/application.h"
+#include "bench/display_server.h"
+#include "bench/measure.h"
+#include "bench/probes.h"
+#include "bench/table.h"
 
 namespace {
 
-using kovit::bench::Summary;
+using namespace kovit::bench;
 
 std::string CpuModel() {
   std::ifstream cpuinfo("/proc/cpuinfo");
@@ -28,80 +34,248 @@ std::string CpuModel() {
   return "unknown";
 }
 
-void Row(const char* what, const std::string& value, const std::string& budget) {
-  std::printf("| %-52s | %-30s | %-34s |\n", what, value.c_str(), budget.c_str());
+std::string SelfPath() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "";
 }
 
-std::string Format(const char* format, double a, double b = 0, double c = 0) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, a, b, c);
+struct RemovedAtExit {
+  std::filesystem::path path;
+  explicit RemovedAtExit(const char* where) : path(where) {}
+  ~RemovedAtExit() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+std::string Percent(double value) {
+  return Format("%.2f %%", value);
+}
+
+std::string Spread(const Summary& s) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.3f / %.3f / %.3f ms", s.median, s.p99, s.max);
   return text;
 }
 
-std::string Spread(const Summary& s, const char* unit) {
-  char text[128];
-  std::snprintf(text, sizeof text, "%.3f / %.3f / %.3f %s", s.median, s.p99, s.max, unit);
-  return text;
+// What the tester cost before the repaint work, measured the same way on this kind of
+// machine: the window with an input changing every tick at 10 ms.
+constexpr double kChangingCpuBefore = 7.65;
+constexpr double kByteMs = 11.0 / 19200 * 1000;  // start, 8 data, parity, stop bits
+
+struct Runs {
+  PollingFigures steady_fast, changing_fast, steady_slow, changing_slow;
+  PollingFigures changing_fast_glib;
+  PollingFigures loop_fast, loop_slow;
+  PollingFigures bare_fast, bare_slow;
+  double startup_x = 0, startup_x_bare = 0, startup_offscreen = 0, startup_offscreen_bare = 0;
+};
+
+Runs Measure(const Setup& setup, int startups) {
+  Runs runs;
+  auto tester = [&](int interval, bool changing, bool latency, const char* dispatcher = "qt") {
+    return MeasurePolling(setup, {Probe::kTesterWindow, interval, changing, dispatcher, latency});
+  };
+  std::fprintf(stderr, "floors...\n");
+  runs.loop_fast = MeasurePolling(setup, {Probe::kFloorLoop, 10});
+  runs.loop_slow = MeasurePolling(setup, {Probe::kFloorLoop, 500});
+  runs.bare_fast = MeasurePolling(setup, {Probe::kBareWindow, 10});
+  runs.bare_slow = MeasurePolling(setup, {Probe::kBareWindow, 500});
+  std::fprintf(stderr, "the tester at 10 ms...\n");
+  runs.steady_fast = tester(10, false, true);
+  runs.changing_fast = tester(10, true, false);
+  runs.changing_fast_glib = tester(10, true, false, "glib");
+  std::fprintf(stderr, "the tester at 500 ms...\n");
+  runs.steady_slow = tester(500, false, true);
+  runs.changing_slow = tester(500, true, false);
+  std::fprintf(stderr, "start-up...\n");
+  runs.startup_x = MeasureStartupMs(setup, true, false, startups);
+  runs.startup_x_bare = MeasureStartupMs(setup, false, false, startups);
+  runs.startup_offscreen = MeasureStartupMs(setup, true, true, startups);
+  runs.startup_offscreen_bare = MeasureStartupMs(setup, false, true, startups);
+  return runs;
+}
+
+// A row for a polling figure; `value` picks it from the run and its floor's run.
+template <typename Value, typename Budget>
+void PollingRow(Table& table, const std::string& measure, const PollingFigures& run,
+                const PollingFigures* floor, Value value, const std::string& budget_text,
+                Budget met) {
+  if (!run.ok || (floor && !floor->ok)) {
+    table.AddFailure(measure, !run.ok ? run.failure : "floor: " + floor->failure);
+    return;
+  }
+  const double result = value(run);
+  const double base = floor ? value(*floor) : 0;
+  table.Add({measure, Percent(result), floor ? Percent(base) : "", floor ? Ratio(result, base) : "",
+             budget_text, met(result, base)});
+}
+
+Table BuildTable(const Runs& r) {
+  Table table;
+  auto cpu = [](const PollingFigures& f) { return f.cpu_percent; };
+  auto x_cpu = [](const PollingFigures& f) { return f.x_cpu_percent; };
+
+  PollingRow(table, "process CPU, inputs steady, 10 ms", r.steady_fast, &r.loop_fast, cpu,
+             "≤ 1.1× C loop", [](double v, double f) { return v <= 1.1 * f; });
+  PollingRow(table, "process CPU, an input changing every tick, 10 ms", r.changing_fast,
+             &r.loop_fast, cpu, Format("≤ %.2f %% (half of before)", kChangingCpuBefore / 2),
+             [](double v, double) { return v <= kChangingCpuBefore / 2; });
+  PollingRow(table, "process CPU, inputs steady, 500 ms", r.steady_slow, &r.bare_slow, cpu,
+             "≤ 1.5× bare Qt window", [](double v, double f) { return v <= 1.5 * f; });
+  PollingRow(table, "process CPU, an input changing every tick, 500 ms", r.changing_slow,
+             &r.bare_slow, cpu, "≤ 2× bare Qt window",
+             [](double v, double f) { return v <= 2 * f; });
+  PollingRow(table, "X server CPU, inputs steady, 10 ms", r.steady_fast, &r.bare_fast, x_cpu,
+             "≤ bare Qt window + 0.05 %", [](double v, double f) { return v <= f + 0.05; });
+  PollingRow(table, "X server CPU, an input changing every tick, 10 ms", r.changing_fast,
+             &r.bare_fast, x_cpu, "≤ 0.78 % (half of before)",
+             [](double v, double) { return v <= 1.55 / 2; });
+
+  if (r.changing_fast.ok) {
+    const double paints = r.changing_fast.paints_per_tick;
+    table.Add({"widgets painted per tick, an input changing every tick, 10 ms",
+               Format("%.2f", paints), "", "", "≤ 2 (the input's lamp, its relay's lamp)",
+               paints <= 2.0});
+    const double calls = r.changing_fast.calls_per_tick;
+    table.Add({"calls into the C library per tick, both lines open, a reply waiting",
+               Format("%.2f", calls), "", "", "≤ 3", calls <= 3.0});
+  }
+  for (const auto* run : {&r.steady_fast, &r.steady_slow}) {
+    const int interval = run == &r.steady_fast ? 10 : 500;
+    const std::string at = std::to_string(interval) + " ms";
+    if (!run->ok || run->latency_samples == 0) {
+      table.AddFailure("input → relay latency, " + at, run->failure);
+      continue;
+    }
+    const double bound = 2 * interval + 3 * kByteMs;
+    table.Add({"input → relay latency, " + at + " (median / p99 / max)", Spread(run->latency_ms),
+               "", "", Format("p99 ≤ %.2f ms (2 intervals + 3 bytes)", bound),
+               run->latency_ms.p99 <= bound});
+  }
+  for (const auto& [run, floor, interval] : {std::tuple{&r.steady_fast, &r.bare_fast, 10},
+                                             std::tuple{&r.steady_slow, &r.bare_slow, 500}}) {
+    const std::string measure = "timer jitter, |period − interval|, " + std::to_string(interval) +
+                                " ms (median / p99 / max)";
+    if (!run->ok || !floor->ok) {
+      table.AddFailure(measure, run->ok ? floor->failure : run->failure);
+      continue;
+    }
+    table.Add({measure, Spread(run->jitter_ms), Spread(floor->jitter_ms),
+               Ratio(run->jitter_ms.p99, floor->jitter_ms.p99), "p99 ≤ bare window's + 1 ms",
+               run->jitter_ms.p99 <= floor->jitter_ms.p99 + 1});
+  }
+  for (const auto& [measure, value, floor] :
+       {std::tuple{"start-up to the first shown window, X", r.startup_x, r.startup_x_bare},
+        std::tuple{"start-up to the first shown window, offscreen", r.startup_offscreen,
+                   r.startup_offscreen_bare}}) {
+    if (value <= 0 || floor <= 0) {
+      table.AddFailure(measure, "a start-up did not show its window");
+      continue;
+    }
+    table.Add({measure, Format("%.1f ms", value), Format("%.1f ms", floor), Ratio(value, floor),
+               "≤ 1.2× bare Qt window", value <= 1.2 * floor});
+  }
+  if (r.changing_fast.ok && r.bare_fast.ok) {
+    const double peak = r.changing_fast.peak_rss_kib / 1024.0;
+    const double floor = r.bare_fast.peak_rss_kib / 1024.0;
+    table.Add({"peak resident memory, polling at 10 ms", Format("%.1f MiB", peak),
+               Format("%.1f MiB", floor), Ratio(peak, floor), "≤ 1.5× bare Qt window",
+               peak <= 1.5 * floor});
+  }
+  if (r.changing_fast.ok && r.changing_fast_glib.ok) {
+    const double own = r.changing_fast.cpu_percent;
+    const double glib = r.changing_fast_glib.cpu_percent;
+    table.Add({"event dispatcher: Qt's own (chosen) against GLib's, CPU, changing, 10 ms",
+               Percent(own), Percent(glib) + " (GLib)", Ratio(own, glib), "≤ 1.1× GLib's",
+               own <= 1.1 * glib});
+    table.Add({"event dispatcher: Qt's own (chosen) against GLib's, jitter p99, 10 ms",
+               Format("%.3f ms", r.changing_fast.jitter_ms.p99),
+               Format("%.3f ms (GLib)", r.changing_fast_glib.jitter_ms.p99),
+               Ratio(r.changing_fast.jitter_ms.p99, r.changing_fast_glib.jitter_ms.p99),
+               "≤ GLib's + 0.5 ms",
+               r.changing_fast.jitter_ms.p99 <= r.changing_fast_glib.jitter_ms.p99 + 0.5});
+  }
+  return table;
+}
+
+// The floors' own figures, under the table.
+void PrintFloors(const Runs& r) {
+  std::printf("\nFloors (process CPU / X server CPU / jitter median, p99, max):\n");
+  for (const auto& [name, run] : {std::pair{"C loop on a timerfd, 10 ms", &r.loop_fast},
+                                  std::pair{"C loop on a timerfd, 500 ms", &r.loop_slow},
+                                  std::pair{"bare Qt window with a timer, 10 ms", &r.bare_fast},
+                                  std::pair{"bare Qt window with a timer, 500 ms", &r.bare_slow}}) {
+    if (!run->ok) {
+      std::printf("  %-38s not measured: %s\n", name, run->failure.c_str());
+      continue;
+    }
+    std::printf("  %-38s %.2f %% / %.2f %% / %s\n", name, run->cpu_percent, run->x_cpu_percent,
+                Spread(run->jitter_ms).c_str());
+  }
+}
+
+int RunProbe(char* argv[]) {
+  const std::string mode = argv[1];
+  if (mode == "--tester-window") return RunTesterWindow(argv);
+  if (mode == "--bare-window") return RunBareWindow(argv);
+  if (mode == "--floor-loop") return RunFloorLoop(argv);
+  if (mode == "--startup") return RunStartup(argv);
+  return -1;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc >= 3 && std::strcmp(argv[1], "--startup-probe") == 0) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return kovit::bench::RunStartupProbe(argc, argv);
+  if (argc >= 2) {
+    if (const int probe = RunProbe(argv); probe != -1) return probe;
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const bool quick = argc >= 2 && std::strcmp(argv[1], "--quick") == 0;
-  kovit::ui::PrepareApplication();
-  QApplication application(argc, argv);
-  kovit::ui::ConfigureApplication(application);
-  if (argc >= 3 && std::strcmp(argv[1], "--soak") == 0) {
-    return kovit::bench::RunSoak(std::atof(argv[2]));
+  const bool soak = argc >= 3 && std::strcmp(argv[1], "--soak") == 0;
+  if (argc >= 2 && !quick && !soak) {
+    std::fprintf(stderr, "usage: kovit-bench [--quick | --soak MINUTES]\n");
+    return 2;
+  }
+
+  DisplayServer display;
+  if (!display.Started()) {
+    std::fprintf(stderr, "kovit-bench: could not start Xvfb (package xvfb)\n");
+    return 2;
+  }
+  char runtime[] = "/tmp/kovit-bench-XXXXXX";
+  if (mkdtemp(runtime) == nullptr) {
+    std::perror("kovit-bench: mkdtemp");
+    return 2;
+  }
+  const RemovedAtExit runtime_directory(runtime);
+  Setup setup;
+  setup.runtime_directory = runtime;
+  setup.self = SelfPath();
+  setup.display = display.Name();
+  setup.display_server = display.Pid();
+  if (soak) return RunSoak(setup, std::atof(argv[2]));
+  if (quick) {
+    setup.seconds = 3;
+    setup.latency_samples_fast = 30;
+    setup.latency_samples_slow = 4;
   }
 
   utsname system{};
   uname(&system);
-  std::printf("Machine: %s, %ld cores, %s %s\n\n", CpuModel().c_str(),
-              sysconf(_SC_NPROCESSORS_ONLN), system.sysname, system.release);
-
-  const auto tick = kovit::bench::MeasureTickCost(quick ? 300 : 2000);
-  const auto fast = kovit::bench::MeasureWindowTiming(10, quick ? 60 : 300, quick ? 2 : 5);
-  const auto slow = kovit::bench::MeasureWindowTiming(500, quick ? 8 : 40, quick ? 2 : 5);
-  const double stopped_cpu = kovit::bench::MeasureStoppedCpuPercent(quick ? 2 : 5);
-  const auto startup = kovit::bench::MeasureStartup("/proc/self/exe");
-
-  constexpr double kByteMs = 11.0 / 19200 * 1000;  // start, 8 data, parity, stop
-  auto bound = [&](int interval) { return 2 * interval + 3 * kByteMs; };
-
-  std::printf("| %-52s | %-30s | %-34s |\n", "measure", "result", "budget");
-  std::printf("|%s|%s|%s|\n", std::string(54, '-').c_str(), std::string(32, '-').c_str(),
-              std::string(36, '-').c_str());
-  Row("tick CPU, ports open, reply waiting (med/p99/max)", Spread(tick.busy_cpu_us, "us"),
-      "well under 1% of 10 ms = 100 us");
-  Row("tick CPU, stopped (med/p99/max)", Spread(tick.idle_cpu_us, "us"), "returns at once");
-  Row("alarm line: writes per tick (avg / max)",
-      Format("%.2f / %.0f", tick.alarm_writes, tick.alarm_writes_max), "1");
-  Row("alarm line: read attempts per tick (avg / max)",
-      Format("%.2f / %.0f", tick.alarm_status_calls, tick.alarm_read_calls_max),
-      "5 (FIONREAD each, read() if waiting)");
-  Row("alarm line: read() calls per tick (avg)", Format("%.2f", tick.alarm_reads), "<= 5");
-  Row("relay line: writes per tick (avg / max)",
-      Format("%.2f / %.0f", tick.relay_writes, tick.relay_writes_max), "<= 10");
-  Row("calls that wait (poll, select, sleep) in all ticks", Format("%.0f", tick.waits), "0");
-  for (const auto* timing : {&fast, &slow}) {
-    const std::string at = " at " + std::to_string(timing->interval_ms) + " ms";
-    Row(("input -> relay latency" + at + " (med/p99/max)").c_str(),
-        Spread(timing->latency_ms, "ms"),
-        Format("<= %.3f ms (2 intervals + wire)", bound(timing->interval_ms)));
-    Row(("  samples" + at).c_str(), Format("%.0f", timing->samples), "");
-    Row(("timer jitter" + at + ", |period - interval|").c_str(), Spread(timing->jitter_ms, "ms"),
-        "");
-    Row(("tester thread CPU while polling" + at).c_str(), Format("%.2f %%", timing->cpu_percent),
-        "");
+  std::printf("Machine: %s, %ld cores, %s %s; %.0f s per figure, X on Xvfb %s\n\n",
+              CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN), system.sysname, system.release,
+              setup.seconds, setup.display.c_str());
+  const Runs runs = Measure(setup, quick ? 3 : 7);
+  const Table table = BuildTable(runs);
+  table.Print();
+  PrintFloors(runs);
+  const auto missed = table.Missed();
+  if (missed.empty()) {
+    std::printf("\nEvery budget met.\n");
+    return 0;
   }
-  Row("tester thread CPU stopped at 500 ms", Format("%.2f %%", stopped_cpu), "negligible");
-  Row("start-up to first shown window (offscreen)", Format("%.1f ms", startup.shown_ms), "");
-  Row("peak resident memory of the tester", Format("%.1f MiB", startup.peak_rss_kib / 1024.0), "");
-  return 0;
+  std::printf("\nBudgets missed:\n");
+  for (const auto& measure : missed) std::printf("  %s\n", measure.c_str());
+  return 1;
 }

@@ -12,9 +12,10 @@ void Tester::RunTick() {
 
   if (alarms_port_ != serial::kInvalidPortHandle) {
     WriteTo(Line::kAlarms, PollRequest);
-    // The reply to this request usually arrives after these reads and is taken next tick.
-    // A failed read ends the tick: no lamp and no relay is touched.
-    for (int i = 0; i < kReadsPerTick; ++i) ReadFrom(Line::kAlarms, state_.AlarmByte);
+    // The reply to this request usually arrives after this read and is taken next tick.
+    // Up to five waiting bytes are taken in one call, the last one kept, as five one-byte
+    // reads in a row would. A failed read ends the tick: no lamp and no relay is touched.
+    ReadLatest(Line::kAlarms, kReadsPerTick, state_.AlarmByte);
     DoAlarms(state_.AlarmByte);
   }
 
@@ -23,6 +24,7 @@ void Tester::RunTick() {
     // The module hears the state a second time, after DoRelays' own: its last byte of a
     // tick is always a whole state, whatever happened to the ones before it.
     WriteTo(Line::kRelays, state_.RelayByte);
+    SendGatheredRelayBytes();
   }
 }
 

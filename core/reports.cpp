@@ -17,6 +17,7 @@ void Tester::Timer1Timer() {
     explicit InTick(bool& in_tick) : flag(in_tick) { flag = true; }
     ~InTick() { flag = false; }
   } in_tick(in_tick_);
+  gathered_relay_bytes_.clear();
   try {
     RunTick();
   } catch (const HeldBack&) {
@@ -25,6 +26,13 @@ void Tester::Timer1Timer() {
 }
 
 bool Tester::WriteTo(Line line, std::uint8_t byte) {
+  const serial::PortHandle handle = Handle(line);
+  // Within a tick the relay bytes are gathered and leave together, in the same order.
+  if (in_tick_ && line == Line::kRelays) {
+    if (handle == serial::kInvalidPortHandle) return false;
+    gathered_relay_bytes_.push_back(byte);
+    return true;
+  }
   report_about_ = {line, Operation::kWrite};
   bool written = false;
   try {
@@ -36,10 +44,23 @@ bool Tester::WriteTo(Line line, std::uint8_t byte) {
   return written;
 }
 
-void Tester::ReadFrom(Line line, std::uint8_t& destination) {
+void Tester::SendGatheredRelayBytes() {
+  report_about_ = {Line::kRelays, Operation::kWrite};
+  bool written = false;
+  try {
+    written = link_.WriteToPort(relays_port_, gathered_relay_bytes_);
+  } catch (const serial::PortError& error) {
+    gathered_relay_bytes_.clear();
+    EndWith(Line::kRelays, Operation::kWrite, error);
+  }
+  gathered_relay_bytes_.clear();
+  if (written) repeated_.Succeeded(Line::kRelays, Operation::kWrite);
+}
+
+void Tester::ReadLatest(Line line, int most, std::uint8_t& destination) {
   const serial::PortHandle handle = Handle(line);
   try {
-    link_.ReadFromPort(handle, destination);
+    link_.ReadLatest(handle, most, destination);
   } catch (const serial::PortError& error) {
     EndWith(line, Operation::kRead, error);
   }

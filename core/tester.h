@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/repeated_reports.h"
 #include "core/tester_view.h"
@@ -73,7 +74,10 @@ class Tester : private serial::MessageSink {
   // Every port operation goes through these, so that its reports are told apart by
   // line and operation and a tick's repeated failures are shown once.
   bool WriteTo(Line line, std::uint8_t byte);
-  void ReadFrom(Line line, std::uint8_t& destination);
+  // Takes up to `most` waiting bytes in one call; the last lands in destination.
+  void ReadLatest(Line line, int most, std::uint8_t& destination);
+  // Sends the relay bytes a tick gathered, in one write.
+  void SendGatheredRelayBytes();
   // Rethrows an error that ends the handler, or, when a tick's report of it is held
   // back, ends the tick without it.
   [[noreturn]] void EndWith(Line line, Operation operation, const serial::PortError& error);
@@ -96,6 +100,8 @@ class Tester : private serial::MessageSink {
   RepeatedReports repeated_;
   ReportAbout report_about_;
   bool in_tick_ = false;
+  // A tick's relay bytes, in order: they leave together at its end.
+  std::vector<std::uint8_t> gathered_relay_bytes_;
 };
 
 }  // namespace kovit::core

@@ -48,8 +48,10 @@ void ApplyModuleLineSettings(termios& settings) {
   settings.c_cflag |= CS8 | PARENB | PARODD;
   // Receiver on; carrier and other modem lines must not hang up or block the line.
   settings.c_cflag |= CREAD | CLOCAL;
-  // A read takes what has arrived and never waits for more.
-  settings.c_cc[VMIN] = 0;
+  // Raw mode's one-byte minimum with no timer stays: the port is non-blocking, so a read
+  // never waits, and an empty line answers EAGAIN where a hung-up one answers 0 or EIO.
+  // A tick tells the two apart without a second call.
+  settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
 }
 
@@ -89,23 +91,30 @@ SerialDevice::ConfigureResult PosixSerialDevice::Configure(PortHandle handle) {
   return {ConfigureStatus::kDone, 0};
 }
 
-SerialDevice::WriteResult PosixSerialDevice::WriteByte(PortHandle handle, std::uint8_t byte) {
-  const ssize_t written = ::write(Descriptor(handle), &byte, 1);
-  if (written == 1) return {WriteStatus::kWritten, 0};
-  return {WriteStatus::kFailed, written < 0 ? errno : EIO};
+SerialDevice::WriteResult PosixSerialDevice::WriteBytes(PortHandle handle,
+                                                        std::span<const std::uint8_t> bytes) {
+  const ssize_t written = ::write(Descriptor(handle), bytes.data(), bytes.size());
+  if (written == static_cast<ssize_t>(bytes.size())) return {WriteStatus::kWritten, 0};
+  // Part of the bytes went: the line's buffer is full.
+  return {WriteStatus::kFailed, written < 0 ? errno : EAGAIN};
 }
 
-SerialDevice::ReadResult PosixSerialDevice::ReadByte(PortHandle handle) {
+SerialDevice::ReadManyResult PosixSerialDevice::ReadUpTo(PortHandle handle,
+                                                         std::span<std::uint8_t> buffer) {
   const int fd = Descriptor(handle);
+  const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+  if (got > 0) return {ReadStatus::kRead, static_cast<int>(got), 0};
+  // An empty line answers EAGAIN; a hung-up one 0 or an error.
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    return {ReadStatus::kNothingWaiting, 0, 0};
+  }
+  // A port that cannot say what is waiting is gone as a whole (a pulled adapter); one that
+  // can but fails the read has a read fault.
+  const int read_error = got < 0 ? errno : 0;
   int waiting = 0;
   if (::ioctl(fd, FIONREAD, &waiting) != 0) return {ReadStatus::kStatusFailed, 0, errno};
-  if (waiting <= 0) return {ReadStatus::kNothingWaiting, 0, 0};
-
-  std::uint8_t byte = 0;
-  const ssize_t got = ::read(fd, &byte, 1);
-  if (got == 1) return {ReadStatus::kRead, byte, 0};
-  // A byte was counted as waiting, so end-of-file here means the device went away.
-  return {ReadStatus::kReadFailed, 0, got < 0 ? errno : EIO};
+  if (got == 0) return {ReadStatus::kNothingWaiting, 0, 0};  // hung up, or a file at its end
+  return {ReadStatus::kReadFailed, 0, read_error};
 }
 
 }  // namespace kovit::serial

@@ -16,8 +16,8 @@ class PosixSerialDevice final : public SerialDevice {
   OpenResult Open(const std::string& name) override;
   void Close(PortHandle handle) override;
   ConfigureResult Configure(PortHandle handle) override;
-  WriteResult WriteByte(PortHandle handle, std::uint8_t byte) override;
-  ReadResult ReadByte(PortHandle handle) override;
+  WriteResult WriteBytes(PortHandle handle, std::span<const std::uint8_t> bytes) override;
+  ReadManyResult ReadUpTo(PortHandle handle, std::span<std::uint8_t> buffer) override;
 };
 
 }  // namespace kovit::serial

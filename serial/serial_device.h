@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "serial/port_handle.h"
@@ -53,10 +54,27 @@ class SerialDevice {
   virtual void Close(PortHandle handle) = 0;
   // 19200 baud, 8 data bits, odd parity, one stop bit, binary-clean; then purges both directions.
   virtual ConfigureResult Configure(PortHandle handle) = 0;
-  // Writes exactly one byte. Never waits for the line longer than a byte's time allows.
-  virtual WriteResult WriteByte(PortHandle handle, std::uint8_t byte) = 0;
-  // Takes at most one byte that has already arrived. Never waits for data.
-  virtual ReadResult ReadByte(PortHandle handle) = 0;
+  // Writes the bytes, in order, in one call: each a whole new state for a relay module,
+  // so a tick's bytes may leave together. Never waits for the line.
+  virtual WriteResult WriteBytes(PortHandle handle, std::span<const std::uint8_t> bytes) = 0;
+  // Takes up to buffer.size() bytes that have already arrived, in one call; `count` says
+  // how many. Never waits for data.
+  struct ReadManyResult {
+    ReadStatus status = ReadStatus::kNothingWaiting;
+    int count = 0;
+    int error = 0;
+  };
+  virtual ReadManyResult ReadUpTo(PortHandle handle, std::span<std::uint8_t> buffer) = 0;
+
+  WriteResult WriteByte(PortHandle handle, std::uint8_t byte) {
+    return WriteBytes(handle, std::span<const std::uint8_t>(&byte, 1));
+  }
+  // Takes at most one byte that has already arrived.
+  ReadResult ReadByte(PortHandle handle) {
+    std::uint8_t byte = 0;
+    const auto result = ReadUpTo(handle, std::span<std::uint8_t>(&byte, 1));
+    return {result.status, byte, result.error};
+  }
 };
 
 }  // namespace kovit::serial

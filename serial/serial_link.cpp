@@ -1,5 +1,8 @@
 #include "serial/serial_link.h"
 
+#include <algorithm>
+#include <array>
+
 #include "serial/failure_texts.h"
 #include "serial/port_error.h"
 
@@ -32,8 +35,12 @@ void SerialLink::ConfigurePort(PortHandle handle) {
 }
 
 bool SerialLink::WriteToPort(PortHandle handle, std::uint8_t byte) {
-  if (handle == kInvalidPortHandle) return false;
-  const auto result = device_.WriteByte(handle, byte);
+  return WriteToPort(handle, std::span<const std::uint8_t>(&byte, 1));
+}
+
+bool SerialLink::WriteToPort(PortHandle handle, std::span<const std::uint8_t> bytes) {
+  if (handle == kInvalidPortHandle || bytes.empty()) return false;
+  const auto result = device_.WriteBytes(handle, bytes);
   switch (result.status) {
     case SerialDevice::WriteStatus::kWritten:
       return true;
@@ -47,14 +54,20 @@ bool SerialLink::WriteToPort(PortHandle handle, std::uint8_t byte) {
 }
 
 bool SerialLink::ReadFromPort(PortHandle handle, std::uint8_t& destination) {
-  if (handle == kInvalidPortHandle) return false;
-  const auto result = device_.ReadByte(handle);
+  return ReadLatest(handle, 1, destination) == 1;
+}
+
+int SerialLink::ReadLatest(PortHandle handle, int most, std::uint8_t& destination) {
+  if (handle == kInvalidPortHandle) return 0;
+  std::array<std::uint8_t, 16> buffer{};
+  const auto result = device_.ReadUpTo(
+      handle, std::span<std::uint8_t>(buffer.data(), std::min<std::size_t>(most, buffer.size())));
   switch (result.status) {
     case SerialDevice::ReadStatus::kRead:
-      destination = result.byte;
-      return true;
+      destination = buffer[result.count - 1];
+      return result.count;
     case SerialDevice::ReadStatus::kNothingWaiting:
-      return false;
+      return 0;
     case SerialDevice::ReadStatus::kEventFailed:
       throw PortError(texts::kReadEventFailed);
     case SerialDevice::ReadStatus::kWaitSucceeded:
@@ -64,7 +77,7 @@ bool SerialLink::ReadFromPort(PortHandle handle, std::uint8_t& destination) {
     case SerialDevice::ReadStatus::kReadFailed:
       throw PortError(texts::kReadFailed);
   }
-  return false;
+  return 0;
 }
 
 }  // namespace kovit::serial

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "serial/message_sink.h"
@@ -26,9 +27,15 @@ class SerialLink {
   // write could not even be tried.
   bool WriteToPort(PortHandle handle, std::uint8_t byte);
 
+  // The same for several bytes, in order, in one call; one message when they fail.
+  bool WriteToPort(PortHandle handle, std::span<const std::uint8_t> bytes);
+
   // True when one byte was taken into destination, which otherwise keeps its value.
   // Throws PortError when the port cannot be read.
   bool ReadFromPort(PortHandle handle, std::uint8_t& destination);
+  // Up to `most` bytes that have arrived, in one call, as that many ReadFromPort calls in a
+  // row would take them: the last one taken lands in destination. Returns how many.
+  int ReadLatest(PortHandle handle, int most, std::uint8_t& destination);
 
  private:
   SerialDevice& device_;

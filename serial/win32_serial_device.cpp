@@ -115,20 +115,29 @@ SerialDevice::ConfigureResult Win32SerialDevice::Configure(PortHandle handle) {
   return {ConfigureStatus::kDone, 0};
 }
 
-SerialDevice::WriteResult Win32SerialDevice::WriteByte(PortHandle handle, std::uint8_t byte) {
-  OperationEvent event;
-  if (!event.Made()) return {WriteStatus::kEventFailed, LastError()};
-  DWORD written = 0;
-  if (!WriteFile(Handle(handle), &byte, 1, &written, event.Overlapped())) {
-    return {WriteStatus::kFailed, LastError()};
+// One byte per WriteFile and per ReadFile, the way proved under Wine: with several bytes
+// per call, the tester under Wine stopped polling after a few ticks (the relay module had
+// seen one byte of a tick's two). The call count the benchmark checks is the POSIX
+// build's; on Windows a tick still makes these calls for each byte it moves.
+SerialDevice::WriteResult Win32SerialDevice::WriteBytes(PortHandle handle,
+                                                        std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t byte : bytes) {
+    OperationEvent event;
+    if (!event.Made()) return {WriteStatus::kEventFailed, LastError()};
+    DWORD written = 0;
+    if (!WriteFile(Handle(handle), &byte, 1, &written, event.Overlapped())) {
+      return {WriteStatus::kFailed, LastError()};
+    }
+    // A write the time-out ended reports success with nothing written.
+    if (written != 1) return {WriteStatus::kFailed, ERROR_COUNTER_TIMEOUT};
   }
-  // A write the time-out ended reports success with nothing written.
-  if (written != 1) return {WriteStatus::kFailed, ERROR_COUNTER_TIMEOUT};
   return {WriteStatus::kWritten, 0};
 }
 
-SerialDevice::ReadResult Win32SerialDevice::ReadByte(PortHandle handle) {
-  const HANDLE port = Handle(handle);
+namespace {
+
+SerialDevice::ReadResult ReadOneByte(HANDLE port) {
+  using ReadStatus = SerialDevice::ReadStatus;
   OperationEvent event;
   if (!event.Made()) return {ReadStatus::kEventFailed, 0, LastError()};
 
@@ -148,6 +157,26 @@ SerialDevice::ReadResult Win32SerialDevice::ReadByte(PortHandle handle) {
     return {ReadStatus::kReadFailed, 0, LastError()};
   }
   return {ReadStatus::kRead, byte, 0};
+}
+
+}  // namespace
+
+SerialDevice::ReadManyResult Win32SerialDevice::ReadUpTo(PortHandle handle,
+                                                         std::span<std::uint8_t> buffer) {
+  int count = 0;
+  for (std::uint8_t& destination : buffer) {
+    const ReadResult result = ReadOneByte(Handle(handle));
+    if (result.status == ReadStatus::kRead) {
+      destination = result.byte;
+      ++count;
+      continue;
+    }
+    // Bytes already taken are handed over; a fault after them shows on the next read.
+    if (count > 0 || result.status == ReadStatus::kNothingWaiting) break;
+    return {result.status, 0, result.error};
+  }
+  if (count == 0) return {ReadStatus::kNothingWaiting, 0, 0};
+  return {ReadStatus::kRead, count, 0};
 }
 
 }  // namespace kovit::serial

@@ -11,8 +11,8 @@ class Win32SerialDevice final : public SerialDevice {
   OpenResult Open(const std::string& name) override;
   void Close(PortHandle handle) override;
   ConfigureResult Configure(PortHandle handle) override;
-  WriteResult WriteByte(PortHandle handle, std::uint8_t byte) override;
-  ReadResult ReadByte(PortHandle handle) override;
+  WriteResult WriteBytes(PortHandle handle, std::span<const std::uint8_t> bytes) override;
+  ReadManyResult ReadUpTo(PortHandle handle, std::span<std::uint8_t> buffer) override;
 };
 
 // The name CreateFileA needs for a port: COM10 and above only open as \\.\COM10.

@@ -125,6 +125,24 @@ INSTANTIATE_TEST_SUITE_P(
             "StartClearsRelaysBeforeTheFirstTick", {}, 0x81, 0, true, 0x00, {0x00, 0x00}, 0x00}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PollingTest, ATickMakesOneCallPerLineAndDirection) {
+  OpenBothPorts();
+  Assign(1, 2);
+  Assign(4, 5);
+  tester_.bStartClick();
+  relay_line_.Received();
+  alarm_line_.Send({0x11, 0x22, 0x09});  // relays 2 and 5 both switch in this tick
+  const int reads = device_.read_calls;
+  const int writes = device_.write_calls;
+
+  tester_.Timer1Timer();
+
+  EXPECT_EQ(device_.read_calls - reads, 1);
+  EXPECT_EQ(device_.write_calls - writes, 2) << "one poll, one write of the tick's relay bytes";
+  EXPECT_EQ(relay_line_.Received(), (Bytes{0x02, 0x12, 0x12, 0x12}));
+  EXPECT_EQ(tester_.State().AlarmByte, 0x09);
+}
+
 TEST_F(PollingTest, RelayPortAloneEvaluatesTheClearedAlarmByte) {
   OpenRelayPort();
   Assign(2, 4);

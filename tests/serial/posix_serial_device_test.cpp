@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -39,7 +40,6 @@ TEST(ModuleLineSettings, AreTheSystemsRawModeWithoutSoftwareFlowControlAt19200Ei
   expected.c_iflag &= ~static_cast<tcflag_t>(IXOFF | IXANY);
   expected.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB);
   expected.c_cflag |= CS8 | PARENB | PARODD | CREAD | CLOCAL;
-  expected.c_cc[VMIN] = 0;
   cfsetispeed(&expected, B19200);
   cfsetospeed(&expected, B19200);
 
@@ -156,6 +156,23 @@ TEST_F(OpenPort, ReadTakesOneWaitingByteAtATimeAndNeverWaits) {
     EXPECT_EQ(pty_.PendingAtFarEnd(), 3 - expected);
   }
   EXPECT_EQ(device_.ReadByte(port).status, SerialDevice::ReadStatus::kNothingWaiting);
+}
+
+TEST_F(OpenPort, ManyBytesGoAndComeInOneCallEachUpToTheBuffer) {
+  const PortHandle port = OpenOk(pty_.Path());
+  ASSERT_EQ(device_.Configure(port).status, SerialDevice::ConfigureStatus::kDone);
+  const Bytes states = {0x02, 0x12, 0x12, 0x12};
+  ASSERT_EQ(device_.WriteBytes(port, states).status, SerialDevice::WriteStatus::kWritten);
+  EXPECT_EQ(pty_.ReceiveCount(states.size()), states);
+
+  pty_.Send({1, 2, 3, 4, 5, 6, 7});
+  std::array<std::uint8_t, 5> buffer{};
+  const auto first = device_.ReadUpTo(port, buffer);
+  ASSERT_EQ(first.status, SerialDevice::ReadStatus::kRead);
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + first.count), (Bytes{1, 2, 3, 4, 5}));
+  const auto rest = device_.ReadUpTo(port, buffer);
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + rest.count), (Bytes{6, 7}));
+  EXPECT_EQ(device_.ReadUpTo(port, buffer).status, SerialDevice::ReadStatus::kNothingWaiting);
 }
 
 TEST_F(OpenPort, IsExclusiveAgainstEveryOtherOpenUntilClosed) {

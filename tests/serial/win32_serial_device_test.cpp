@@ -108,7 +108,8 @@ TEST_F(AlarmModulePort, PollIsAnsweredAndReadOneByteAtATime) {
   }
   for (int reply = 0; reply < 3; ++reply) {
     const auto result = ReadWithin(10s);
-    ASSERT_EQ(result.status, SerialDevice::ReadStatus::kRead) << "reply " << reply;
+    ASSERT_EQ(result.status, SerialDevice::ReadStatus::kRead)
+        << "reply " << reply << ", system error " << result.error;
     EXPECT_EQ(result.byte, inputs_);
   }
 }

@@ -43,6 +43,7 @@ TEST(SimulatorCommandLine, RefusesWhatItCannotUseWithOneClearLine) {
       {"--reply-delay abc",
        "kovit-simulator: --reply-delay must be a number of milliseconds from 0 to 10000, not "
        "'abc'\n"},
+      {"--flip 256", "kovit-simulator: --flip must be a number from 0 to 255, not '256'\n"},
       {"--garbage 1,x", "kovit-simulator: --garbage takes bytes from 0 to 255, not 'x'\n"},
       {"--script " + script,
        "kovit-simulator: " + script + ": line 3: 'zz' is no inputs byte (0 to 255)\n"},

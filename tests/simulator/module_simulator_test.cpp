@@ -105,6 +105,20 @@ TEST_F(SimulatorTest, MisbehavingAlarmModule) {
   }
 }
 
+TEST_F(SimulatorTest, InputsFlipOnEveryPollWhenAsked) {
+  simulator_.SetInputs(0x10);
+  AlarmBehaviour flipping;
+  flipping.reply_delay = 0ms;
+  flipping.flip_after_reply = 0x01;
+  simulator_.SetAlarmBehaviour(flipping);
+  EXPECT_EQ(Poll(), Bytes{0x10});
+  EXPECT_EQ(Poll(), Bytes{0x11});
+  EXPECT_EQ(Poll(), Bytes{0x10});
+  simulator_.SetAlarmBehaviour({});
+  EXPECT_EQ(Poll(), Bytes{0x11});
+  EXPECT_EQ(Poll(), Bytes{0x11});
+}
+
 TEST_F(SimulatorTest, DelayedReplyArrivesLate) {
   simulator_.SetInputs(0x01);
   simulator_.SetAlarmBehaviour({80ms, false, 0, {}});

@@ -25,6 +25,7 @@ class ScriptedDevice : public serial::SerialDevice {
   std::set<serial::PortHandle> open;
   ConfigureResult configure_result;
   int read_calls = 0;
+  int write_calls = 0;
 
   OpenResult Open(const std::string& name) override {
     auto it = opens.find(name);
@@ -41,23 +42,30 @@ class ScriptedDevice : public serial::SerialDevice {
     if (configure_result.status == ConfigureStatus::kDone) reads[handle].clear();
     return configure_result;
   }
-  WriteResult WriteByte(serial::PortHandle handle, std::uint8_t byte) override {
+  WriteResult WriteBytes(serial::PortHandle handle, std::span<const std::uint8_t> bytes) override {
+    ++write_calls;
     if (write_event_failures.contains(handle)) return {WriteStatus::kEventFailed, 8};
     auto it = write_errors.find(handle);
     if (it != write_errors.end()) return {WriteStatus::kFailed, it->second};
-    written[handle].push_back(byte);
+    written[handle].insert(written[handle].end(), bytes.begin(), bytes.end());
     return {WriteStatus::kWritten, 0};
   }
-  ReadResult ReadByte(serial::PortHandle handle) override {
+  // Takes the scripted replies in order; a failure among the ones a read would reach
+  // fails that read as a whole.
+  ReadManyResult ReadUpTo(serial::PortHandle handle, std::span<std::uint8_t> buffer) override {
     ++read_calls;
     if (auto broken = read_failures.find(handle); broken != read_failures.end()) {
-      return broken->second;
+      return {broken->second.status, 0, broken->second.error};
     }
     auto& queue = reads[handle];
-    if (queue.empty()) return {ReadStatus::kNothingWaiting, 0, 0};
-    const ReadResult result = queue.front();
-    queue.pop_front();
-    return result;
+    int count = 0;
+    while (!queue.empty() && count < static_cast<int>(buffer.size())) {
+      const ReadResult next = queue.front();
+      queue.pop_front();
+      if (next.status != ReadStatus::kRead) return {next.status, 0, next.error};
+      buffer[count++] = next.byte;
+    }
+    return {count > 0 ? ReadStatus::kRead : ReadStatus::kNothingWaiting, count, 0};
   }
 };
 

@@ -66,10 +66,12 @@ int main(int argc, char* argv[]) {
   QCommandLineOption silent("silent", "The alarm module never answers.");
   QCommandLineOption extra("extra-replies", "Send each reply this many more times, 0 to 1000.", "n",
                            "0");
+  QCommandLineOption flip("flip", "Inputs flipped by this mask after each reply, 0 to 255.", "mask",
+                          "0");
   QCommandLineOption garbage("garbage", "Bytes sent after each reply (e.g. 0x0A,0x11).", "bytes");
   QCommandLineOption headless("headless", "No window: print the traffic to standard output.");
   parser.addOptions(
-      {alarm_port, relay_port, inputs, script, delay, silent, extra, garbage, headless});
+      {alarm_port, relay_port, inputs, script, delay, silent, extra, flip, garbage, headless});
 
   if (!parser.parse(arguments)) return Mistake(parser.errorText());
   if (parser.isSet(help)) {
@@ -95,10 +97,14 @@ int main(int argc, char* argv[]) {
   if (!extras)
     return Mistake("--extra-replies must be a number from 0 to 1000, not '" + parser.value(extra) +
                    "'");
+  const auto flip_mask = NumberIn(parser.value(flip), 0, 255);
+  if (!flip_mask)
+    return Mistake("--flip must be a number from 0 to 255, not '" + parser.value(flip) + "'");
   sim::AlarmBehaviour behaviour;
   behaviour.reply_delay = std::chrono::milliseconds(*delay_ms);
   behaviour.silent = parser.isSet(silent);
   behaviour.extra_replies = static_cast<int>(*extras);
+  behaviour.flip_after_reply = static_cast<std::uint8_t>(*flip_mask);
   for (const QString& byte : parser.value(garbage).split(',', Qt::SkipEmptyParts)) {
     const auto value = NumberIn(byte, 0, 255);
     if (!value) return Mistake("--garbage takes bytes from 0 to 255, not '" + byte + "'");

@@ -287,6 +287,10 @@ void ModuleSimulator::ServeAlarm(Clock::time_point now) {
     reply.bytes.insert(reply.bytes.end(), behaviour_.garbage.begin(), behaviour_.garbage.end());
     pending_.push_back(std::move(reply));
     ++polls_answered_;
+    if (behaviour_.flip_after_reply != 0) {
+      inputs_ ^= behaviour_.flip_after_reply;
+      inputs_changed_at_ = now;
+    }
   }
 }
 

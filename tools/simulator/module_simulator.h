@@ -36,6 +36,9 @@ struct AlarmBehaviour {
   bool silent = false;                // answers nothing
   int extra_replies = 0;              // sends its state this many more times per poll
   std::vector<std::uint8_t> garbage;  // sent after each reply
+  // Inputs flipped by this mask once a poll is answered, so that every reply differs
+  // from the one before: an input changing on every poll.
+  std::uint8_t flip_after_reply = 0;
 };
 
 // A timed change of the alarm inputs, relative to when the script starts.

@@ -111,6 +111,7 @@ for _ in $(seq 300); do
 done
 echo "after Старт: alarm line $polls polls (0xAA), relay line $relay state bytes"
 [ "$polls" -ge 4 ] && [ "$relay" -ge 4 ] || {
+  shot 4
   echo "the tester did not poll through Wine"; tail -n 20 "$work/traffic.log"; exit 1
 }
 grep "relay <-" "$work/traffic.log" | tail -n 2

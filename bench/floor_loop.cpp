@@ -1,0 +1,99 @@
+// The floor for the tick: a plain C loop on a timerfd making a tick's calls and nothing
+// else. It speaks the window probes' protocol (ready, mark/ok, report) so that its
+// figures are gathered the same way.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bench/probes.h"
+#include "bench/proc_stats.h"
+#include "bench/stats.h"
+
+namespace kovit::bench {
+
+namespace {
+
+int OpenRaw(const char* path) {
+  const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  termios settings{};
+  tcgetattr(fd, &settings);
+  cfmakeraw(&settings);
+  cfsetspeed(&settings, B19200);
+  settings.c_cflag |= PARENB | PARODD;
+  tcsetattr(fd, TCSANOW, &settings);
+  return fd;
+}
+
+}  // namespace
+
+int RunFloorLoop(char* argv[]) {
+  const int alarm = OpenRaw(argv[2]);
+  const int relay = OpenRaw(argv[3]);
+  const int interval_ms = std::atoi(argv[4]);
+  if (alarm < 0 || relay < 0) return 1;
+  const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+  itimerspec period{};
+  period.it_interval.tv_sec = interval_ms / 1000;
+  period.it_interval.tv_nsec = (interval_ms % 1000) * 1000000L;
+  period.it_value = period.it_interval;
+  timerfd_settime(timer, 0, &period, nullptr);
+  std::printf("ready\n");
+  std::fflush(stdout);
+
+  std::vector<double> stamps;
+  double cpu_at_mark = 0;
+  double wall_at_mark = 0;
+  unsigned char state = 0;
+  for (;;) {
+    pollfd waits[2] = {{timer, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    if (poll(waits, 2, -1) < 0) continue;
+    if (waits[0].revents & POLLIN) {
+      stamps.push_back(MonotonicSeconds());
+      std::uint64_t expiries = 0;
+      if (read(timer, &expiries, sizeof expiries) < 0) continue;
+      const unsigned char request = 0xAA;
+      if (write(alarm, &request, 1) < 0) return 1;
+      unsigned char reply[5];
+      const ssize_t got = read(alarm, reply, sizeof reply);
+      if (got > 0) state = reply[got - 1];
+      const unsigned char relays[2] = {static_cast<unsigned char>(state & 1),
+                                       static_cast<unsigned char>(state & 1)};
+      if (write(relay, relays, sizeof relays) < 0) return 1;
+    }
+    if (waits[1].revents & (POLLIN | POLLHUP)) {
+      char line[64];
+      if (std::fgets(line, sizeof line, stdin) == nullptr) return 0;
+      if (std::strncmp(line, "mark", 4) == 0) {
+        stamps.clear();
+        cpu_at_mark = ProcessCpuSeconds(getpid());
+        wall_at_mark = MonotonicSeconds();
+        std::printf("ok\n");
+      } else if (std::strncmp(line, "report", 6) == 0) {
+        std::vector<double> deviations;
+        for (std::size_t i = 1; i < stamps.size(); ++i) {
+          deviations.push_back(std::abs((stamps[i] - stamps[i - 1]) * 1000 - interval_ms));
+        }
+        const Summary jitter = Summarise(deviations);
+        std::printf(
+            "ticks=%zu calls=-1 waits=0 cpu=%.6f wall=%.6f jitter_median=%.4f "
+            "jitter_p99=%.4f jitter_max=%.4f rss_kib=%ld peak_rss_kib=%ld\n",
+            stamps.size(), ProcessCpuSeconds(getpid()) - cpu_at_mark,
+            MonotonicSeconds() - wall_at_mark, jitter.median, jitter.p99, jitter.max,
+            ResidentKib(getpid()), PeakResidentKib(getpid()));
+      }
+      std::fflush(stdout);
+    }
+  }
+}
+
+}  // namespace kovit::bench

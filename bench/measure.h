@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+#include "bench/stats.h"
+
+namespace kovit::bench {
+
+// What the runs share: this program (the probes are it, started again), the X display
+// the windows go to, and how long each measurement lasts.
+struct Setup {
+  std::string self;
+  std::string display;            // ":90"
+  std::string runtime_directory;  // the probes' XDG_RUNTIME_DIR, the benchmark's own
+  pid_t display_server = -1;
+  double seconds = 10;
+  int latency_samples_fast = 100;  // at 10 ms
+  int latency_samples_slow = 16;   // at 500 ms
+};
+
+enum class Probe { kTesterWindow, kBareWindow, kFloorLoop };
+
+struct PollingRun {
+  Probe probe = Probe::kTesterWindow;
+  int interval_ms = 10;
+  bool input_changing = false;  // input 1 changes on every poll the module answers
+  const char* dispatcher = "qt";
+  bool latency = false;  // measure input -> relay latency first (tester only)
+};
+
+struct PollingFigures {
+  bool ok = false;
+  std::string failure;
+  double cpu_percent = 0;    // the probe's process, of one core
+  double x_cpu_percent = 0;  // the X server's, of one core
+  double ticks = 0;
+  double calls_per_tick = 0;  // the tester's calls into the C library (-1: not counted)
+  Summary jitter_ms;          // |period - interval|, stamped as each tick is due to run
+  long peak_rss_kib = 0;
+  double paints_per_tick = 0;  // widgets painted
+  Summary latency_ms;          // input change at the module -> the relay byte that follows it
+  int latency_samples = 0;
+};
+
+// Starts the probe on the module simulator's lines, lets it settle, optionally measures
+// latency, then measures a steady stretch of Setup::seconds.
+PollingFigures MeasurePolling(const Setup& setup, const PollingRun& run);
+
+// Median of `runs` start-ups (after one unmeasured) of the tester's window or the bare
+// one, to the first exposure, on the X display or offscreen. Negative when it failed.
+double MeasureStartupMs(const Setup& setup, bool tester, bool offscreen, int runs);
+
+// Keeps the tester's window polling at 10 ms with an input changing on every poll for
+// `minutes`, printing its resident memory every ten seconds.
+int RunSoak(const Setup& setup, double minutes);
+
+}  // namespace kovit::bench

@@ -1,0 +1,97 @@
+#include "bench/probe_session.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "bench/proc_stats.h"
+#include "bench/stats.h"
+#include "bench/syscall_counter.h"
+
+namespace kovit::bench {
+
+namespace {
+
+int Total(const std::map<int, int>& counts) {
+  int total = 0;
+  for (const auto& [fd, count] : counts) total += count;
+  return total;
+}
+
+}  // namespace
+
+ProbeSession::ProbeSession(QTimer& timer, int interval_ms)
+    : timer_(&timer), interval_ms_(interval_ms), commands_(STDIN_FILENO, QSocketNotifier::Read) {
+  // On the application, so that it sees the timer's event before the timer does, and
+  // every widget's paint.
+  QCoreApplication::instance()->installEventFilter(this);
+  connect(&commands_, &QSocketNotifier::activated, this, &ProbeSession::OnCommand);
+}
+
+bool ProbeSession::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Timer && watched == timer_) stamps_.push_back(MonotonicSeconds());
+  if (event->type() == QEvent::Paint && measuring_) {
+    ++paints_[watched->objectName().toStdString()];
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void ProbeSession::OnCommand() {
+  // Standard input through stdio: the C library's own read, which the call counter,
+  // wrapping only the calls made from the benchmark's and tester's code, never sees.
+  char line[64];
+  if (std::fgets(line, sizeof line, stdin) == nullptr) {
+    commands_.setEnabled(false);
+    QCoreApplication::quit();
+    return;
+  }
+  if (std::strncmp(line, "mark", 4) == 0) {
+    stamps_.clear();
+    paints_.clear();
+    measuring_ = true;
+    cpu_at_mark_ = ProcessCpuSeconds(getpid());
+    wall_at_mark_ = MonotonicSeconds();
+    StartCounting();
+    std::printf("ok\n");
+  } else if (std::strncmp(line, "report", 6) == 0) {
+    Report();
+  }
+  std::fflush(stdout);
+}
+
+void ProbeSession::Report() {
+  const SyscallCounts counts = StopCounting();
+  measuring_ = false;
+  int paints = 0;
+  for (const auto& [name, count] : paints_) {
+    paints += count;
+    if (qEnvironmentVariableIsSet("KOVIT_BENCH_PAINTS")) {
+      std::fprintf(stderr, "%6d %s\n", count, name.empty() ? "(unnamed)" : name.c_str());
+    }
+  }
+  const double cpu = ProcessCpuSeconds(getpid()) - cpu_at_mark_;
+  const double wall = MonotonicSeconds() - wall_at_mark_;
+  std::vector<double> deviations;
+  for (std::size_t i = 1; i < stamps_.size(); ++i) {
+    deviations.push_back(std::abs((stamps_[i] - stamps_[i - 1]) * 1000 - interval_ms_));
+  }
+  const Summary jitter = Summarise(deviations);
+  std::printf(
+      "ticks=%zu calls=%d waits=%d cpu=%.6f wall=%.6f jitter_median=%.4f jitter_p99=%.4f "
+      "jitter_max=%.4f rss_kib=%ld peak_rss_kib=%ld paints=%d\n",
+      stamps_.size(), Total(counts.writes) + Total(counts.reads) + Total(counts.ioctls),
+      counts.waits, cpu, wall, jitter.median, jitter.p99, jitter.max, ResidentKib(getpid()),
+      PeakResidentKib(getpid()), paints);
+}
+
+void AnnounceReady() {
+  std::printf("ready\n");
+  std::fflush(stdout);
+}
+
+}  // namespace kovit::bench

@@ -1,0 +1,71 @@
+#include "bench/table.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kovit::bench {
+
+namespace {
+
+// Width in characters on screen: the table holds Cyrillic and symbols, which take more
+// than one byte each in UTF-8.
+std::size_t Width(const std::string& text) {
+  return std::count_if(text.begin(), text.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
+std::string Pad(const std::string& text, std::size_t width) {
+  return text + std::string(width > Width(text) ? width - Width(text) : 0, ' ');
+}
+
+}  // namespace
+
+void Table::AddFailure(const std::string& measure, const std::string& why) {
+  rows_.push_back({measure, "not measured: " + why, "", "", "", false});
+}
+
+void Table::Print() const {
+  const std::vector<std::string> heads = {"measure", "result", "floor", "ratio", "budget", ""};
+  std::vector<std::size_t> widths;
+  for (const auto& head : heads) widths.push_back(Width(head));
+  auto cells = [](const Row& row) {
+    return std::vector<std::string>{row.measure, row.result, row.floor,
+                                    row.ratio,   row.budget, row.met ? "met" : "MISSED"};
+  };
+  for (const auto& row : rows_) {
+    const auto line = cells(row);
+    for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], Width(line[i]));
+  }
+  auto print = [&](const std::vector<std::string>& line) {
+    std::printf("|");
+    for (std::size_t i = 0; i < line.size(); ++i)
+      std::printf(" %s |", Pad(line[i], widths[i]).c_str());
+    std::printf("\n");
+  };
+  print(heads);
+  std::printf("|");
+  for (const auto width : widths) std::printf("%s|", std::string(width + 2, '-').c_str());
+  std::printf("\n");
+  for (const auto& row : rows_) print(cells(row));
+}
+
+std::vector<std::string> Table::Missed() const {
+  std::vector<std::string> missed;
+  for (const auto& row : rows_) {
+    if (!row.met) missed.push_back(row.measure);
+  }
+  return missed;
+}
+
+std::string Format(const char* format, double value) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string Ratio(double value, double floor) {
+  if (floor <= 0) return "";
+  return Format("%.2f×", value / floor);
+}
+
+}  // namespace kovit::bench
