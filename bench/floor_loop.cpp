@@ -47,7 +47,7 @@ int RunFloorLoop(char* argv[]) {
   period.it_interval.tv_nsec = (interval_ms % 1000) * 1000000L;
   period.it_value = period.it_interval;
   timerfd_settime(timer, 0, &period, nullptr);
-  std::printf("ready\n");
+  std::printf("ready timerfd\n");
   std::fflush(stdout);
 
   std::vector<double> stamps;

@@ -97,10 +97,12 @@ PollingFigures MeasurePolling(const Setup& setup, const PollingRun& run) {
   PollingFigures figures;
   simulator::ModuleSimulator modules;
   ChildProcess probe(ProbeArguments(setup, run, modules), DisplayEnvironment(setup, false));
-  if (probe.ReadLine(30s) != "ready") {
+  const auto ready = probe.ReadLine(30s);
+  if (!ready || ready->rfind("ready ", 0) != 0) {
     figures.failure = "the probe never became ready";
     return figures;
   }
+  figures.dispatcher = ready->substr(6);
   std::this_thread::sleep_for(1s);  // past start-up's first paints and allocations
 
   if (run.latency) {
@@ -171,7 +173,7 @@ int RunSoak(const Setup& setup, double minutes) {
   modules.SetAlarmBehaviour(changing);
   PollingRun run;
   ChildProcess probe(ProbeArguments(setup, run, modules), DisplayEnvironment(setup, false));
-  if (probe.ReadLine(30s) != "ready") return 1;
+  if (probe.ReadLine(30s).value_or("").rfind("ready", 0) != 0) return 1;
   std::printf("%8s %12s %12s %10s\n", "second", "rss KiB", "peak KiB", "polls");
   const double started = MonotonicSeconds();
   while (MonotonicSeconds() - started < minutes * 60) {

@@ -23,14 +23,15 @@ enum class Probe { kTesterWindow, kBareWindow, kFloorLoop };
 struct PollingRun {
   Probe probe = Probe::kTesterWindow;
   int interval_ms = 10;
-  bool input_changing = false;  // input 1 changes on every poll the module answers
-  const char* dispatcher = "qt";
-  bool latency = false;  // measure input -> relay latency first (tester only)
+  bool input_changing = false;         // input 1 changes on every poll the module answers
+  const char* dispatcher = "program";  // or "other": see probes.h
+  bool latency = false;                // measure input -> relay latency first (tester only)
 };
 
 struct PollingFigures {
   bool ok = false;
   std::string failure;
+  std::string dispatcher;    // the event dispatcher's class
   double cpu_percent = 0;    // the probe's process, of one core
   double x_cpu_percent = 0;  // the X server's, of one core
   double ticks = 0;

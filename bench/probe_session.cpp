@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,9 +29,8 @@ int Total(const std::map<int, int>& counts) {
 
 ProbeSession::ProbeSession(QTimer& timer, int interval_ms)
     : timer_(&timer), interval_ms_(interval_ms), commands_(STDIN_FILENO, QSocketNotifier::Read) {
-  // On the application, so that it sees the timer's event before the timer does, and
-  // every widget's paint.
-  QCoreApplication::instance()->installEventFilter(this);
+  // Sees the timer's event before the timer itself does.
+  timer.installEventFilter(this);
   connect(&commands_, &QSocketNotifier::activated, this, &ProbeSession::OnCommand);
 }
 
@@ -53,6 +54,9 @@ void ProbeSession::OnCommand() {
   if (std::strncmp(line, "mark", 4) == 0) {
     stamps_.clear();
     paints_.clear();
+    // Each widget's own filter, rather than one on the application that every event of
+    // the process would pass through, so that counting adds nearly nothing to the CPU.
+    for (QWidget* widget : QApplication::allWidgets()) widget->installEventFilter(this);
     measuring_ = true;
     cpu_at_mark_ = ProcessCpuSeconds(getpid());
     wall_at_mark_ = MonotonicSeconds();
@@ -67,6 +71,7 @@ void ProbeSession::OnCommand() {
 void ProbeSession::Report() {
   const SyscallCounts counts = StopCounting();
   measuring_ = false;
+  for (QWidget* widget : QApplication::allWidgets()) widget->removeEventFilter(this);
   int paints = 0;
   for (const auto& [name, count] : paints_) {
     paints += count;
@@ -90,7 +95,8 @@ void ProbeSession::Report() {
 }
 
 void AnnounceReady() {
-  std::printf("ready\n");
+  // Which event dispatcher runs the probe: its class names it.
+  std::printf("ready %s\n", QAbstractEventDispatcher::instance()->metaObject()->className());
   std::fflush(stdout);
 }
 

@@ -6,6 +6,9 @@ namespace kovit::bench {
 // probe's option first (see main). The window probes and the floor loop speak the
 // ProbeSession protocol on their standard input and output.
 
+// DISPATCHER: "program" runs the event dispatcher the program chooses, "other" the one it
+// does not (GLib's main loop or Qt's own).
+
 // --tester-window ALARM RELAY INTERVAL_MS DISPATCHER
 // The tester's own window over two given lines: both chosen through their lists, input 1
 // assigned to relay 1, the interval typed, Старт clicked.

@@ -25,11 +25,12 @@ namespace kovit::bench {
 
 namespace {
 
-// The program's own preparation, then the dispatcher the run asks for: "qt" is Qt's
-// own, "glib" the GLib main loop.
+// The program's own preparation; "other" then swaps the event dispatcher for the one the
+// program does not use (GLib's main loop or Qt's own), to weigh the program's choice.
 void PrepareFor(const char* dispatcher) {
   ui::PrepareApplication();
-  if (std::strcmp(dispatcher, "glib") == 0) {
+  if (std::strcmp(dispatcher, "other") != 0) return;
+  if (qEnvironmentVariableIsSet("QT_NO_GLIB")) {
     qunsetenv("QT_NO_GLIB");
   } else {
     qputenv("QT_NO_GLIB", "1");

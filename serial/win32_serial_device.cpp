@@ -103,11 +103,18 @@ SerialDevice::ConfigureResult Win32SerialDevice::Configure(PortHandle handle) {
     if (!OnlyParityWasRefused(port, dcb)) return {ConfigureStatus::kSetStateFailed, error};
   }
 
-  // A port whose writes may wait for ever gets a bound; other time-outs stay as they are.
+  // No call may keep the window waiting. A read returns at once with what has arrived,
+  // even when the port's count of waiting bytes was wrong (Wine's emulation has counted a
+  // byte that was no longer there, and a read with no time-out then waited for ever); a
+  // port whose writes may wait for ever gets a bound.
   COMMTIMEOUTS timeouts{};
-  if (GetCommTimeouts(port, &timeouts) && timeouts.WriteTotalTimeoutConstant == 0 &&
-      timeouts.WriteTotalTimeoutMultiplier == 0) {
-    timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
+  if (GetCommTimeouts(port, &timeouts)) {
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
+    if (timeouts.WriteTotalTimeoutConstant == 0 && timeouts.WriteTotalTimeoutMultiplier == 0) {
+      timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
+    }
     SetCommTimeouts(port, &timeouts);
   }
 
@@ -153,9 +160,12 @@ SerialDevice::ReadResult ReadOneByte(HANDLE port) {
 
   std::uint8_t byte = 0;
   DWORD got = 0;
-  if (!ReadFile(port, &byte, 1, &got, event.Overlapped()) || got != 1) {
+  if (!ReadFile(port, &byte, 1, &got, event.Overlapped())) {
     return {ReadStatus::kReadFailed, 0, LastError()};
   }
+  // A read that returns at once may take nothing when the count of waiting bytes was
+  // wrong: nothing was read.
+  if (got != 1) return {ReadStatus::kNothingWaiting, 0, 0};
   return {ReadStatus::kRead, byte, 0};
 }
 

@@ -14,6 +14,12 @@ void NameApplication() {
 
 void PrepareApplication() {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  // On X11 a repaint goes to the server through the socket instead of shared memory.
+  // Through shared memory, Qt waits for the server (a round trip) before it paints again
+  // where it painted last, which a lamp changing on every tick does every time: that wait
+  // was a third of the window's CPU (see the benchmark's figures). A user's own setting
+  // stays.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   // The glib event dispatcher wakes timers late by up to a few milliseconds; Qt's own
   // dispatcher keeps a 10 ms poll interval regular (see the benchmark's jitter figures).
   qputenv("QT_NO_GLIB", "1");

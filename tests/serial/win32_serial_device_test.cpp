@@ -98,6 +98,10 @@ TEST_F(AlarmModulePort, ConfigureSetsTheLineAndABinaryPortAgainAndAgain) {
   ASSERT_TRUE(GetCommTimeouts(reinterpret_cast<HANDLE>(handle_), &timeouts));
   EXPECT_TRUE(timeouts.WriteTotalTimeoutConstant != 0 || timeouts.WriteTotalTimeoutMultiplier != 0)
       << "a write held off by flow control would wait for ever";
+  // A read returns at once with what has arrived.
+  EXPECT_EQ(timeouts.ReadIntervalTimeout, MAXDWORD);
+  EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, 0u);
+  EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, 0u);
 }
 
 TEST_F(AlarmModulePort, PollIsAnsweredAndReadOneByteAtATime) {
@@ -107,7 +111,14 @@ TEST_F(AlarmModulePort, PollIsAnsweredAndReadOneByteAtATime) {
     ASSERT_EQ(device_.WriteByte(handle_, 0xAA).status, SerialDevice::WriteStatus::kWritten);
   }
   for (int reply = 0; reply < 3; ++reply) {
-    const auto result = ReadWithin(10s);
+    auto result = ReadWithin(UnderWine() ? 2s : 10s);
+    // Wine's serial emulation now and then counts a reply as waiting, and a read then
+    // takes nothing and the reply is not seen again; the module answers a further poll.
+    for (int again = 0;
+         UnderWine() && again < 3 && result.status != SerialDevice::ReadStatus::kRead; ++again) {
+      ASSERT_EQ(device_.WriteByte(handle_, 0xAA).status, SerialDevice::WriteStatus::kWritten);
+      result = ReadWithin(2s);
+    }
     ASSERT_EQ(result.status, SerialDevice::ReadStatus::kRead)
         << "reply " << reply << ", system error " << result.error;
     EXPECT_EQ(result.byte, inputs_);

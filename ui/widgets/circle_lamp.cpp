@@ -1,9 +1,7 @@
 #include "ui/widgets/circle_lamp.h"
 
-#include <QHash>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmapCache>
 
 #include "ui/widgets/lamp_colours.h"
 
@@ -25,43 +23,52 @@ void CircleLamp::DrawOver(QLabel* label) {
   update();
 }
 
-QPixmap CircleLamp::Picture() const {
-  const QColor face = palette().color(QPalette::Window);
-  QString key = QString("kovit-lamp:%1:%2:%3x%4")
-                    .arg(colour_.rgba())
-                    .arg(face.rgba())
-                    .arg(width())
-                    .arg(height());
+LampLook CircleLamp::CurrentLook() const {
+  LampLook look;
+  look.colour = colour_.rgba();
+  look.face = palette().color(QPalette::Window).rgba();
+  look.size = size();
+  look.ratio = devicePixelRatioF();
   if (caption_) {
-    key += QString(":%1:%2:%3,%4")
-               .arg(caption_->text(), caption_->font().key())
-               .arg(caption_->x() - x())
-               .arg(caption_->y() - y());
+    look.text = caption_->text();
+    look.font = caption_->font();
+    look.ink = caption_->palette().color(QPalette::WindowText).rgba();
+    // Where the label sits, as the label would draw itself there.
+    look.text_place = caption_->geometry().translated(-pos());
+    look.alignment = static_cast<int>(caption_->alignment());
   }
-  QPixmap picture;
-  if (QPixmapCache::find(key, &picture)) return picture;
+  return look;
+}
 
-  const qreal ratio = devicePixelRatioF();
-  picture = QPixmap(size() * ratio);
-  picture.setDevicePixelRatio(ratio);
-  picture.fill(face);
+QPixmap CircleLamp::Draw(const LampLook& look) {
+  QPixmap picture(look.size * look.ratio);
+  picture.setDevicePixelRatio(look.ratio);
+  picture.fill(QColor::fromRgba(look.face));
   QPainter painter(&picture);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(Qt::black, 1));
-  painter.setBrush(colour_);
-  const int diameter = std::min(width(), height()) - 1;
+  painter.setBrush(QColor::fromRgba(look.colour));
+  const int width = look.size.width();
+  const int height = look.size.height();
+  const int diameter = std::min(width, height) - 1;
   painter.drawEllipse(
-      QRectF((width() - diameter) / 2.0, (height() - diameter) / 2.0, diameter, diameter));
-  if (caption_) {
-    // Where the label sits, as the label would draw itself there.
-    painter.setFont(caption_->font());
-    painter.setPen(caption_->palette().color(QPalette::WindowText));
-    const QRect where(caption_->geometry().translated(-pos()));
-    painter.drawText(where, static_cast<int>(caption_->alignment()), caption_->text());
+      QRectF((width - diameter) / 2.0, (height - diameter) / 2.0, diameter, diameter));
+  if (!look.text.isEmpty()) {
+    painter.setFont(look.font);
+    painter.setPen(QColor::fromRgba(look.ink));
+    painter.drawText(look.text_place, look.alignment, look.text);
   }
-  painter.end();
-  QPixmapCache::insert(key, picture);
   return picture;
+}
+
+QPixmap CircleLamp::Picture() const {
+  const LampLook look = CurrentLook();
+  for (const auto& [drawn, picture] : pictures_) {
+    if (!picture.isNull() && drawn == look) return picture;
+  }
+  newest_ = (newest_ + 1) % pictures_.size();
+  pictures_[newest_] = {look, Draw(look)};
+  return pictures_[newest_].second;
 }
 
 void CircleLamp::paintEvent(QPaintEvent*) {
