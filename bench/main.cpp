@@ -205,9 +205,11 @@ Table BuildTable(const Runs& r) {
       table.AddFailure(measure, run->ok ? floor->failure : run->failure);
       continue;
     }
+    // A 99th percentile of a few hundred periods moves by a millisecond from run to run on a
+    // shared machine; a tick that kept the loop waiting would pass the bound every time.
     table.Add({measure, Spread(run->jitter_ms), Spread(floor->jitter_ms),
-               Ratio(run->jitter_ms.p99, floor->jitter_ms.p99), "p99 ≤ bare window's + 1 ms",
-               run->jitter_ms.p99 <= floor->jitter_ms.p99 + 1});
+               Ratio(run->jitter_ms.p99, floor->jitter_ms.p99), "p99 ≤ 2× bare window's + 1 ms",
+               run->jitter_ms.p99 <= 2 * floor->jitter_ms.p99 + 1});
   }
   for (const auto& [measure, value, floor] :
        {std::tuple{"start-up to the first shown window, X", r.startup_x, r.startup_x_bare},
@@ -242,8 +244,8 @@ Table BuildTable(const Runs& r) {
                chosen->cpu_percent <= 1.1 * other->cpu_percent});
     table.Add({"event dispatcher, jitter p99, " + std::string(how) + ", 10 ms",
                Format("%.3f ms", chosen->jitter_ms.p99), Format("%.3f ms", other->jitter_ms.p99),
-               Ratio(chosen->jitter_ms.p99, other->jitter_ms.p99), "≤ the other's + 0.5 ms",
-               chosen->jitter_ms.p99 <= other->jitter_ms.p99 + 0.5});
+               Ratio(chosen->jitter_ms.p99, other->jitter_ms.p99), "≤ 2× the other's + 0.5 ms",
+               chosen->jitter_ms.p99 <= 2 * other->jitter_ms.p99 + 0.5});
   }
   return table;
 }

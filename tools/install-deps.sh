@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev
   fonts-liberation2 fonts-dejavu-core clang-format
+  xvfb  # the X server the benchmark draws the window on
 )
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)

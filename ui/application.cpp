@@ -16,12 +16,16 @@ void PrepareApplication() {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   // On X11 a repaint goes to the server through the socket instead of shared memory.
   // Through shared memory, Qt waits for the server (a round trip) before it paints again
-  // where it painted last, which a lamp changing on every tick does every time: that wait
-  // was a third of the window's CPU (see the benchmark's figures). A user's own setting
-  // stays.
+  // where it painted last, which a lamp changing on every tick does every time. Measured
+  // with the benchmark (two runs in a row), an input changing every tick at 10 ms: 4.09 %
+  // of a core with shared memory, 2.65 % without; the X server 1.59 % and 1.03 %. A user's
+  // own setting stays.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-  // The glib event dispatcher wakes timers late by up to a few milliseconds; Qt's own
-  // dispatcher keeps a 10 ms poll interval regular (see the benchmark's jitter figures).
+  // Qt's own event dispatcher rather than GLib's main loop. Measured with the benchmark,
+  // the window polling at 10 ms: inputs steady, the two cost the same (0.82 % and 0.84 % of
+  // a core); an input changing every tick, Qt's own costs less (2.17 % against 2.84 %,
+  // 1.93 % against 2.48 % in a second run) and its timer's 99th-percentile lateness is as
+  // low or lower (0.84 ms against 2.35 ms).
   qputenv("QT_NO_GLIB", "1");
 }
 
