@@ -64,7 +64,7 @@ std::string Spread(const Summary& s) {
 // What the tester cost before the repaint work, measured the same way on this kind of
 // machine: the window with an input changing every tick at 10 ms.
 constexpr double kChangingCpuBefore = 7.65;
-constexpr double kChangingXCpuBefore = 1.55;     // the X server's, in the same run
+constexpr double kChangingXCpuBefore = 1.55;     // the X server, measured alongside
 constexpr double kByteMs = 11.0 / 19200 * 1000;  // start, 8 data, parity, stop bits
 
 struct Runs {

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
+#include <memory>
 
 namespace kovit::serial {
 
@@ -32,6 +34,9 @@ class OperationEvent {
   OperationEvent& operator=(const OperationEvent&) = delete;
 
   bool Made() const { return event_ != nullptr; }
+  HANDLE Handle() const { return event_; }
+  // Leaves the event open for good: an operation still running will signal it.
+  void Abandon() { event_ = nullptr; }
   OVERLAPPED* Overlapped() {
     overlapped_ = {};
     overlapped_.hEvent = event_;
@@ -42,6 +47,41 @@ class OperationEvent {
   HANDLE event_;
   OVERLAPPED overlapped_{};
 };
+
+// How long a port-event wait that went on in the background is given to end, and then
+// again to end once cancelled.
+constexpr DWORD kBackgroundWaitMs = 50;
+
+enum class PortEvent { kNone, kReported };
+
+// WaitCommEvent with the read's event, as the read requires. On a port opened for plain
+// I/O the call returns at once. Wine instead may run the wait in the background and write
+// its mask and result later, into records the read has long since given up: that broke
+// the program's stack now and then. So the records live on the heap, and the read goes on
+// only once the wait has ended (with no event mask set it ends at once) or been
+// cancelled. A wait that will not end keeps its records and event for good, rather than
+// write into memory that is no longer its own.
+PortEvent WaitForPortEvent(HANDLE port, OperationEvent& event) {
+  struct Records {
+    OVERLAPPED overlapped{};
+    DWORD mask = 0;
+  };
+  auto records = std::make_unique<Records>();
+  records->overlapped.hEvent = event.Handle();
+  if (WaitCommEvent(port, &records->mask, &records->overlapped)) return PortEvent::kReported;
+  if (GetLastError() != ERROR_IO_PENDING) return PortEvent::kNone;
+  if (WaitForSingleObject(event.Handle(), kBackgroundWaitMs) != WAIT_OBJECT_0) {
+    CancelIo(port);
+    if (WaitForSingleObject(event.Handle(), kBackgroundWaitMs) != WAIT_OBJECT_0) {
+      static_cast<void>(records.release());
+      event.Abandon();
+      return PortEvent::kNone;
+    }
+  }
+  DWORD unused = 0;
+  return GetOverlappedResult(port, &records->overlapped, &unused, FALSE) ? PortEvent::kReported
+                                                                         : PortEvent::kNone;
+}
 
 // Some virtual ports (Wine's pseudo-terminals among them) carry no parity and refuse the
 // whole new state for it when they are set a second time. Everything else having been
@@ -103,10 +143,10 @@ SerialDevice::ConfigureResult Win32SerialDevice::Configure(PortHandle handle) {
     if (!OnlyParityWasRefused(port, dcb)) return {ConfigureStatus::kSetStateFailed, error};
   }
 
-  // No call may keep the window waiting. A read returns at once with what has arrived,
-  // even when the port's count of waiting bytes was wrong (Wine's emulation has counted a
-  // byte that was no longer there, and a read with no time-out then waited for ever); a
-  // port whose writes may wait for ever gets a bound.
+  // No call may keep the window waiting. With the time-outs a port may be left with, a
+  // read waits until every byte it asks for has come, and only the count of waiting bytes
+  // would keep it from waiting; so a read returns at once with what has arrived. A port
+  // whose writes may wait for ever gets a bound.
   COMMTIMEOUTS timeouts{};
   if (GetCommTimeouts(port, &timeouts)) {
     timeouts.ReadIntervalTimeout = MAXDWORD;
@@ -122,71 +162,48 @@ SerialDevice::ConfigureResult Win32SerialDevice::Configure(PortHandle handle) {
   return {ConfigureStatus::kDone, 0};
 }
 
-// One byte per WriteFile and per ReadFile, the way proved under Wine: with several bytes
-// per call, the tester under Wine stopped polling after a few ticks (the relay module had
-// seen one byte of a tick's two). The call count the benchmark checks is the POSIX
-// build's; on Windows a tick still makes these calls for each byte it moves.
+// A tick's bytes go in one WriteFile and come in one ReadFile: on a USB adapter each call
+// is a transfer of its own.
 SerialDevice::WriteResult Win32SerialDevice::WriteBytes(PortHandle handle,
                                                         std::span<const std::uint8_t> bytes) {
-  for (const std::uint8_t byte : bytes) {
-    OperationEvent event;
-    if (!event.Made()) return {WriteStatus::kEventFailed, LastError()};
-    DWORD written = 0;
-    if (!WriteFile(Handle(handle), &byte, 1, &written, event.Overlapped())) {
-      return {WriteStatus::kFailed, LastError()};
-    }
-    // A write the time-out ended reports success with nothing written.
-    if (written != 1) return {WriteStatus::kFailed, ERROR_COUNTER_TIMEOUT};
+  OperationEvent event;
+  if (!event.Made()) return {WriteStatus::kEventFailed, LastError()};
+  DWORD written = 0;
+  if (!WriteFile(Handle(handle), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                 event.Overlapped())) {
+    return {WriteStatus::kFailed, LastError()};
   }
+  // A write the time-out ended reports success with less written.
+  if (written != bytes.size()) return {WriteStatus::kFailed, ERROR_COUNTER_TIMEOUT};
   return {WriteStatus::kWritten, 0};
 }
 
-namespace {
-
-SerialDevice::ReadResult ReadOneByte(HANDLE port) {
-  using ReadStatus = SerialDevice::ReadStatus;
+SerialDevice::ReadManyResult Win32SerialDevice::ReadUpTo(PortHandle handle,
+                                                         std::span<std::uint8_t> buffer) {
+  const HANDLE port = Handle(handle);
   OperationEvent event;
   if (!event.Made()) return {ReadStatus::kEventFailed, 0, LastError()};
 
   // No event mask is ever set, so the wait returns at once without an event; one that
   // reports an event means the port is not in the state the read relies on.
-  DWORD mask = 0;
-  if (WaitCommEvent(port, &mask, event.Overlapped())) return {ReadStatus::kWaitSucceeded, 0, 0};
+  if (WaitForPortEvent(port, event) == PortEvent::kReported) {
+    return {ReadStatus::kWaitSucceeded, 0, 0};
+  }
 
   DWORD errors = 0;
   COMSTAT status{};
   if (!ClearCommError(port, &errors, &status)) return {ReadStatus::kStatusFailed, 0, LastError()};
   if (status.cbInQue == 0) return {ReadStatus::kNothingWaiting, 0, 0};
 
-  std::uint8_t byte = 0;
+  const DWORD wanted = std::min<DWORD>(status.cbInQue, static_cast<DWORD>(buffer.size()));
   DWORD got = 0;
-  if (!ReadFile(port, &byte, 1, &got, event.Overlapped())) {
+  if (!ReadFile(port, buffer.data(), wanted, &got, event.Overlapped())) {
     return {ReadStatus::kReadFailed, 0, LastError()};
   }
-  // A read that returns at once may take nothing when the count of waiting bytes was
-  // wrong: nothing was read.
-  if (got != 1) return {ReadStatus::kNothingWaiting, 0, 0};
-  return {ReadStatus::kRead, byte, 0};
-}
-
-}  // namespace
-
-SerialDevice::ReadManyResult Win32SerialDevice::ReadUpTo(PortHandle handle,
-                                                         std::span<std::uint8_t> buffer) {
-  int count = 0;
-  for (std::uint8_t& destination : buffer) {
-    const ReadResult result = ReadOneByte(Handle(handle));
-    if (result.status == ReadStatus::kRead) {
-      destination = result.byte;
-      ++count;
-      continue;
-    }
-    // Bytes already taken are handed over; a fault after them shows on the next read.
-    if (count > 0 || result.status == ReadStatus::kNothingWaiting) break;
-    return {result.status, 0, result.error};
-  }
-  if (count == 0) return {ReadStatus::kNothingWaiting, 0, 0};
-  return {ReadStatus::kRead, count, 0};
+  // A read returns at once with what has arrived, which can be less than the count of
+  // waiting bytes said, or nothing.
+  if (got == 0) return {ReadStatus::kNothingWaiting, 0, 0};
+  return {ReadStatus::kRead, static_cast<int>(got), 0};
 }
 
 }  // namespace kovit::serial

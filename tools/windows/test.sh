@@ -3,7 +3,8 @@
 #  1. the Windows tests, with two COM ports mapped to pseudo-terminals on which the
 #     module simulator (the Linux build's) plays both modules;
 #  2. the tester itself on Xvfb: both ports chosen by keyboard, Старт clicked, and the
-#     simulator must then see 0xAA polls on the alarm line and state bytes on the relay line.
+#     simulator must then see ten 0xAA polls on the alarm line and ten state bytes on the
+#     relay line: five seconds of polling at the default interval.
 # Runs as root in a mount namespace of its own in which the machine's serial ports
 # (/dev/ttyS*) are /dev/null, since Wine maps COM1 to /dev/ttyS0, the console here.
 #   tools/windows/test.sh [BUILD_DIR] [LINUX_BUILD_DIR]
@@ -106,11 +107,11 @@ xdotool mousemove --window "$window" 241 348 click 1
 for _ in $(seq 300); do
   polls=$(($(grep -c "alarm <- AA" "$work/traffic.log" || true) - polls_before))
   relay=$(($(grep -c "relay <-" "$work/traffic.log" || true) - relay_before))
-  [ "$polls" -ge 4 ] && [ "$relay" -ge 4 ] && break
+  [ "$polls" -ge 10 ] && [ "$relay" -ge 10 ] && break
   sleep 0.1
 done
 echo "after Старт: alarm line $polls polls (0xAA), relay line $relay state bytes"
-[ "$polls" -ge 4 ] && [ "$relay" -ge 4 ] || {
+[ "$polls" -ge 10 ] && [ "$relay" -ge 10 ] || {
   shot 4
   echo "the tester did not poll through Wine"; tail -n 20 "$work/traffic.log"; exit 1
 }
