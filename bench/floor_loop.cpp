@@ -17,6 +17,7 @@
 #include "bench/probes.h"
 #include "bench/proc_stats.h"
 #include "bench/stats.h"
+#include "bench/syscall_counter.h"
 
 namespace kovit::bench {
 
@@ -54,6 +55,7 @@ int RunFloorLoop(char* argv[]) {
   double cpu_at_mark = 0;
   double wall_at_mark = 0;
   unsigned char state = 0;
+  int calls = 0;
   for (;;) {
     pollfd waits[2] = {{timer, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     if (poll(waits, 2, -1) < 0) continue;
@@ -61,6 +63,9 @@ int RunFloorLoop(char* argv[]) {
       stamps.push_back(MonotonicSeconds());
       std::uint64_t expiries = 0;
       if (read(timer, &expiries, sizeof expiries) < 0) continue;
+      // The tick's calls, counted the way the window's are. Input 1 drives relay 1, so
+      // that the loop's latency is measured the same way too.
+      StartCounting();
       const unsigned char request = 0xAA;
       if (write(alarm, &request, 1) < 0) return 1;
       unsigned char reply[5];
@@ -69,12 +74,14 @@ int RunFloorLoop(char* argv[]) {
       const unsigned char relays[2] = {static_cast<unsigned char>(state & 1),
                                        static_cast<unsigned char>(state & 1)};
       if (write(relay, relays, sizeof relays) < 0) return 1;
+      calls += StopCounting().Calls();
     }
     if (waits[1].revents & (POLLIN | POLLHUP)) {
       char line[64];
       if (std::fgets(line, sizeof line, stdin) == nullptr) return 0;
       if (std::strncmp(line, "mark", 4) == 0) {
         stamps.clear();
+        calls = 0;
         cpu_at_mark = ProcessCpuSeconds(getpid());
         wall_at_mark = MonotonicSeconds();
         std::printf("ok\n");
@@ -85,9 +92,9 @@ int RunFloorLoop(char* argv[]) {
         }
         const Summary jitter = Summarise(deviations);
         std::printf(
-            "ticks=%zu calls=-1 waits=0 cpu=%.6f wall=%.6f jitter_median=%.4f "
+            "ticks=%zu calls=%d waits=0 cpu=%.6f wall=%.6f jitter_median=%.4f "
             "jitter_p99=%.4f jitter_max=%.4f rss_kib=%ld peak_rss_kib=%ld\n",
-            stamps.size(), ProcessCpuSeconds(getpid()) - cpu_at_mark,
+            stamps.size(), calls, ProcessCpuSeconds(getpid()) - cpu_at_mark,
             MonotonicSeconds() - wall_at_mark, jitter.median, jitter.p99, jitter.max,
             ResidentKib(getpid()), PeakResidentKib(getpid()));
       }

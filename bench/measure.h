@@ -13,7 +13,7 @@ struct Setup {
   std::string display;            // ":90"
   std::string runtime_directory;  // the probes' XDG_RUNTIME_DIR, the benchmark's own
   pid_t display_server = -1;
-  double seconds = 5;  // per round
+  double seconds = 5;              // per round
   int latency_samples_fast = 100;  // at 10 ms
   int latency_samples_slow = 16;   // at 500 ms
 };

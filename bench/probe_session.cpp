@@ -17,16 +17,6 @@
 
 namespace kovit::bench {
 
-namespace {
-
-int Total(const std::map<int, int>& counts) {
-  int total = 0;
-  for (const auto& [fd, count] : counts) total += count;
-  return total;
-}
-
-}  // namespace
-
 ProbeSession::ProbeSession(QTimer& timer, int interval_ms)
     : timer_(&timer), interval_ms_(interval_ms), commands_(STDIN_FILENO, QSocketNotifier::Read) {
   // Sees the timer's event before the timer itself does.
@@ -89,9 +79,8 @@ void ProbeSession::Report() {
   std::printf(
       "ticks=%zu calls=%d waits=%d cpu=%.6f wall=%.6f jitter_median=%.4f jitter_p99=%.4f "
       "jitter_max=%.4f rss_kib=%ld peak_rss_kib=%ld paints=%d\n",
-      stamps_.size(), Total(counts.writes) + Total(counts.reads) + Total(counts.ioctls),
-      counts.waits, cpu, wall, jitter.median, jitter.p99, jitter.max, ResidentKib(getpid()),
-      PeakResidentKib(getpid()), paints);
+      stamps_.size(), counts.Calls(), counts.waits, cpu, wall, jitter.median, jitter.p99,
+      jitter.max, ResidentKib(getpid()), PeakResidentKib(getpid()), paints);
 }
 
 void AnnounceReady() {

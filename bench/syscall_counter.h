@@ -13,6 +13,15 @@ struct SyscallCounts {
   std::map<int, int> reads;   // by descriptor
   std::map<int, int> ioctls;  // by descriptor
   int waits = 0;              // poll, select, sleeps: anything that can block on time
+
+  // The writes, reads and ioctls, on every descriptor.
+  int Calls() const {
+    int total = 0;
+    for (const auto* calls : {&writes, &reads, &ioctls}) {
+      for (const auto& [fd, count] : *calls) total += count;
+    }
+    return total;
+  }
 };
 
 void StartCounting();

@@ -21,11 +21,11 @@ void PrepareApplication() {
   // of a core with shared memory, 2.65 % without; the X server 1.59 % and 1.03 %. A user's
   // own setting stays.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-  // Qt's own event dispatcher rather than GLib's main loop. Measured with the benchmark,
-  // the window polling at 10 ms: inputs steady, the two cost the same (0.82 % and 0.84 % of
-  // a core); an input changing every tick, Qt's own costs less (2.17 % against 2.84 %,
-  // 1.93 % against 2.48 % in a second run) and its timer's 99th-percentile lateness is as
-  // low or lower (0.84 ms against 2.35 ms).
+  // Qt's own event dispatcher rather than GLib's main loop. Measured with the benchmark in
+  // seven runs, the window polling at 10 ms: with inputs steady, as a bench mostly is, Qt's
+  // own used less CPU in six (1.11 % against 1.82 %, 0.82 % against 0.84 %); with an input
+  // changing on every tick, GLib's used less in five (2.53 % against 2.86 %, and 2.17 %
+  // against 2.84 % the other way). The timer's lateness showed no steady difference.
   qputenv("QT_NO_GLIB", "1");
 }
 
