@@ -7,16 +7,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "bench/measured_stretch.h"
 #include "bench/probes.h"
-#include "bench/proc_stats.h"
-#include "bench/stats.h"
 #include "bench/syscall_counter.h"
 
 namespace kovit::bench {
@@ -51,16 +49,14 @@ int RunFloorLoop(char* argv[]) {
   std::printf("ready timerfd\n");
   std::fflush(stdout);
 
-  std::vector<double> stamps;
-  double cpu_at_mark = 0;
-  double wall_at_mark = 0;
+  MeasuredStretch stretch(interval_ms);
   unsigned char state = 0;
   int calls = 0;
   for (;;) {
     pollfd waits[2] = {{timer, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     if (poll(waits, 2, -1) < 0) continue;
     if (waits[0].revents & POLLIN) {
-      stamps.push_back(MonotonicSeconds());
+      stretch.Stamp();
       std::uint64_t expiries = 0;
       if (read(timer, &expiries, sizeof expiries) < 0) continue;
       // The tick's calls, counted the way the window's are. Input 1 drives relay 1, so
@@ -74,29 +70,17 @@ int RunFloorLoop(char* argv[]) {
       const unsigned char relays[2] = {static_cast<unsigned char>(state & 1),
                                        static_cast<unsigned char>(state & 1)};
       if (write(relay, relays, sizeof relays) < 0) return 1;
-      calls += StopCounting().Calls();
+      calls += StopCounting();
     }
     if (waits[1].revents & (POLLIN | POLLHUP)) {
       char line[64];
       if (std::fgets(line, sizeof line, stdin) == nullptr) return 0;
       if (std::strncmp(line, "mark", 4) == 0) {
-        stamps.clear();
+        stretch.Mark();
         calls = 0;
-        cpu_at_mark = ProcessCpuSeconds(getpid());
-        wall_at_mark = MonotonicSeconds();
         std::printf("ok\n");
       } else if (std::strncmp(line, "report", 6) == 0) {
-        std::vector<double> deviations;
-        for (std::size_t i = 1; i < stamps.size(); ++i) {
-          deviations.push_back(std::abs((stamps[i] - stamps[i - 1]) * 1000 - interval_ms));
-        }
-        const Summary jitter = Summarise(deviations);
-        std::printf(
-            "ticks=%zu calls=%d waits=0 cpu=%.6f wall=%.6f jitter_median=%.4f "
-            "jitter_p99=%.4f jitter_max=%.4f rss_kib=%ld peak_rss_kib=%ld\n",
-            stamps.size(), calls, ProcessCpuSeconds(getpid()) - cpu_at_mark,
-            MonotonicSeconds() - wall_at_mark, jitter.median, jitter.p99, jitter.max,
-            ResidentKib(getpid()), PeakResidentKib(getpid()));
+        stretch.Report(calls, 0);
       }
       std::fflush(stdout);
     }

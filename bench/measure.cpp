@@ -141,7 +141,7 @@ PollingFigures MeasurePolling(const Setup& setup, const PollingRun& run) {
   figures.cpu_percent = 100 * values["cpu"] / values["wall"];
   figures.x_cpu_percent = 100 * x_cpu / wall;
   figures.ticks = values["ticks"];
-  figures.calls_per_tick = values["calls"] < 0 ? -1 : values["calls"] / values["ticks"];
+  figures.calls_per_tick = values["calls"] / values["ticks"];
   figures.jitter_ms = {values["jitter_median"], values["jitter_p99"], values["jitter_max"]};
   figures.peak_rss_kib = static_cast<long>(values["peak_rss_kib"]);
   figures.paints_per_tick = values["paints"] / values["ticks"];

@@ -35,7 +35,7 @@ struct PollingFigures {
   double cpu_percent = 0;    // the probe's process, of one core
   double x_cpu_percent = 0;  // the X server's, of one core
   double ticks = 0;
-  double calls_per_tick = 0;  // the tester's calls into the C library (-1: not counted)
+  double calls_per_tick = 0;  // the tick's calls into the C library
   Summary jitter_ms;          // |period - interval|, stamped as each tick is due to run
   long peak_rss_kib = 0;
   double paints_per_tick = 0;  // widgets painted

@@ -2,10 +2,8 @@
 
 #include <QObject>
 #include <QSocketNotifier>
-#include <cstdint>
-#include <map>
-#include <string>
-#include <vector>
+
+#include "bench/measured_stretch.h"
 
 class QTimer;
 
@@ -16,8 +14,8 @@ namespace kovit::bench {
 // the tester's calls into the C library, and answers the benchmark's commands on its
 // standard input:
 //   mark    start a measurement: forget the stamps, zero the counts; answers "ok"
-//   report  end it; answers one line of name=value figures (see Report), and on standard
-//           error which widgets painted, when KOVIT_BENCH_PAINTS is set
+//   report  end it; answers one line of name=value figures (MeasuredStretch::Report)
+// With KOVIT_BENCH_PAINTS set, it also names each widget that paints, on standard error.
 // End of input ends the probe.
 class ProbeSession : public QObject {
  public:
@@ -29,13 +27,11 @@ class ProbeSession : public QObject {
   void Report();
 
   QTimer* timer_;
-  int interval_ms_;
+  MeasuredStretch stretch_;
   QSocketNotifier commands_;
-  std::vector<double> stamps_;
-  std::map<std::string, int> paints_;  // by widget name
   bool measuring_ = false;
-  double cpu_at_mark_ = 0;
-  double wall_at_mark_ = 0;
+  int paints_ = 0;
+  const bool name_paints_;  // KOVIT_BENCH_PAINTS
 };
 
 // Prints the probe's first line, once its window is on screen and polling.

@@ -103,8 +103,8 @@ int RunBareWindow(char* argv[]) {
   QTimer timer;
   timer.setTimerType(Qt::PreciseTimer);
   timer.setInterval(interval_ms);
-  int ticks = 0;
-  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  // An empty slot: the timer's signal costs what the tester's does, the slot nothing.
+  QObject::connect(&timer, &QTimer::timeout, [] {});
   std::unique_ptr<ProbeSession> session;
   WhenExposed(window, [&] {
     timer.start();

@@ -1,5 +1,9 @@
 // Port operations and the way their failures reach the operator.
 #include "core/tester.h"
+
+#include <utility>
+#include <vector>
+
 #include "serial/port_error.h"
 
 namespace kovit::core {
@@ -46,14 +50,13 @@ bool Tester::WriteTo(Line line, std::uint8_t byte) {
 
 void Tester::SendGatheredRelayBytes() {
   report_about_ = {Line::kRelays, Operation::kWrite};
+  const std::vector<std::uint8_t> bytes = std::exchange(gathered_relay_bytes_, {});
   bool written = false;
   try {
-    written = link_.WriteToPort(relays_port_, gathered_relay_bytes_);
+    written = link_.WriteToPort(relays_port_, bytes);
   } catch (const serial::PortError& error) {
-    gathered_relay_bytes_.clear();
     EndWith(Line::kRelays, Operation::kWrite, error);
   }
-  gathered_relay_bytes_.clear();
   if (written) repeated_.Succeeded(Line::kRelays, Operation::kWrite);
 }
 

@@ -18,8 +18,8 @@ int LastError() {
   return static_cast<int>(GetLastError());
 }
 
-// The longest a one-byte write may take before it counts as failed: far more than a byte
-// needs at 19200 baud, far less than an operator notices. Without it, a port held off by
+// The longest a write may take before it counts as failed: far more than a tick's few
+// bytes need at 19200 baud, far less than an operator notices. Without it, a port held off by
 // hardware flow control would keep the write, and the window, waiting for ever.
 constexpr DWORD kWriteTimeoutMs = 100;
 
