@@ -16,6 +16,8 @@
 #include "bench/measured_stretch.h"
 #include "bench/probes.h"
 #include "bench/syscall_counter.h"
+#include "serial/module_protocol.h"
+#include "serial/posix_serial_device.h"
 
 namespace kovit::bench {
 
@@ -26,9 +28,7 @@ int OpenRaw(const char* path) {
   if (fd < 0) return -1;
   termios settings{};
   tcgetattr(fd, &settings);
-  cfmakeraw(&settings);
-  cfsetspeed(&settings, B19200);
-  settings.c_cflag |= PARENB | PARODD;
+  serial::ApplyModuleLineSettings(settings);
   tcsetattr(fd, TCSANOW, &settings);
   return fd;
 }
@@ -62,7 +62,7 @@ int RunFloorLoop(char* argv[]) {
       // The tick's calls, counted the way the window's are. Input 1 drives relay 1, so
       // that the loop's latency is measured the same way too.
       StartCounting();
-      const unsigned char request = 0xAA;
+      const unsigned char request = protocol::kPollRequest;
       if (write(alarm, &request, 1) < 0) return 1;
       unsigned char reply[5];
       const ssize_t got = read(alarm, reply, sizeof reply);

@@ -1,9 +1,10 @@
 // The operator's commands: Start/Stop, manual or automatic mode, input assignments.
-#include "core/bits.h"
 #include "core/tester.h"
 #include "core/texts.h"
 
 namespace kovit::core {
+
+using protocol::TestBit;
 
 void Tester::bStartClick() {
   if (view_.StartCaption() == kStartCaption) {
@@ -16,7 +17,7 @@ void Tester::bStartClick() {
     for (int relay = 1; relay <= kChannels; ++relay) {
       if (TestBit(state_.RelayByte, relay - 1)) bbRelayClick(relay);
     }
-    WriteTo(Line::kRelays, 0);
+    WriteTo(Line::kRelays, protocol::kAllRelaysOff);
     state_.RelayByte = 0;
     state_.AlarmByte = 0;
   } else {

@@ -2,10 +2,11 @@
 #include <array>
 #include <optional>
 
-#include "core/bits.h"
 #include "core/tester.h"
 
 namespace kovit::core {
+
+using protocol::TestBit;
 
 void Tester::RunTick() {
   if (state_.Running == 0) return;

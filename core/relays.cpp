@@ -1,10 +1,12 @@
 // Relay switching and the relay locks.
 #include <array>
 
-#include "core/bits.h"
 #include "core/tester.h"
 
 namespace kovit::core {
+
+using protocol::ClearBit;
+using protocol::SetBit;
 
 void Tester::StartUp() {
   alarms_port_ = serial::kInvalidPortHandle;

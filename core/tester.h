@@ -7,6 +7,7 @@
 #include "core/repeated_reports.h"
 #include "core/tester_view.h"
 #include "serial/message_sink.h"
+#include "serial/module_protocol.h"
 #include "serial/port_error.h"
 #include "serial/port_handle.h"
 #include "serial/port_list.h"
@@ -14,8 +15,8 @@
 
 namespace kovit::core {
 
-// Asks the alarm module for the state of its eight inputs.
-inline constexpr std::uint8_t PollRequest = 0xAA;
+// The poll request under the name the tick uses.
+inline constexpr std::uint8_t PollRequest = protocol::kPollRequest;
 // Replies taken per tick; a backlog drains at this many bytes a tick.
 inline constexpr int kReadsPerTick = 5;
 

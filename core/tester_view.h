@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "serial/message_sink.h"
+#include "serial/module_protocol.h"
 
 namespace kovit::core {
 
 enum class Lamp { kGrey, kRed };
 
-inline constexpr int kChannels = 8;
+using protocol::kChannels;
 
 // The window's controls that hold tester state, as the logic sees them.
 // Channels (inputs and relays) are numbered 1 to 8.

@@ -22,7 +22,6 @@ inline std::string WriteFailed(int code) {
 }
 inline constexpr const char* kWriteEventFailed = "error creating write event";
 inline constexpr const char* kReadEventFailed = "error creating read event";
-inline constexpr const char* kWaitSucceeded = "error waiting port event";
 inline constexpr const char* kStatusFailed = "error clearing port";
 inline constexpr const char* kReadFailed = "error reading port";
 

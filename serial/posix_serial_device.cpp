@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "serial/module_protocol.h"
+
 namespace kovit::serial {
 
 namespace {
@@ -42,6 +44,9 @@ void ApplyModuleLineSettings(termios& settings) {
   // modules' protocol, as on the bench's other ports. A write that flow control holds
   // back fails with EAGAIN at once, since the port is non-blocking.
 
+  static_assert(
+      protocol::kBaudRate == 19200 && protocol::kDataBits == 8 && protocol::kStopBits == 1,
+      "termios speed and size constants below");
   cfsetispeed(&settings, B19200);
   cfsetospeed(&settings, B19200);
   settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD);

@@ -36,9 +36,8 @@ class SerialDevice {
   enum class ReadStatus {
     kRead,
     kNothingWaiting,
-    kEventFailed,    // the operation's event could not be made (Windows)
-    kWaitSucceeded,  // the port-event wait reported an event it was never asked for (Windows)
-    kStatusFailed,   // the count of waiting bytes could not be had
+    kEventFailed,   // the operation's event could not be made (Windows)
+    kStatusFailed,  // the count of waiting bytes could not be had
     kReadFailed,
   };
   struct ReadResult {

@@ -70,8 +70,6 @@ int SerialLink::ReadLatest(PortHandle handle, int most, std::uint8_t& destinatio
       return 0;
     case SerialDevice::ReadStatus::kEventFailed:
       throw PortError(texts::kReadEventFailed);
-    case SerialDevice::ReadStatus::kWaitSucceeded:
-      throw PortError(texts::kWaitSucceeded);
     case SerialDevice::ReadStatus::kStatusFailed:
       throw PortError(texts::kStatusFailed);
     case SerialDevice::ReadStatus::kReadFailed:

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
+
+#include "serial/module_protocol.h"
 
 namespace kovit::serial {
 
@@ -35,8 +36,6 @@ class OperationEvent {
 
   bool Made() const { return event_ != nullptr; }
   HANDLE Handle() const { return event_; }
-  // Leaves the event open for good: an operation still running will signal it.
-  void Abandon() { event_ = nullptr; }
   OVERLAPPED* Overlapped() {
     overlapped_ = {};
     overlapped_.hEvent = event_;
@@ -47,41 +46,6 @@ class OperationEvent {
   HANDLE event_;
   OVERLAPPED overlapped_{};
 };
-
-// How long a port-event wait that went on in the background is given to end, and then
-// again to end once cancelled.
-constexpr DWORD kBackgroundWaitMs = 50;
-
-enum class PortEvent { kNone, kReported };
-
-// WaitCommEvent with the read's event, as the read requires. On a port opened for plain
-// I/O the call returns at once. Wine instead may run the wait in the background and write
-// its mask and result later, into records the read has long since given up: that broke
-// the program's stack now and then. So the records live on the heap, and the read goes on
-// only once the wait has ended (with no event mask set it ends at once) or been
-// cancelled. A wait that will not end keeps its records and event for good, rather than
-// write into memory that is no longer its own.
-PortEvent WaitForPortEvent(HANDLE port, OperationEvent& event) {
-  struct Records {
-    OVERLAPPED overlapped{};
-    DWORD mask = 0;
-  };
-  auto records = std::make_unique<Records>();
-  records->overlapped.hEvent = event.Handle();
-  if (WaitCommEvent(port, &records->mask, &records->overlapped)) return PortEvent::kReported;
-  if (GetLastError() != ERROR_IO_PENDING) return PortEvent::kNone;
-  if (WaitForSingleObject(event.Handle(), kBackgroundWaitMs) != WAIT_OBJECT_0) {
-    CancelIo(port);
-    if (WaitForSingleObject(event.Handle(), kBackgroundWaitMs) != WAIT_OBJECT_0) {
-      static_cast<void>(records.release());
-      event.Abandon();
-      return PortEvent::kNone;
-    }
-  }
-  DWORD unused = 0;
-  return GetOverlappedResult(port, &records->overlapped, &unused, FALSE) ? PortEvent::kReported
-                                                                         : PortEvent::kNone;
-}
 
 // Some virtual ports (Wine's pseudo-terminals among them) carry no parity and refuse the
 // whole new state for it when they are set a second time. Everything else having been
@@ -126,8 +90,9 @@ SerialDevice::ConfigureResult Win32SerialDevice::Configure(PortHandle handle) {
   dcb.DCBlength = sizeof(DCB);
   if (!GetCommState(port, &dcb)) return {ConfigureStatus::kGetStateFailed, LastError()};
 
-  dcb.BaudRate = CBR_19200;
-  dcb.ByteSize = 8;
+  static_assert(protocol::kStopBits == 1, "ONESTOPBIT below");
+  dcb.BaudRate = protocol::kBaudRate;
+  dcb.ByteSize = protocol::kDataBits;
   dcb.Parity = ODDPARITY;
   dcb.StopBits = ONESTOPBIT;
   // Every byte value is data: no XON/XOFF either way, no null stripping, no replacement
@@ -184,12 +149,10 @@ SerialDevice::ReadManyResult Win32SerialDevice::ReadUpTo(PortHandle handle,
   OperationEvent event;
   if (!event.Made()) return {ReadStatus::kEventFailed, 0, LastError()};
 
-  // No event mask is ever set, so the wait returns at once without an event; one that
-  // reports an event means the port is not in the state the read relies on.
-  if (WaitForPortEvent(port, event) == PortEvent::kReported) {
-    return {ReadStatus::kWaitSucceeded, 0, 0};
-  }
-
+  // No wait for a port event first: with no event mask set, Windows' own driver refuses
+  // it at once, Wine keeps it pending in the background (memory and CPU growing with every
+  // read), and a driver that took it would block a port opened for plain I/O for ever.
+  // The count of waiting bytes alone tells whether there is anything to read.
   DWORD errors = 0;
   COMSTAT status{};
   if (!ClearCommError(port, &errors, &status)) return {ReadStatus::kStatusFailed, 0, LastError()};

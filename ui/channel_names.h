@@ -4,8 +4,6 @@
 
 namespace kovit::ui {
 
-inline constexpr int kChannelCount = 8;
-
 // The object names of the eight-fold controls, channel 1 to 8.
 inline QString AlarmLampName(int channel) {
   return QString("sAlarm%1").arg(channel);

@@ -35,7 +35,7 @@ void TForm1::ConnectEvents() {
   connect(seInterval, &IntervalBox::intervalChanged, this, &TForm1::seIntervalChange);
   connect(cbAlarmsPort, &QComboBox::activated, this, &TForm1::cbAlarmsPortChange);
   connect(cbRelaysPort, &QComboBox::activated, this, &TForm1::cbRelaysPortChange);
-  for (int channel = 1; channel <= core::kChannels; ++channel) {
+  for (int channel = 1; channel <= protocol::kChannels; ++channel) {
     // Noted before the change handler runs, which reads it.
     connect(AlarmSelectors[channel], &QComboBox::currentIndexChanged, this,
             [this, channel] { NoteSelection(channel); });

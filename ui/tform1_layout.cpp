@@ -139,10 +139,10 @@ void TForm1::CreateAlarmGroup() {
   Label19 = TextLabel(GroupBox1, "Label19", "Состояние:");
   lPortAlarm = TextLabel(GroupBox1, "lPortAlarm", core::kPortClosed);
   Label18 = TextLabel(GroupBox1, "Label18", "Выбор реле:");
-  for (int input = 1; input <= core::kChannels; ++input) {
+  for (int input = 1; input <= protocol::kChannels; ++input) {
     sAlarm[input] = NumberedLamp(GroupBox1, AlarmLampName(input), AlarmDigitName(input), input);
     auto* selector = Place(new QComboBox(GroupBox1), AlarmSelectorName(input));
-    for (int relay = 1; relay <= core::kChannels; ++relay)
+    for (int relay = 1; relay <= protocol::kChannels; ++relay)
       selector->addItem(QString::number(relay));
     selector->setMaxVisibleItems(9);
     // A right-click asks for the assignment to be removed, and opens no menu.
@@ -158,7 +158,7 @@ void TForm1::CreateRelayGroup() {
   Label21 = TextLabel(GroupBox2, "Label21", "Состояние:");
   lPortRelay = TextLabel(GroupBox2, "lPortRelay", core::kPortClosed);
   const QIcon check_mark = CheckMarkIcon();
-  for (int relay = 1; relay <= core::kChannels; ++relay) {
+  for (int relay = 1; relay <= protocol::kChannels; ++relay) {
     sRelay[relay] = NumberedLamp(GroupBox2, RelayLampName(relay), RelayDigitName(relay), relay);
     auto* button = Place(new QPushButton(GroupBox2), RelayButtonName(relay));
     button->setIcon(check_mark);
@@ -173,9 +173,9 @@ void TForm1::CreateRelayGroup() {
 
 void TForm1::SetKeyboardOrder() {
   QList<QWidget*> order{cbAlarmsPort};
-  for (int input = 1; input <= core::kChannels; ++input) order << AlarmSelectors[input];
+  for (int input = 1; input <= protocol::kChannels; ++input) order << AlarmSelectors[input];
   order << cbRelaysPort;
-  for (int relay = 1; relay <= core::kChannels; ++relay) order << RelayButtons[relay];
+  for (int relay = 1; relay <= protocol::kChannels; ++relay) order << RelayButtons[relay];
   order << cbManual << bRefreshports << seInterval << bStart << Button2;
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }

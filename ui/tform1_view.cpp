@@ -56,7 +56,7 @@ void TForm1::NoteSelection(int input) {
   // Items "1" to "8" stand in that order, so the item's place names the relay.
   const int index = AlarmSelectors.at(input)->currentIndex();
   assigned_relays_.at(input) =
-      index >= 0 && index < core::kChannels ? std::optional<int>(index + 1) : std::nullopt;
+      index >= 0 && index < protocol::kChannels ? std::optional<int>(index + 1) : std::nullopt;
 }
 
 void TForm1::ClearSelection(int input) {

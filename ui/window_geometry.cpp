@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "serial/module_protocol.h"
 #include "ui/channel_names.h"
 
 namespace kovit::ui {
@@ -34,7 +35,7 @@ std::vector<ControlPlace> MakeGeometry() {
       {"Button2", "Form1", {308, 336, 75, 25}},
       {"Label20", "Form1", {410, 344, 176, 24}},
   };
-  for (int channel = 1; channel <= kChannelCount; ++channel) {
+  for (int channel = 1; channel <= protocol::kChannels; ++channel) {
     const int left = ChannelLeft(channel);
     table.push_back({AlarmLampName(channel), "GroupBox1", {left, 16, 33, 33}});
     table.push_back({AlarmDigitName(channel), "GroupBox1", {left + 12, 23, 11, 20}});

@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "core/bits.h"
 #include "core/tester.h"
 #include "core/texts.h"
+#include "serial/module_protocol.h"
 #include "tests/support/scripted_device.h"
 #include "tests/support/tester_rig.h"
 
 namespace kovit::testing {
 namespace {
 
-using core::TestBit;
+using protocol::TestBit;
 using ReadStatus = serial::SerialDevice::ReadStatus;
 
 constexpr serial::PortHandle kAlarm = 3;
@@ -168,9 +168,9 @@ class RandomOperator {
       for (int relay = 1; relay <= 8; ++relay) {
         if (!model_.Locked(relay)) continue;
         if (model_.Desired(relay))
-          core::SetBit(model_.relays, relay - 1);
+          protocol::SetBit(model_.relays, relay - 1);
         else
-          core::ClearBit(model_.relays, relay - 1);
+          protocol::ClearBit(model_.relays, relay - 1);
       }
     }
   }

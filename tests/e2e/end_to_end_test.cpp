@@ -30,7 +30,7 @@ class EndToEnd : public WindowTest {
   // Lamps as a byte, bit i lit = lamp i + 1 red.
   std::uint8_t LampByte(const char* prefix) {
     std::uint8_t byte = 0;
-    for (int i = 1; i <= 8; ++i) {
+    for (int i = 1; i <= protocol::kChannels; ++i) {
       if (Lamp(QString("%1%2").arg(prefix).arg(i)) == ui::kRed) {
         byte |= static_cast<std::uint8_t>(1u << (i - 1));
       }
@@ -84,7 +84,7 @@ TEST_P(Follow, RelayModuleEndsUpAsTheInputsAndModeSay) {
   }
   SetInterval(10);
   Click("bStart");
-  for (int relay = 1; relay <= 8; ++relay) {
+  for (int relay = 1; relay <= protocol::kChannels; ++relay) {
     if (c.switched_by_hand & (1u << (relay - 1))) Click(QString("bbRelay%1").arg(relay));
   }
   if (!c.manual) Click("cbManual");

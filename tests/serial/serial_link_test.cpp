@@ -67,7 +67,6 @@ TEST_F(SerialLinkTest, ReadFailuresEndTheHandlerWithTheirText) {
     const char* text;
   } cases[] = {
       {Status::kEventFailed, "error creating read event"},
-      {Status::kWaitSucceeded, "error waiting port event"},
       {Status::kStatusFailed, "error clearing port"},
       {Status::kReadFailed, "error reading port"},
   };

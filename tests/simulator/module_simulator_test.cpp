@@ -54,7 +54,7 @@ class SimulatorTest : public ::testing::Test {
   // exactly those: it sends nothing that was not asked for.
   Bytes Poll(std::size_t count = 1) {
     const auto sent_before = simulator_.AlarmBytesSent();
-    SendToAlarm(0xAA);
+    SendToAlarm(protocol::kPollRequest);
     Bytes got = Receive(count);
     EXPECT_EQ(simulator_.AlarmBytesSent() - sent_before, count);
     return got;

@@ -54,14 +54,14 @@ class FakeView : public core::TesterView {
   // Relay lamps as a byte, to compare with the relay byte.
   std::uint8_t RelayLampByte() const {
     std::uint8_t byte = 0;
-    for (int relay = 1; relay <= core::kChannels; ++relay) {
+    for (int relay = 1; relay <= protocol::kChannels; ++relay) {
       if (relay_lamps[relay] == Lamp::kRed) byte |= static_cast<std::uint8_t>(1u << (relay - 1));
     }
     return byte;
   }
   std::uint8_t AlarmLampByte() const {
     std::uint8_t byte = 0;
-    for (int input = 1; input <= core::kChannels; ++input) {
+    for (int input = 1; input <= protocol::kChannels; ++input) {
       if (alarm_lamps[input] == Lamp::kRed) byte |= static_cast<std::uint8_t>(1u << (input - 1));
     }
     return byte;

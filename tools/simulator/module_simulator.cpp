@@ -22,7 +22,6 @@ namespace kovit::simulator {
 
 namespace {
 
-constexpr std::uint8_t kPollRequest = 0xAA;
 constexpr std::size_t kTrafficKept = 100000;
 
 void SetNonBlocking(int fd) {
@@ -281,7 +280,7 @@ void ModuleSimulator::ServeAlarm(Clock::time_point now) {
   for (ssize_t i = 0; i < got; ++i) {
     Log(now, Line::kAlarm, Direction::kToModule, chunk[i]);
     ++alarm_bytes_received_;
-    if (chunk[i] != kPollRequest || behaviour_.silent) continue;
+    if (chunk[i] != protocol::kPollRequest || behaviour_.silent) continue;
     PendingReply reply{now + behaviour_.reply_delay, {}};
     reply.bytes.assign(1 + behaviour_.extra_replies, inputs_);
     reply.bytes.insert(reply.bytes.end(), behaviour_.garbage.begin(), behaviour_.garbage.end());

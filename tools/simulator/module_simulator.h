@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "serial/module_protocol.h"
+
 namespace kovit::simulator {
 
 using Clock = std::chrono::steady_clock;
@@ -25,14 +27,11 @@ struct Traffic {
   std::uint8_t byte;
 };
 
-// What a byte takes on the line at 19200 baud, 8O1: start, 8 data, parity, stop bits.
-inline constexpr std::chrono::microseconds kByteTime{573};
-
 // How the alarm module answers a poll; the defaults are a healthy module.
 struct AlarmBehaviour {
   // From sending the poll to sending the reply: by default what the poll and the reply
   // take on a real line, which a pseudo-terminal does not delay.
-  std::chrono::microseconds reply_delay = 2 * kByteTime;
+  std::chrono::microseconds reply_delay = 2 * protocol::kByteTime;
   bool silent = false;                // answers nothing
   int extra_replies = 0;              // sends its state this many more times per poll
   std::vector<std::uint8_t> garbage;  // sent after each reply
