@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-translations-l10n  # Qt's own texts (a box's OK, menus) in Russian
   libgtest-dev
   fonts-liberation2 fonts-dejavu-core clang-format
   xvfb  # the X server the benchmark draws the window on

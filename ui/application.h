@@ -9,11 +9,12 @@ namespace kovit::ui {
 // application object.
 void NameApplication();
 
-// Before the application object exists: the window is laid out in pixels and is not
-// scaled for the screen's resolution, and the poll timer gets a precise dispatcher.
+// Before the application object exists: the program's choices of Qt's settings, each
+// left as it is where the user set it.
 void PrepareApplication();
 
-// Application title (it titles the message boxes) and the window font's stand-in.
+// Application title (it titles the message boxes), the window font's stand-in, and Qt's
+// own texts in Russian.
 void ConfigureApplication(QApplication& application);
 
 // Shows a window in the middle of the desktop.

@@ -23,9 +23,17 @@ void DrawLamp(QPainter& painter, QPointF centre, double radius, const QColor& co
   painter.drawEllipse(centre, radius, radius);
 }
 
-QPixmap CheckMark(const QColor& stroke, const QColor& shadow) {
-  QPixmap pixmap(18, 18);
+// A picture of `size` logical pixels with `ratio` device pixels to each, ready to paint on
+// in logical pixels.
+QPixmap Canvas(QSize size, qreal ratio) {
+  QPixmap pixmap(size * ratio);
+  pixmap.setDevicePixelRatio(ratio);
   pixmap.fill(Qt::transparent);
+  return pixmap;
+}
+
+QPixmap CheckMark(const QColor& stroke, const QColor& shadow, qreal ratio) {
+  QPixmap pixmap = Canvas({18, 18}, ratio);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath tick;
@@ -43,20 +51,16 @@ QPixmap CheckMark(const QColor& stroke, const QColor& shadow) {
 
 }  // namespace
 
-QPixmap Banner() {
-  QPixmap pixmap(kBannerWidth, kBannerHeight);
+QPixmap Banner(qreal ratio) {
+  QPixmap pixmap = Canvas({kBannerWidth, kBannerHeight}, ratio);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
 
   QLinearGradient sky(0, 0, kBannerWidth, 0);
   sky.setColorAt(0, QColor(16, 42, 84));
   sky.setColorAt(1, QColor(40, 96, 160));
-  painter.fillRect(pixmap.rect(), sky);
-
-  // Eight lamps, alternating as inputs and relays might.
-  for (int i = 0; i < 8; ++i) {
-    DrawLamp(painter, QPointF(16 + i * 17, 20), 6, i % 3 == 0 ? kRed : kGrey);
-  }
+  painter.fillRect(QRect(0, 0, kBannerWidth, kBannerHeight), sky);
+  // Nothing here may look like a lamp: an operator reads a lamp as a state.
 
   QFont title("DejaVu Sans");
   title.setPixelSize(20);
@@ -75,23 +79,31 @@ QPixmap Banner() {
   return pixmap;
 }
 
-QIcon ProgramIcon() {
-  QPixmap pixmap(16, 16);
+QPixmap ProgramIconPicture(int size) {
+  QPixmap pixmap(size, size);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
+  // Drawn on a 16-pixel grid, scaled to the size asked for.
+  painter.scale(size / 16.0, size / 16.0);
   painter.setPen(QPen(QColor(16, 42, 84), 2));
   painter.drawLine(QPointF(2, 14), QPointF(14, 14));
   painter.drawLine(QPointF(8, 14), QPointF(8, 11));
   DrawLamp(painter, QPointF(8, 6.5), 5, kRed);
-  return QIcon(pixmap);
+  return pixmap;
 }
 
-QIcon CheckMarkIcon() {
+QIcon ProgramIcon() {
   QIcon icon;
-  icon.addPixmap(CheckMark(QColor(0, 128, 0), QColor()), QIcon::Normal);
+  for (const int size : kProgramIconSizes) icon.addPixmap(ProgramIconPicture(size));
+  return icon;
+}
+
+QIcon CheckMarkIcon(qreal ratio) {
+  QIcon icon;
+  icon.addPixmap(CheckMark(QColor(0, 128, 0), QColor(), ratio), QIcon::Normal);
   // Greyed the classic way: an etched mark, light shadow under a mid-grey stroke.
-  icon.addPixmap(CheckMark(QColor(128, 128, 128), Qt::white), QIcon::Disabled);
+  icon.addPixmap(CheckMark(QColor(128, 128, 128), Qt::white, ratio), QIcon::Disabled);
   return icon;
 }
 

@@ -8,14 +8,20 @@ namespace kovit::ui {
 // The program's pictures, drawn here rather than shipped as files so that they scale
 // and stay editable as code.
 
-// The banner across the top of the window, 583 x 40.
-QPixmap Banner();
+// Pictures that go on a window take the window's device pixel ratio and are drawn at it,
+// so that they stay sharp on a scaled display instead of being stretched.
 
-// The 16 x 16 program icon: a lit lamp over a relay contact.
+// The banner across the top of the window, 583 x 40 logical pixels.
+QPixmap Banner(qreal ratio);
+
+// The program icon, a lit lamp over a relay contact, in the sizes a desktop's icon theme
+// and Windows' Explorer ask for.
+inline constexpr int kProgramIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+QPixmap ProgramIconPicture(int size);
 QIcon ProgramIcon();
 
-// The picture of a relay button: a check mark, with its own greyed image for the
-// disabled (locked) state.
-QIcon CheckMarkIcon();
+// The picture of a relay button: a check mark, 18 x 18 logical pixels, with its own
+// greyed image for the disabled (locked) state.
+QIcon CheckMarkIcon(qreal ratio);
 
 }  // namespace kovit::ui

@@ -90,7 +90,7 @@ void TForm1::CreateControls() {
   setAutoFillBackground(true);
 
   Image1 = Place(new QLabel(this), "Image1");
-  Image1->setPixmap(Banner());
+  Image1->setPixmap(Banner(devicePixelRatioF()));
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   CreateSettingsGroup();
@@ -157,7 +157,7 @@ void TForm1::CreateRelayGroup() {
   cbRelaysPort = Place(new QComboBox(GroupBox2), "cbRelaysPort");
   Label21 = TextLabel(GroupBox2, "Label21", "Состояние:");
   lPortRelay = TextLabel(GroupBox2, "lPortRelay", core::kPortClosed);
-  const QIcon check_mark = CheckMarkIcon();
+  const QIcon check_mark = CheckMarkIcon(devicePixelRatioF());
   for (int relay = 1; relay <= protocol::kChannels; ++relay) {
     sRelay[relay] = NumberedLamp(GroupBox2, RelayLampName(relay), RelayDigitName(relay), relay);
     auto* button = Place(new QPushButton(GroupBox2), RelayButtonName(relay));

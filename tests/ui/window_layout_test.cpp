@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "core/texts.h"
+#include "tests/support/modal_box_watcher.h"
 #include "tests/support/scripted_device.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/channel_names.h"
@@ -136,6 +137,9 @@ TEST(WindowPicture, MatchesTheCommittedPicture) {
   ScriptedDevice device;
   serial::FixedPortList none({});
   ui::TForm1 window(device, none);
+  if (window.devicePixelRatioF() != 1.0) {
+    GTEST_SKIP() << "the picture is the window at 100 %; this display is scaled";
+  }
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -199,6 +203,32 @@ TEST_F(WindowLayout, EveryTextFitsItsBoxAndTouchesNoNeighbour) {
               control->width() - 8)
         << name;
   }
+}
+
+// On a scaled display the pictures are drawn at the display's own resolution: a picture
+// drawn at 100 % and stretched shows blurred edges.
+TEST_F(WindowLayout, PicturesAreDrawnAtTheDisplaysResolution) {
+  const qreal ratio = window_->devicePixelRatioF();
+  const QPixmap banner = Control<QLabel>("Image1")->pixmap();
+  EXPECT_EQ(banner.devicePixelRatio(), ratio);
+  EXPECT_EQ(banner.deviceIndependentSize().toSize(), QSize(583, 40));
+  const QPixmap mark =
+      Control<QPushButton>("bbRelay1")->icon().pixmap(QSize(18, 18), ratio, QIcon::Normal);
+  EXPECT_EQ(mark.size(), QSize(18, 18) * ratio);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const QImage lamp = Control("sAlarm1")->grab().toImage();
+  EXPECT_EQ(lamp.size(), Control("sAlarm1")->size() * ratio) << "the lamp was not drawn sharp";
+}
+
+// Qt's own texts (a box's button, an entry's menu) speak the window's language.
+TEST(QtTexts, AreRussian) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the tests run beside Qt's build, not the bundle that carries the file";
+#endif
+  // (Qt's Russian keeps "OK" in Latin letters, as Russian Windows shows it.)
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Отмена"));
+  EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "&Copy"), QString("&Копировать"));
 }
 
 TEST_F(WindowLayout, ControlsHaveTheirSettings) {
@@ -277,13 +307,15 @@ TEST_F(WindowLayout, KeyboardOrderRunsThroughTheGroupsThenTheButtons) {
 }
 
 TEST(WindowWithoutPorts, ShowsTwoEmptyListsAndNoMessage) {
+  // A box raised while the window is made would hold the constructor in its own loop:
+  // the watcher answers it, and the test counts it.
+  ModalBoxWatcher boxes;
   ScriptedDevice device;
   serial::FixedPortList none({});
   ui::TForm1 window(device, none);
   window.show();
-  // A box raised while the window was made would still be open, and modal.
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text.toStdString();
   EXPECT_EQ(window.findChild<QComboBox*>("cbAlarmsPort")->count(), 0);
   EXPECT_EQ(window.findChild<QComboBox*>("cbRelaysPort")->count(), 0);
 }

@@ -8,16 +8,17 @@ build=$(realpath -m "${1:-$root/build-win}")
 qt="$build/qt6.4.2-mingw64"
 stage="$build/bundle/kovit-tester"
 rm -rf "$build/bundle"
-mkdir -p "$stage/platforms" "$stage/styles" "$stage/imageformats"
+mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
 
 cp "$build/ui/kovit-tester.exe" "$stage/"
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
-cp "$qt/plugins/imageformats/qico.dll" "$stage/imageformats/"
-cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libstdc++-6.dll \
-  /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libgcc_s_seh-1.dll \
-  /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
+# Qt's own texts in Russian, as on Linux.
+cp /usr/share/qt6/translations/qtbase_ru.qm "$stage/translations/"
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+  cp "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)" "$stage/"
+done
 find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 
 zip="$build/kovit-tester-windows-x64.zip"

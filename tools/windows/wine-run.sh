@@ -10,7 +10,9 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 # The DLLs a program needs are found where they were built, as Windows paths on drive Z:.
 winpath() { echo "Z:${1//\//\\}"; }
 if [ -n "${KOVIT_QT_MINGW_DIR:-}" ]; then
-  export WINEPATH="$(winpath "$KOVIT_QT_MINGW_DIR/bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
+  runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+  threads=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
+  export WINEPATH="$(winpath "$KOVIT_QT_MINGW_DIR/bin");$(winpath "$runtime");$(winpath "$threads")"
   export QT_PLUGIN_PATH="$(winpath "$KOVIT_QT_MINGW_DIR/plugins")"
 fi
 exec wine "$@"
