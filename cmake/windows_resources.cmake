@@ -2,7 +2,7 @@
 #   kovit_windows_resources(TARGET "File description")
 # The icon is the one the program's artwork draws (tools/program_icon), kept in packaging/windows because
 # the cross build cannot run a Linux tool; a Linux test checks that it is still the same.
-set(KOVIT_WINDOWS_ICON ${CMAKE_CURRENT_LIST_DIR}/kovit-tester.ico CACHE INTERNAL "")
+set(KOVIT_WINDOWS_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/kovit-tester.ico)
 function(kovit_windows_resources target description)
   if(NOT WIN32)
     return()

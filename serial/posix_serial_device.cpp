@@ -1,6 +1,7 @@
 #include "serial/posix_serial_device.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -120,6 +121,17 @@ SerialDevice::ReadManyResult PosixSerialDevice::ReadUpTo(PortHandle handle,
   if (::ioctl(fd, FIONREAD, &waiting) != 0) return {ReadStatus::kStatusFailed, 0, errno};
   if (got == 0) return {ReadStatus::kNothingWaiting, 0, 0};  // hung up, or a file at its end
   return {ReadStatus::kReadFailed, 0, read_error};
+}
+
+SerialDevice::ReadManyResult PosixSerialDevice::ReadWithin(PortHandle handle,
+                                                           std::span<std::uint8_t> buffer,
+                                                           std::chrono::milliseconds wait) {
+  pollfd readable{Descriptor(handle), POLLIN, 0};
+  // A hang-up or an error also ends the wait: the read then reports it.
+  if (::poll(&readable, 1, static_cast<int>(wait.count())) == 0) {
+    return {ReadStatus::kNothingWaiting, 0, 0};
+  }
+  return ReadUpTo(handle, buffer);
 }
 
 }  // namespace kovit::serial

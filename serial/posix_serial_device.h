@@ -18,6 +18,8 @@ class PosixSerialDevice final : public SerialDevice {
   ConfigureResult Configure(PortHandle handle) override;
   WriteResult WriteBytes(PortHandle handle, std::span<const std::uint8_t> bytes) override;
   ReadManyResult ReadUpTo(PortHandle handle, std::span<std::uint8_t> buffer) override;
+  ReadManyResult ReadWithin(PortHandle handle, std::span<std::uint8_t> buffer,
+                            std::chrono::milliseconds wait) override;
 };
 
 }  // namespace kovit::serial

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -64,6 +65,14 @@ class SerialDevice {
     int error = 0;
   };
   virtual ReadManyResult ReadUpTo(PortHandle handle, std::span<std::uint8_t> buffer) = 0;
+  // Waits up to `wait` for a first byte, then takes what has arrived, as ReadUpTo does. The
+  // tester never waits; the production test waits for each poll's reply. A device that
+  // cannot wait answers at once.
+  virtual ReadManyResult ReadWithin(PortHandle handle, std::span<std::uint8_t> buffer,
+                                    std::chrono::milliseconds wait) {
+    static_cast<void>(wait);
+    return ReadUpTo(handle, buffer);
+  }
 
   WriteResult WriteByte(PortHandle handle, std::uint8_t byte) {
     return WriteBytes(handle, std::span<const std::uint8_t>(&byte, 1));

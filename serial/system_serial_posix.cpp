@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "serial/posix_serial_device.h"
 #include "serial/system_serial.h"
 
@@ -9,6 +11,10 @@ std::unique_ptr<SerialDevice> MakeSystemSerialDevice() {
 
 std::unique_ptr<PortList> MakeSystemPortList() {
   return std::make_unique<SysfsPortList>();
+}
+
+std::string SystemErrorText(int code) {
+  return std::strerror(code);
 }
 
 }  // namespace kovit::serial

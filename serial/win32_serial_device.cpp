@@ -169,4 +169,31 @@ SerialDevice::ReadManyResult Win32SerialDevice::ReadUpTo(PortHandle handle,
   return {ReadStatus::kRead, static_cast<int>(got), 0};
 }
 
+// The port's read time-outs are set, for this one read, to "return as soon as a byte has
+// come, or after `wait`", then put back for the reads that never wait.
+SerialDevice::ReadManyResult Win32SerialDevice::ReadWithin(PortHandle handle,
+                                                           std::span<std::uint8_t> buffer,
+                                                           std::chrono::milliseconds wait) {
+  const HANDLE port = Handle(handle);
+  COMMTIMEOUTS never_wait{};
+  if (!GetCommTimeouts(port, &never_wait)) return {ReadStatus::kStatusFailed, 0, LastError()};
+  COMMTIMEOUTS waiting = never_wait;
+  waiting.ReadIntervalTimeout = MAXDWORD;
+  waiting.ReadTotalTimeoutMultiplier = MAXDWORD;
+  waiting.ReadTotalTimeoutConstant = static_cast<DWORD>(std::max<long long>(1, wait.count()));
+  if (!SetCommTimeouts(port, &waiting)) return {ReadStatus::kStatusFailed, 0, LastError()};
+  OperationEvent event;
+  DWORD got = 0;
+  const bool read = event.Made() && ReadFile(port, buffer.data(), 1, &got, event.Overlapped());
+  const int error = LastError();
+  SetCommTimeouts(port, &never_wait);
+  if (!event.Made()) return {ReadStatus::kEventFailed, 0, error};
+  if (!read) return {ReadStatus::kReadFailed, 0, error};
+  if (got == 0) return {ReadStatus::kNothingWaiting, 0, 0};
+  if (buffer.size() == 1) return {ReadStatus::kRead, 1, 0};
+  // Whatever came with the first byte.
+  const auto rest = ReadUpTo(handle, buffer.subspan(1));
+  return {ReadStatus::kRead, 1 + (rest.status == ReadStatus::kRead ? rest.count : 0), 0};
+}
+
 }  // namespace kovit::serial

@@ -13,6 +13,8 @@ class Win32SerialDevice final : public SerialDevice {
   ConfigureResult Configure(PortHandle handle) override;
   WriteResult WriteBytes(PortHandle handle, std::span<const std::uint8_t> bytes) override;
   ReadManyResult ReadUpTo(PortHandle handle, std::span<std::uint8_t> buffer) override;
+  ReadManyResult ReadWithin(PortHandle handle, std::span<std::uint8_t> buffer,
+                            std::chrono::milliseconds wait) override;
 };
 
 // The name CreateFileA needs for a port: COM10 and above only open as \\.\COM10.

@@ -174,6 +174,12 @@ void ModuleSimulator::SetAlarmBehaviour(const AlarmBehaviour& behaviour) {
   behaviour_ = behaviour;
 }
 
+void ModuleSimulator::PlaceOnJig(const JigSettings& settings) {
+  std::lock_guard lock(mutex_);
+  jig_.emplace(settings);
+  jig_->Command(relays_, Clock::now());
+}
+
 void ModuleSimulator::RunScript(std::vector<ScriptStep> steps) {
   {
     std::lock_guard lock(mutex_);
@@ -281,6 +287,8 @@ void ModuleSimulator::ServeAlarm(Clock::time_point now) {
     Log(now, Line::kAlarm, Direction::kToModule, chunk[i]);
     ++alarm_bytes_received_;
     if (chunk[i] != protocol::kPollRequest || behaviour_.silent) continue;
+    if (behaviour_.answer_polls && polls_answered_ >= *behaviour_.answer_polls) continue;
+    if (jig_) inputs_ = jig_->Read(now);
     PendingReply reply{now + behaviour_.reply_delay, {}};
     reply.bytes.assign(1 + behaviour_.extra_replies, inputs_);
     reply.bytes.insert(reply.bytes.end(), behaviour_.garbage.begin(), behaviour_.garbage.end());
@@ -300,6 +308,7 @@ void ModuleSimulator::ServeRelay(Clock::time_point now) {
     Log(now, Line::kRelay, Direction::kToModule, chunk[i]);
     relays_ = chunk[i];
     relay_bytes_.emplace_back(now, chunk[i]);
+    if (jig_) jig_->Command(chunk[i], now);
   }
 }
 

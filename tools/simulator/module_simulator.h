@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "serial/module_protocol.h"
+#include "tools/simulator/jig.h"
 
 namespace kovit::simulator {
 
@@ -38,6 +39,8 @@ struct AlarmBehaviour {
   // Inputs flipped by this mask once a poll is answered, so that every reply differs
   // from the one before: an input changing on every poll.
   std::uint8_t flip_after_reply = 0;
+  // Stops answering for good once it has answered this many polls.
+  std::optional<std::size_t> answer_polls{};
 };
 
 // A timed change of the alarm inputs, relative to when the script starts.
@@ -75,6 +78,9 @@ class ModuleSimulator {
   std::uint8_t Inputs() const;
   void SetAlarmBehaviour(const AlarmBehaviour& behaviour);
   void RunScript(std::vector<ScriptStep> steps);
+  // The two modules sit on a jig: the alarm inputs follow the relays through its wiring,
+  // rather than being set.
+  void PlaceOnJig(const JigSettings& settings);
 
   std::uint8_t Relays() const;
   // The bytes the relay module received, in order, with when each arrived, from the
@@ -132,6 +138,7 @@ class ModuleSimulator {
   std::uint8_t inputs_ = 0;
   Clock::time_point inputs_changed_at_ = Clock::now();
   AlarmBehaviour behaviour_;
+  std::optional<Jig> jig_;
   std::deque<PendingReply> pending_;
   std::vector<ScriptStep> script_;
   std::size_t script_next_ = 0;

@@ -1,0 +1,188 @@
+#include "production/diagnosis.h"
+
+#include <functional>
+
+namespace kovit::production {
+
+const char* Name(FaultKind kind) {
+  switch (kind) {
+    case FaultKind::kStuckAt0:
+      return "stuck_at_0";
+    case FaultKind::kStuckAt1:
+      return "stuck_at_1";
+    case FaultKind::kBridgedOr:
+      return "bridged_or";
+    case FaultKind::kBridgedAnd:
+      return "bridged_and";
+    case FaultKind::kSwapped:
+      return "swapped";
+    case FaultKind::kWrongReading:
+      return "wrong_reading";
+    case FaultKind::kSlow:
+      return "slow";
+    case FaultKind::kChattering:
+      return "chattering";
+  }
+  return "unknown";
+}
+
+namespace {
+
+using Column = std::vector<bool>;
+
+// One input's levels over the steps that were answered.
+struct Columns {
+  std::vector<Column> expected;  // [input - 1][step]
+  std::vector<Column> read;
+  std::vector<int> step_index;  // the step each position stands for
+};
+
+Columns Gather(const std::vector<StepResult>& steps) {
+  Columns columns{
+      std::vector<Column>(protocol::kChannels), std::vector<Column>(protocol::kChannels), {}};
+  for (const StepResult& step : steps) {
+    if (!step.read) continue;
+    columns.step_index.push_back(step.index);
+    for (int c = 0; c < protocol::kChannels; ++c) {
+      columns.expected[c].push_back(step.channels[c].expected);
+      columns.read[c].push_back(step.channels[c].read);
+    }
+  }
+  return columns;
+}
+
+Column Combine(const Column& a, const Column& b, const std::function<bool(bool, bool)>& f) {
+  Column out(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) out[i] = f(a[i], b[i]);
+  return out;
+}
+
+bool AllAre(const Column& column, bool level) {
+  for (const bool bit : column) {
+    if (bit != level) return false;
+  }
+  return true;
+}
+
+int FirstDifference(const Columns& columns, int c) {
+  for (std::size_t i = 0; i < columns.read[c].size(); ++i) {
+    if (columns.read[c][i] != columns.expected[c][i]) return columns.step_index[i];
+  }
+  return 0;
+}
+
+// The first step in which channel c reversed after it had matched.
+const StepResult* ChatteredIn(const std::vector<StepResult>& steps, int c) {
+  for (const StepResult& step : steps) {
+    if (step.channels[c].chatter > 0) return &step;
+  }
+  return nullptr;
+}
+
+std::string Channel(int c) {
+  return "channel " + std::to_string(c + 1);
+}
+std::string Pair(int a, int b) {
+  return "channels " + std::to_string(a + 1) + " and " + std::to_string(b + 1);
+}
+
+Fault Chattering(int c, const StepResult& step) {
+  return {FaultKind::kChattering, c + 1, 0, step.index,
+          Channel(c) + " chattering (" + std::to_string(step.channels[c].chatter) +
+              " reversals in step " + std::to_string(step.index) + ")"};
+}
+
+// A wrong-reading channel explained by another channel's levels: a bridge or a swap. Both
+// channels of a pair are explained at once, and named once.
+std::optional<Fault> PairFault(const Columns& columns, int c, std::vector<bool>& named) {
+  const auto& read = columns.read;
+  const auto& expected = columns.expected;
+  for (int j = 0; j < protocol::kChannels; ++j) {
+    if (j == c || expected[j] == expected[c]) continue;
+    const Column either = Combine(expected[c], expected[j], std::logical_or<>());
+    const Column both = Combine(expected[c], expected[j], std::logical_and<>());
+    std::optional<FaultKind> kind;
+    std::string how;
+    if (read[c] == either && read[j] == either) {
+      kind = FaultKind::kBridgedOr;
+      how = " bridged (wired-OR)";
+    } else if (read[c] == both && read[j] == both) {
+      kind = FaultKind::kBridgedAnd;
+      how = " bridged (wired-AND)";
+    } else if (read[c] == expected[j] && read[j] == expected[c]) {
+      kind = FaultKind::kSwapped;
+      how = " swapped";
+    }
+    if (!kind) continue;
+    named[c] = named[j] = true;
+    const int first_c = FirstDifference(columns, c);
+    const int first_j = FirstDifference(columns, j);
+    const int first = first_j == 0 ? first_c : first_c == 0 ? first_j : std::min(first_c, first_j);
+    return Fault{*kind, std::min(c, j) + 1, std::max(c, j) + 1, first,
+                 Pair(std::min(c, j), std::max(c, j)) + how};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<Fault> Diagnose(const std::vector<StepResult>& steps, const Limits& limits) {
+  const Columns columns = Gather(steps);
+  std::vector<Fault> faults;
+  std::vector<bool> named(protocol::kChannels, false);
+  for (int c = 0; c < protocol::kChannels; ++c) {
+    if (named[c] || columns.read[c] == columns.expected[c]) continue;
+    const int first = FirstDifference(columns, c);
+    // A contact that chatters may be caught open or closed at a step's last read.
+    if (const StepResult* step = ChatteredIn(steps, c)) {
+      faults.push_back(Chattering(c, *step));
+    } else if (AllAre(columns.read[c], false)) {
+      faults.push_back({FaultKind::kStuckAt0, c + 1, 0, first, Channel(c) + " stuck at 0"});
+    } else if (AllAre(columns.read[c], true)) {
+      faults.push_back({FaultKind::kStuckAt1, c + 1, 0, first, Channel(c) + " stuck at 1"});
+    } else if (auto pair = PairFault(columns, c, named)) {
+      faults.push_back(*pair);
+    } else {
+      faults.push_back({FaultKind::kWrongReading, c + 1, 0, first,
+                        Channel(c) + " reads wrong from step " + std::to_string(first)});
+    }
+    named[c] = true;
+  }
+  // Channels that read right in the end may still have taken too long or chattered.
+  for (int c = 0; c < protocol::kChannels; ++c) {
+    if (named[c]) continue;
+    for (const StepResult& step : steps) {
+      const ChannelMeasurement& m = step.channels[c];
+      if (m.chatter > 0) {
+        faults.push_back(Chattering(c, step));
+        break;
+      }
+      if (m.settle && *m.settle > limits.settle) {
+        faults.push_back({FaultKind::kSlow, c + 1, 0, step.index,
+                          Channel(c) + " slow (settled in " +
+                              std::to_string(m.settle->count() / 1000) + " ms in step " +
+                              std::to_string(step.index) + ", limit " +
+                              std::to_string(limits.settle.count()) + " ms)"});
+        break;
+      }
+    }
+  }
+  return faults;
+}
+
+std::string FaultLocation(KnownGood known_good) {
+  switch (known_good) {
+    case KnownGood::kAlarm:
+      return "the alarm module is known to be good: the fault sits in the relay module or the "
+             "jig";
+    case KnownGood::kRelay:
+      return "the relay module is known to be good: the fault sits in the alarm module or the "
+             "jig";
+    case KnownGood::kNone:
+      break;
+  }
+  return "a loopback cannot tell whether the fault sits in the relay module, the alarm module "
+         "or the jig";
+}
+
+}  // namespace kovit::production

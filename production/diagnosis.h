@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "production/run_result.h"
+
+namespace kovit::production {
+
+// Names the faults that the steps show, channel by channel. Each channel's levels over the
+// steps are compared with what a stuck, bridged or swapped channel would read; a channel
+// that read right is checked for its settle time and chatter.
+std::vector<Fault> Diagnose(const std::vector<StepResult>& steps, const Limits& limits);
+
+// Which side a loopback fault may sit on: it cannot tell the relay module, the alarm module
+// and the jig apart unless one module is known to be good.
+enum class KnownGood { kNone, kAlarm, kRelay };
+std::string FaultLocation(KnownGood known_good);
+
+}  // namespace kovit::production

@@ -1,0 +1,294 @@
+#include "production/loopback_run.h"
+
+#include <algorithm>
+#include <array>
+#include <thread>
+
+#include "production/diagnosis.h"
+#include "serial/failure_texts.h"
+#include "serial/system_serial.h"
+
+namespace kovit::production {
+
+const char* Name(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kPass:
+      return "PASS";
+    case Outcome::kFail:
+      return "FAIL";
+    case Outcome::kError:
+      return "ERROR";
+    case Outcome::kAborted:
+      return "ABORTED";
+  }
+  return "ERROR";
+}
+
+namespace {
+
+using serial::PortHandle;
+using serial::SerialDevice;
+using Status = SerialDevice::ReadStatus;
+
+std::string SystemText(int code) {
+  return code == 0 ? std::string() : serial::SystemErrorText(code);
+}
+
+class Run {
+ public:
+  Run(SerialDevice& device, const JigSetup& setup, const std::atomic<bool>& stop,
+      const StepReport& report)
+      : device_(device), setup_(setup), stop_(stop), report_(report) {}
+
+  RunResult Go() {
+    result_.started = std::chrono::system_clock::now();
+    if (Open()) {
+      Sequence();
+      SwitchEverythingOff();
+    }
+    Close();
+    result_.ended = std::chrono::system_clock::now();
+    if (!round_trips_.empty()) {
+      std::nth_element(round_trips_.begin(), round_trips_.begin() + round_trips_.size() / 2,
+                       round_trips_.end());
+      result_.resolution = round_trips_[round_trips_.size() / 2];
+    }
+    Judge();
+    return std::move(result_);
+  }
+
+ private:
+  struct Failure {
+    std::string text;
+    int code = 0;
+  };
+
+  bool Open() {
+    for (auto [port, handle, name] : {std::tuple{&setup_.alarm_port, &alarm_, "alarm"},
+                                      std::tuple{&setup_.relay_port, &relay_, "relay"}}) {
+      const auto opened = device_.Open(*port);
+      if (opened.handle == serial::kInvalidPortHandle) {
+        return Fail("open", {std::string("cannot open the ") + name + " module's port " + *port +
+                                 ": " + SystemText(opened.error),
+                             opened.error});
+      }
+      *handle = opened.handle;
+      const auto configured = device_.Configure(*handle);
+      if (configured.status != SerialDevice::ConfigureStatus::kDone) {
+        const std::string text = configured.status == SerialDevice::ConfigureStatus::kGetStateFailed
+                                     ? serial::texts::GetStateFailed(configured.error)
+                                     : serial::texts::SetStateFailed(configured.error);
+        return Fail("open", {std::string("cannot set up the ") + name + " module's port " + *port +
+                                 ": " + text + " (" + SystemText(configured.error) + ")",
+                             configured.error});
+      }
+    }
+    return true;
+  }
+
+  void Sequence() {
+    if (!Write(relay_, protocol::kAllRelaysOff, "start")) return;
+    if (!FirstPoll()) return;
+    const auto patterns = Patterns(setup_.patterns);
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+      if (Stopped()) return;
+      StepResult step = Step(static_cast<int>(i + 1), patterns[i]);
+      if (result_.error || aborted_) return;
+      result_.steps.push_back(step);
+      if (report_) report_(result_.steps.back(), static_cast<int>(patterns.size()));
+    }
+  }
+
+  // The alarm module must answer before anything is judged: silence is a station's
+  // problem, not a unit's.
+  bool FirstPoll() {
+    const auto until = Clock::now() + setup_.limits.step;
+    while (Clock::now() < until) {
+      if (Stopped()) return false;
+      const auto reply = Poll("first poll");
+      if (!reply.ok) return false;
+      if (reply.byte) return true;
+    }
+    // A relay module on the alarm port took the polls as relay states (relays 2, 4, 6 and
+    // 8 on): both ports hear all-off before the run ends.
+    off_on_both_ = true;
+    return Fail("first poll", {"no reply from the alarm module on " + setup_.alarm_port +
+                                   ": the modules may be unpowered, or the two ports swapped",
+                               0});
+  }
+
+  struct Reply {
+    bool ok = true;  // false: the run has ended with an error
+    std::optional<std::uint8_t> byte;
+    Clock::time_point at;
+  };
+
+  // One poll and the wait for its reply. A reply that came too late for the poll before
+  // is thrown away rather than taken for this one's.
+  Reply Poll(const std::string& where) {
+    std::array<std::uint8_t, 16> buffer{};
+    const auto stale = device_.ReadUpTo(alarm_, buffer);
+    if (!ReadWent(stale, where)) return {false, {}, {}};
+    if (!Write(alarm_, protocol::kPollRequest, where)) return {false, {}, {}};
+    const auto sent = Clock::now();
+    const auto got = device_.ReadWithin(alarm_, buffer, setup_.limits.reply);
+    const auto at = Clock::now();
+    if (!ReadWent(got, where)) return {false, {}, {}};
+    if (got.status != Status::kRead) return {true, std::nullopt, at};
+    round_trips_.push_back(std::chrono::duration_cast<Micros>(at - sent));
+    return {true, buffer[got.count - 1], at};
+  }
+
+  bool ReadWent(const SerialDevice::ReadManyResult& read, const std::string& where) {
+    switch (read.status) {
+      case Status::kRead:
+      case Status::kNothingWaiting:
+        return true;
+      case Status::kEventFailed:
+        return Fail(where, {serial::texts::kReadEventFailed, read.error});
+      case Status::kStatusFailed:
+        return Fail(where, {std::string(serial::texts::kStatusFailed) + " " + setup_.alarm_port +
+                                ": " + SystemText(read.error),
+                            read.error});
+      case Status::kReadFailed:
+        return Fail(where, {std::string(serial::texts::kReadFailed) + " " + setup_.alarm_port +
+                                ": " + SystemText(read.error),
+                            read.error});
+    }
+    return true;
+  }
+
+  StepResult Step(int index, std::uint8_t relays) {
+    StepResult step;
+    step.index = index;
+    step.relays = relays;
+    step.expected = setup_.wiring.Expected(relays);
+    const std::string where = "step " + std::to_string(index);
+    for (int c = 0; c < protocol::kChannels; ++c) {
+      step.channels[c].expected = protocol::TestBit(step.expected, c);
+    }
+    const auto commanded = Clock::now();
+    if (!Write(relay_, relays, where)) return step;
+
+    std::array<bool, protocol::kChannels> matching{};
+    std::array<bool, protocol::kChannels> matched_once{};
+    std::array<Clock::time_point, protocol::kChannels> run_start{};
+    int run = 0;
+    Clock::time_point whole_run_start;
+    const auto until = commanded + setup_.limits.step;
+    while (Clock::now() < until) {
+      if (Stopped()) return step;
+      ++step.polls;
+      const Reply reply = Poll(where);
+      if (!reply.ok) return step;
+      if (!reply.byte) continue;
+      ++step.replies;
+      step.read = *reply.byte;
+      for (int c = 0; c < protocol::kChannels; ++c) {
+        ChannelMeasurement& m = step.channels[c];
+        m.read = protocol::TestBit(*reply.byte, c);
+        const bool match = m.read == m.expected;
+        if (match && !matching[c]) run_start[c] = reply.at;
+        if (!match && matching[c]) ++m.chatter;
+        matched_once[c] = matched_once[c] || match;
+        matching[c] = match;
+      }
+      if (*reply.byte == step.expected) {
+        if (run++ == 0) whole_run_start = reply.at;
+      } else {
+        run = 0;
+      }
+      if (run >= setup_.limits.confirm_reads) {
+        step.confirmed = true;
+        step.settle = std::chrono::duration_cast<Micros>(whole_run_start - commanded);
+        break;
+      }
+    }
+    for (int c = 0; c < protocol::kChannels; ++c) {
+      if (matching[c]) {
+        step.channels[c].settle = std::chrono::duration_cast<Micros>(run_start[c] - commanded);
+      }
+    }
+    step.duration = std::chrono::duration_cast<Micros>(Clock::now() - commanded);
+    if (step.replies == 0) {
+      Fail(where, {"the alarm module on " + setup_.alarm_port + " stopped answering", 0});
+    }
+    return step;
+  }
+
+  bool Write(PortHandle port, std::uint8_t byte, const std::string& where) {
+    const auto written = device_.WriteByte(port, byte);
+    if (written.status == SerialDevice::WriteStatus::kWritten) return true;
+    const std::string& name = port == alarm_ ? setup_.alarm_port : setup_.relay_port;
+    return Fail(where, {written.status == SerialDevice::WriteStatus::kEventFailed
+                            ? std::string(serial::texts::kWriteEventFailed)
+                            : "cannot write to " + name + ": " + SystemText(written.error),
+                        written.error});
+  }
+
+  void SwitchEverythingOff() {
+    device_.WriteByte(relay_, protocol::kAllRelaysOff);
+    if (off_on_both_) device_.WriteByte(alarm_, protocol::kAllRelaysOff);
+  }
+
+  void Close() {
+    for (PortHandle port : {alarm_, relay_}) {
+      if (port != serial::kInvalidPortHandle) device_.Close(port);
+    }
+  }
+
+  bool Stopped() {
+    aborted_ = aborted_ || stop_.load();
+    return aborted_;
+  }
+
+  // Records the first failure that ends the run; always false, for the caller to return.
+  bool Fail(const std::string& where, Failure failure) {
+    if (!result_.error) result_.error = RunError{where, failure.text, failure.code};
+    return false;
+  }
+
+  void Judge() {
+    if (result_.error) {
+      result_.outcome = Outcome::kError;
+      return;
+    }
+    if (aborted_) {
+      result_.outcome = Outcome::kAborted;
+      return;
+    }
+    result_.faults = Diagnose(result_.steps, setup_.limits);
+    for (const StepResult& step : result_.steps) {
+      if (!step.confirmed) {
+        result_.first_failing_step = step.index;
+        break;
+      }
+    }
+    for (const Fault& fault : result_.faults) {
+      if (result_.first_failing_step == 0 || fault.first_step < result_.first_failing_step) {
+        result_.first_failing_step = fault.first_step;
+      }
+    }
+    result_.outcome = result_.first_failing_step == 0 ? Outcome::kPass : Outcome::kFail;
+  }
+
+  SerialDevice& device_;
+  const JigSetup& setup_;
+  const std::atomic<bool>& stop_;
+  const StepReport& report_;
+  PortHandle alarm_ = serial::kInvalidPortHandle;
+  PortHandle relay_ = serial::kInvalidPortHandle;
+  bool off_on_both_ = false;
+  bool aborted_ = false;
+  std::vector<Micros> round_trips_;
+  RunResult result_;
+};
+
+}  // namespace
+
+RunResult RunLoopback(serial::SerialDevice& device, const JigSetup& setup,
+                      const std::atomic<bool>& stop, const StepReport& report) {
+  return Run(device, setup, stop, report).Go();
+}
+
+}  // namespace kovit::production

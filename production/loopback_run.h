@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "production/run_result.h"
+#include "serial/serial_device.h"
+
+namespace kovit::production {
+
+struct JigSetup {
+  std::string alarm_port;
+  std::string relay_port;
+  Wiring wiring;
+  PatternSet patterns = PatternSet::kFull;
+  Limits limits;
+};
+
+// Called after each step, with how many there are in all.
+using StepReport = std::function<void(const StepResult& step, int total)>;
+
+// Runs the loopback test of one module pair on the jig: both ports opened and set up as
+// the tester does, all relays off, a first poll that must be answered, then each pattern
+// stepped through and read back until the inputs confirm it or the step's limit passes.
+// All relays are switched off at the end whatever the outcome. `stop` aborts between polls.
+// The faults are named from the steps (Diagnose); any fault makes the run a FAIL.
+RunResult RunLoopback(serial::SerialDevice& device, const JigSetup& setup,
+                      const std::atomic<bool>& stop, const StepReport& report = {});
+
+}  // namespace kovit::production

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "production/wiring.h"
+#include "serial/module_protocol.h"
+
+namespace kovit::simulator {
+
+// A production jig with a module pair on it: each relay's contact drives an alarm input
+// through the wiring, with the relays' own timing and the faults a unit or a jig can have.
+struct JigSettings {
+  production::Wiring wiring;
+  std::chrono::microseconds operate{8000};  // from "on" to a closed contact
+  std::chrono::microseconds release{4000};  // from "off" to an open contact
+  // After it moves, a contact reads open and closed by turns for this long.
+  std::chrono::microseconds bounce{0};
+
+  // Faults, by input channel 1..8 (slow: by relay).
+  std::vector<std::pair<int, bool>> stuck;                      // input, level
+  std::vector<std::pair<int, int>> bridged;                     // wired-OR
+  std::vector<std::pair<int, int>> swapped;                     // each reads the other's contact
+  std::vector<std::pair<int, std::chrono::microseconds>> slow;  // relay, operate and release
+  std::vector<int> chattering;  // while closed, every other reading comes back open
+};
+
+class Jig {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit Jig(JigSettings settings) : settings_(std::move(settings)) {}
+
+  // A byte reached the relay module.
+  void Command(std::uint8_t relays, Clock::time_point at);
+  // What the alarm module reads at `at`; each call is one reading.
+  std::uint8_t Read(Clock::time_point at);
+
+ private:
+  struct Relay {
+    bool commanded = false;
+    bool before = false;  // the contact before the last command
+    Clock::time_point since{};
+  };
+  bool Contact(int relay, Clock::time_point at) const;
+  std::chrono::microseconds Delay(int relay, bool closing) const;
+
+  JigSettings settings_;
+  std::array<Relay, protocol::kChannels> relays_{};
+  std::uint64_t readings_ = 0;
+};
+
+}  // namespace kovit::simulator
