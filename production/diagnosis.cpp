@@ -71,10 +71,10 @@ int FirstDifference(const Columns& columns, int c) {
   return 0;
 }
 
-// The first step in which channel c reversed after it had matched.
-const StepResult* ChatteredIn(const std::vector<StepResult>& steps, int c) {
+// The first step in which channel c chattered.
+const StepResult* ChatteredIn(const std::vector<StepResult>& steps, int c, const Limits& limits) {
   for (const StepResult& step : steps) {
-    if (step.channels[c].chatter > 0) return &step;
+    if (Chattered(step, c, limits)) return &step;
   }
   return nullptr;
 }
@@ -126,6 +126,38 @@ std::optional<Fault> PairFault(const Columns& columns, int c, std::vector<bool>&
 
 }  // namespace
 
+bool Chattered(const StepResult& step, int c, const Limits& limits) {
+  const ChannelMeasurement& m = step.channels[c];
+  // Bounce that has died down within the settle limit is a relay's nature, not a fault.
+  const bool settled_in_time = m.read == m.expected && m.settle && *m.settle <= limits.settle;
+  if (m.chatter == 0 || settled_in_time) return false;
+  // One reversal into a wrong level that then holds is another channel's relay showing
+  // through (a bridge or a swap); chatter comes back.
+  return m.chatter >= 2 || m.read == m.expected;
+}
+
+ChannelVerdict Verdict(const StepResult& step, int c, const Limits& limits) {
+  const ChannelMeasurement& m = step.channels[c];
+  if (Chattered(step, c, limits)) return ChannelVerdict::kChattering;
+  if (!step.read || m.read != m.expected) return ChannelVerdict::kWrong;
+  if (m.settle && *m.settle > limits.settle) return ChannelVerdict::kSlow;
+  return ChannelVerdict::kPass;
+}
+
+const char* Name(ChannelVerdict verdict) {
+  switch (verdict) {
+    case ChannelVerdict::kPass:
+      return "pass";
+    case ChannelVerdict::kWrong:
+      return "fail";
+    case ChannelVerdict::kSlow:
+      return "slow";
+    case ChannelVerdict::kChattering:
+      return "chatter";
+  }
+  return "fail";
+}
+
 std::vector<Fault> Diagnose(const std::vector<StepResult>& steps, const Limits& limits) {
   const Columns columns = Gather(steps);
   std::vector<Fault> faults;
@@ -134,7 +166,7 @@ std::vector<Fault> Diagnose(const std::vector<StepResult>& steps, const Limits& 
     if (named[c] || columns.read[c] == columns.expected[c]) continue;
     const int first = FirstDifference(columns, c);
     // A contact that chatters may be caught open or closed at a step's last read.
-    if (const StepResult* step = ChatteredIn(steps, c)) {
+    if (const StepResult* step = ChatteredIn(steps, c, limits)) {
       faults.push_back(Chattering(c, *step));
     } else if (AllAre(columns.read[c], false)) {
       faults.push_back({FaultKind::kStuckAt0, c + 1, 0, first, Channel(c) + " stuck at 0"});
@@ -153,7 +185,7 @@ std::vector<Fault> Diagnose(const std::vector<StepResult>& steps, const Limits& 
     if (named[c]) continue;
     for (const StepResult& step : steps) {
       const ChannelMeasurement& m = step.channels[c];
-      if (m.chatter > 0) {
+      if (Chattered(step, c, limits)) {
         faults.push_back(Chattering(c, step));
         break;
       }

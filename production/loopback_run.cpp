@@ -193,7 +193,11 @@ class Run {
         matched_once[c] = matched_once[c] || match;
         matching[c] = match;
       }
-      if (*reply.byte == step.expected) {
+      // The inputs still showing the last step's reading prove nothing about this step's
+      // relays: they may not have moved yet (two swapped channels read a walking bit's next
+      // step before their relays move).
+      const bool unmoved = last_read_ && *reply.byte == *last_read_;
+      if (*reply.byte == step.expected && !unmoved) {
         if (run++ == 0) whole_run_start = reply.at;
       } else {
         run = 0;
@@ -210,6 +214,7 @@ class Run {
       }
     }
     step.duration = std::chrono::duration_cast<Micros>(Clock::now() - commanded);
+    last_read_ = step.read;
     if (step.replies == 0) {
       Fail(where, {"the alarm module on " + setup_.alarm_port + " stopped answering", 0});
     }
@@ -279,6 +284,7 @@ class Run {
   PortHandle alarm_ = serial::kInvalidPortHandle;
   PortHandle relay_ = serial::kInvalidPortHandle;
   bool off_on_both_ = false;
+  std::optional<std::uint8_t> last_read_;  // the previous step's last reply
   bool aborted_ = false;
   std::vector<Micros> round_trips_;
   RunResult result_;

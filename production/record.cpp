@@ -69,11 +69,7 @@ QJsonObject StepJson(const StepResult& step, const Limits& limits) {
                         {"read", m.read ? 1 : 0},
                         {"chatter", m.chatter}};
     channel["settle_ms"] = m.settle ? QJsonValue(Ms(*m.settle)) : QJsonValue();
-    const bool slow = m.settle && *m.settle > limits.settle;
-    channel["result"] = !step.read || m.read != m.expected ? "fail"
-                        : m.chatter > 0                    ? "chatter"
-                        : slow                             ? "slow"
-                                                           : "pass";
+    channel["result"] = Name(Verdict(step, c, limits));
     channels.append(channel);
   }
   QJsonObject out{{"index", step.index},
@@ -159,10 +155,9 @@ QByteArray RecordJUnit(const RunRecord& record) {
   int tests = 0;
   int failures = 0;
   for (const StepResult& step : result.steps) {
-    for (const ChannelMeasurement& m : step.channels) {
+    for (int c = 0; c < protocol::kChannels; ++c) {
       ++tests;
-      const bool slow = m.settle && *m.settle > limits.settle;
-      if (!step.read || m.read != m.expected || m.chatter > 0 || slow) ++failures;
+      if (Verdict(step, c, limits) != ChannelVerdict::kPass) ++failures;
     }
   }
   const bool error = result.outcome == Outcome::kError || result.outcome == Outcome::kAborted;
@@ -222,18 +217,21 @@ QByteArray RecordJUnit(const RunRecord& record) {
       xml.writeAttribute("name", QString("input %1").arg(c + 1));
       xml.writeAttribute("time", QString::number(m.settle ? Ms(*m.settle) / 1000.0 : 0.0, 'f', 6));
       QString failure;
-      if (!step.read) {
+      const ChannelVerdict verdict = Verdict(step, c, limits);
+      if (verdict == ChannelVerdict::kPass) {
+        // no failure element
+      } else if (!step.read) {
         failure = QString("expected %1, no reply").arg(m.expected ? 1 : 0);
       } else if (m.read != m.expected) {
         failure = QString("expected %1, read %2 within the step limit of %3 ms")
                       .arg(m.expected ? 1 : 0)
                       .arg(m.read ? 1 : 0)
                       .arg(limits.step.count());
-      } else if (m.chatter > 0) {
+      } else if (verdict == ChannelVerdict::kChattering) {
         failure = QString("expected %1, read %1 but reversed %2 times after it first matched")
                       .arg(m.expected ? 1 : 0)
                       .arg(m.chatter);
-      } else if (m.settle && *m.settle > limits.settle) {
+      } else {
         failure = QString("expected %1, read %1 after %2 ms, past the settle limit of %3 ms")
                       .arg(m.expected ? 1 : 0)
                       .arg(Ms(*m.settle), 0, 'f', 1)

@@ -1,0 +1,35 @@
+#include "production/serial_number.h"
+
+#include <gtest/gtest.h>
+
+namespace kovit::production {
+namespace {
+
+TEST(SerialNumber, NamesFilesSafelyOrIsRefused) {
+  const struct {
+    std::string serial;
+    bool good;
+  } cases[] = {
+      {"KV1-2026.0001_a", true},
+      {std::string(64, '7'), true},
+      {std::string(65, '7'), false},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"../etc", false},
+      {"a/b", false},
+      {"a\\b", false},
+      {"two words", false},
+      {"tab\there", false},
+      {"line\n", false},
+      {"semi;colon", false},
+      {"\xD0\x9A\xD0\x92", false},  // letters, but not ones a file name is safe with everywhere
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.serial);
+    EXPECT_EQ(!SerialNumberProblem(c.serial).has_value(), c.good);
+  }
+}
+
+}  // namespace
+}  // namespace kovit::production
