@@ -1,30 +1,26 @@
 // kovit-simulator's command line, run as the operator runs it: a process, no display.
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/run_program.h"
 
 namespace {
 
 struct Outcome {
   int exit_status;
-  std::string output;
+  std::string output;  // what it printed, standard output then standard error
 };
 
+// The arguments are split at spaces, as the cases are written.
 Outcome RunSimulator(const std::string& arguments) {
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " KOVIT_SIMULATOR_PATH " " +
-                              arguments + " 2>&1 </dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {-1, "cannot start"};
-  std::string output;
-  std::array<char, 256> chunk{};
-  while (std::fgets(chunk.data(), chunk.size(), pipe)) output += chunk.data();
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  std::vector<std::string> words;
+  std::istringstream split(arguments);
+  for (std::string word; split >> word;) words.push_back(word);
+  const auto outcome = kovit::testing::RunProgram(KOVIT_SIMULATOR_PATH, words);
+  return {outcome.exit_status, outcome.out + outcome.err};
 }
 
 TEST(SimulatorCommandLine, RefusesWhatItCannotUseWithOneClearLine) {
