@@ -3,6 +3,7 @@
 //   kovit-bench            the whole table (about four minutes)
 //   kovit-bench --quick    shorter stretches, for a look while working
 //   kovit-bench --soak M   the window polling at 10 ms for M minutes, its memory printed
+//   kovit-bench --production   the production test's rows alone (a few seconds)
 // The windows go to an Xvfb the benchmark starts for itself; the modules are the simulator
 // on pseudo-terminals. No real port is used.
 #include <sys/utsname.h>
@@ -21,6 +22,7 @@
 #include "bench/display_server.h"
 #include "bench/measure.h"
 #include "bench/probes.h"
+#include "bench/production_run.h"
 #include "bench/table.h"
 
 namespace {
@@ -263,6 +265,26 @@ Table BuildTable(const Runs& r) {
   return table;
 }
 
+// The production test's rows: a good pair's full and quick run against their floors.
+void AddProductionRows(Table& table, int runs) {
+  for (const bool full : {true, false}) {
+    const std::string measure = std::string("production test, a good pair, ") +
+                                (full ? "full set (18 steps)" : "quick set (4 steps)");
+    const ProductionFigures figures = MeasureProductionRun(full, runs);
+    if (!figures.ok) {
+      table.AddFailure(measure, figures.failure);
+      continue;
+    }
+    // A full run must also beat an absolute bound: the line's takt time is built on it.
+    const bool in_time = !full || figures.run_ms < 400;
+    table.Add({measure + " (median of " + std::to_string(runs) + ")",
+               Format("%.1f ms", figures.run_ms), Format("%.1f ms", figures.floor_ms),
+               Ratio(figures.run_ms, figures.floor_ms),
+               full ? "≤ 1.3× floor, < 400 ms" : "≤ 1.3× floor",
+               figures.run_ms <= 1.3 * figures.floor_ms && in_time});
+  }
+}
+
 // The floors' own figures, under the table.
 void PrintFloors(const Runs& r) {
   std::printf("\nFloors (process CPU / X server CPU / jitter median, p99, max):\n");
@@ -296,9 +318,16 @@ int main(int argc, char* argv[]) {
   }
   const bool quick = argc >= 2 && std::strcmp(argv[1], "--quick") == 0;
   const bool soak = argc >= 3 && std::strcmp(argv[1], "--soak") == 0;
-  if (argc >= 2 && !quick && !soak) {
-    std::fprintf(stderr, "usage: kovit-bench [--quick | --soak MINUTES]\n");
+  const bool production_only = argc >= 2 && std::strcmp(argv[1], "--production") == 0;
+  if (argc >= 2 && !quick && !soak && !production_only) {
+    std::fprintf(stderr, "usage: kovit-bench [--quick | --soak MINUTES | --production]\n");
     return 2;
+  }
+  if (production_only) {
+    Table table;
+    AddProductionRows(table, 9);
+    table.Print();
+    return table.Missed().empty() ? 0 : 1;
   }
 
   DisplayServer display;
@@ -335,7 +364,8 @@ int main(int argc, char* argv[]) {
       CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN), system.sysname, system.release, rounds,
       setup.seconds, setup.display.c_str());
   const Runs runs = Measure(setup, rounds, quick ? 3 : 7);
-  const Table table = BuildTable(runs);
+  Table table = BuildTable(runs);
+  AddProductionRows(table, quick ? 3 : 9);
   table.Print();
   PrintFloors(runs);
   const auto missed = table.Missed();

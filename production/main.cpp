@@ -187,6 +187,7 @@ int main(int argc, char* argv[]) {
   setup.limits.step = std::chrono::milliseconds(values[2]);
   setup.limits.reply = std::chrono::milliseconds(values[3]);
   if (parser.isSet(wiring)) {
+    // Read before any port is touched: a wrong file is the command line's mistake.
     const QString path = parser.value(wiring);
     std::ifstream file(path.toStdString());
     if (!file || QFileInfo(path).isDir()) return Usage("cannot read the wiring file " + path);

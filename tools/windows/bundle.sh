@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Gathers kovit-tester.exe and every DLL it needs into a zip that runs on any 64-bit
-# Windows: unpack, start kovit-tester.exe. After tools/windows/build.sh.
+# Gathers kovit-tester.exe, kovit-production-test.exe and every DLL they need into a zip
+# that runs on any 64-bit Windows: unpack, start kovit-tester.exe. After
+# tools/windows/build.sh.
 #   tools/windows/bundle.sh [BUILD_DIR]   -> BUILD_DIR/kovit-tester-windows-x64.zip
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -10,7 +11,7 @@ stage="$build/bundle/kovit-tester"
 rm -rf "$build/bundle"
 mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
 
-cp "$build/ui/kovit-tester.exe" "$stage/"
+cp "$build/ui/kovit-tester.exe" "$build/production/kovit-production-test.exe" "$stage/"
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"

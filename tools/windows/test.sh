@@ -4,7 +4,9 @@
 #     module simulator (the Linux build's) plays both modules;
 #  2. the tester itself on Xvfb: both ports chosen by keyboard, Старт clicked, and the
 #     simulator must then see ten 0xAA polls on the alarm line and ten state bytes on the
-#     relay line: five seconds of polling at the default interval.
+#     relay line: five seconds of polling at the default interval;
+#  3. the production test from the bundle against two jig simulators, a good pair (PASS)
+#     and one with input 3 stuck at 0 (FAIL naming channel 3), each with its records.
 # Runs as root in a mount namespace of its own in which the machine's serial ports
 # (/dev/ttyS*) are /dev/null, since Wine maps COM1 to /dev/ttyS0, the console here.
 #   tools/windows/test.sh [BUILD_DIR] [LINUX_BUILD_DIR]
@@ -39,17 +41,27 @@ start_wine() {
   wine wineboot </dev/null >/dev/null 2>&1
 }
 
+# simulate LOG ARGS...: a simulator in the background, writing its traffic to LOG; waits
+# until it has named its two lines.
+simulate() {
+  local log=$1
+  shift
+  QT_QPA_PLATFORM=offscreen "$linux_build/tools/simulator/kovit-simulator" --headless "$@" \
+    >"$log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    grep -q "^relay module:" "$log" && return 0
+    sleep 0.1
+  done
+  cat "$log"
+  exit 1
+}
+line() { sed -n "s/^$1 module: //p" "$2"; }
+
 inputs=0x5A
-QT_QPA_PLATFORM=offscreen "$linux_build/tools/simulator/kovit-simulator" --headless \
-  --inputs "$inputs" >"$work/traffic.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  grep -q "^relay module:" "$work/traffic.log" && break
-  sleep 0.1
-done
-alarm_pty=$(sed -n 's/^alarm module: //p' "$work/traffic.log")
-relay_pty=$(sed -n 's/^relay module: //p' "$work/traffic.log")
-[ -n "$alarm_pty" ] && [ -n "$relay_pty" ] || { cat "$work/traffic.log"; exit 1; }
+simulate "$work/traffic.log" --inputs "$inputs"
+simulate "$work/good-jig.log" --jig
+simulate "$work/faulty-jig.log" --jig --stuck 3:0
 
 # The window tests run on Wine's Windows platform, which needs a display.
 export DISPLAY=:87
@@ -57,8 +69,13 @@ Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 start_wine
-wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /t REG_SZ /d "$alarm_pty" /f >/dev/null 2>&1
-wine reg add 'HKLM\Software\Wine\Ports' /v COM6 /t REG_SZ /d "$relay_pty" /f >/dev/null 2>&1
+map_port() { wine reg add 'HKLM\Software\Wine\Ports' /v "$1" /t REG_SZ /d "$2" /f >/dev/null 2>&1; }
+map_port COM5 "$(line alarm "$work/traffic.log")"
+map_port COM6 "$(line relay "$work/traffic.log")"
+map_port COM7 "$(line alarm "$work/good-jig.log")"
+map_port COM8 "$(line relay "$work/good-jig.log")"
+map_port COM9 "$(line alarm "$work/faulty-jig.log")"
+map_port COM10 "$(line relay "$work/faulty-jig.log")"
 wineserver -k
 start_wine
 
@@ -116,4 +133,25 @@ echo "after Старт: alarm line $polls polls (0xAA), relay line $relay state 
   echo "the tester did not poll through Wine"; tail -n 20 "$work/traffic.log"; exit 1
 }
 grep "relay <-" "$work/traffic.log" | tail -n 2
-echo "1 passed, 0 failed"
+
+echo "== kovit-production-test.exe from the Windows bundle, under Wine, on the jig simulator"
+# prove_pair ALARM RELAY SERIAL EXPECTED_STATUS EXPECTED_LINE
+prove_pair() {
+  local status=0
+  mkdir -p "$work/records"
+  env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
+    "$build/bundle/kovit-tester/kovit-production-test.exe" --alarm-port "$1" --relay-port "$2" \
+    --alarm-serial "A$3" --relay-serial "R$3" --station wine --out "Z:$work/records" \
+    </dev/null >"$work/production.out" 2>"$work/production.err" || status=$?
+  tr -d '\r' <"$work/production.out" >"$work/production.txt"
+  cat "$work/production.txt"
+  [ "$status" -eq "$4" ] && grep -qx "$5" "$work/production.txt" &&
+    ls "$work/records/A$3_R$3_"*.json "$work/records/A$3_R$3_"*.xml >/dev/null || {
+    echo "expected exit $4 and '$5', got exit $status"
+    tail -n 5 "$work/production.err"
+    exit 1
+  }
+}
+prove_pair COM7 COM8 1 0 PASS
+prove_pair COM9 COM10 2 1 "channel 3 stuck at 0"
+echo "3 passed, 0 failed"
