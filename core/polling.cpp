@@ -21,7 +21,7 @@ void Tester::RunTick() {
   }
 
   if (relays_port_ != serial::kInvalidPortHandle) {
-    state_.RelayByte = DoRelays();
+    DoRelays();  // leaves the relays' state in RelayByte, and returns it
     // The module hears the state a second time, after DoRelays' own: its last byte of a
     // tick is always a whole state, whatever happened to the ones before it.
     WriteTo(Line::kRelays, state_.RelayByte);

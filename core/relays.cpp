@@ -8,11 +8,6 @@ namespace kovit::core {
 using protocol::ClearBit;
 using protocol::SetBit;
 
-void Tester::StartUp() {
-  alarms_port_ = serial::kInvalidPortHandle;
-  relays_port_ = serial::kInvalidPortHandle;
-}
-
 void Tester::bbRelayClick(int relay) {
   if (view_.RelayLamp(relay) == Lamp::kRed) {
     view_.SetRelayLamp(relay, Lamp::kGrey);

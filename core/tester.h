@@ -38,9 +38,6 @@ class Tester : private serial::MessageSink {
   serial::PortHandle AlarmsPortHandle() const { return alarms_port_; }
   serial::PortHandle RelaysPortHandle() const { return relays_port_; }
 
-  // Start-up initialisation, after the port lists are filled.
-  void StartUp();
-
   // Relay switching and locks.
   void bbRelayClick(int relay);
   void ApplyRelayLocks();

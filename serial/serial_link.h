@@ -10,8 +10,9 @@
 
 namespace kovit::serial {
 
-// The tester's only way to a port: opening, line settings, one-byte writes and reads,
-// with the operator-facing wording of every failure.
+// The tester's only way to a port: opening, line settings, writes of a byte or of a tick's
+// bytes, reads of the bytes that have arrived, with the operator-facing wording of every
+// failure.
 class SerialLink {
  public:
   SerialLink(SerialDevice& device, MessageSink& messages) : device_(device), messages_(messages) {}

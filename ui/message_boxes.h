@@ -6,8 +6,10 @@ class QWidget;
 
 namespace kovit::ui {
 
-// The error's text as the operator reads it: a sentence ends with a full stop, so one is
-// added after any character that sorts after '.', as letters and digits do.
+// The error's text as the operator reads it: a full stop is added when the last character
+// sorts after '.' in character order. That takes in letters and digits, and also '?' and
+// ':' ("Really?" shows as "Really?."): the classic rule the bench's operators know, kept
+// as it is; every text the tester raises ends in a letter.
 QString ErrorBoxText(const QString& text);
 
 // A modal box with the text and OK, no icon; the caller carries on afterwards.

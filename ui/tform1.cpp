@@ -54,10 +54,8 @@ void TForm1::ConnectEvents() {
 }
 
 void TForm1::FormCreate() {
-  guard_.Run([this] {
-    tester_->bRefreshportsClick();
-    tester_->StartUp();
-  });
+  // Both port handles start invalid, as the tester is made.
+  guard_.Run([this] { tester_->bRefreshportsClick(); });
 }
 
 void TForm1::bRefreshportsClick() {

@@ -19,7 +19,9 @@ using testing::RunProgram;
 class ProductionCommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    out_ = ::testing::TempDir() + "kovit-production-records";
+    // A folder of each test's own: the tests run side by side.
+    out_ = ::testing::TempDir() + "kovit-records-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(out_);
   }
   void TearDown() override { std::filesystem::remove_all(out_); }

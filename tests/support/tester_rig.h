@@ -14,9 +14,7 @@ namespace kovit::testing {
 // the rig does, so that the ports can be used again.
 template <typename Device>
 struct TesterRig {
-  explicit TesterRig(std::vector<std::string> port_names = {}) : ports(std::move(port_names)) {
-    tester.StartUp();
-  }
+  explicit TesterRig(std::vector<std::string> port_names = {}) : ports(std::move(port_names)) {}
   ~TesterRig() {
     for (auto handle : {tester.AlarmsPortHandle(), tester.RelaysPortHandle()}) {
       if (handle != serial::kInvalidPortHandle) device.Close(handle);

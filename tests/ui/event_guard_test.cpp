@@ -18,6 +18,7 @@ TEST(ErrorBoxText, EndsASentenceWithAFullStop) {
       {"error code 5", "error code 5."},
       {"already a sentence.", "already a sentence."},
       {"open failed!", "open failed!"},  // '!' sorts before '.'
+      {"Really?", "Really?."},           // '?' sorts after it: the rule, not the grammar
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.text), QString(c.shown)) << c.text;
