@@ -6,8 +6,6 @@
 
 namespace kovit::ui {
 
-namespace {
-
 // Qt's own options, which QApplication takes from the command line after this parser has
 // run: they are left for it.
 QStringList WithoutQtOptions(const QStringList& arguments) {
@@ -40,8 +38,6 @@ QStringList WithoutQtOptions(const QStringList& arguments) {
   return kept;
 }
 
-}  // namespace
-
 ParsedCommandLine ParseTesterCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
@@ -60,7 +56,7 @@ ParsedCommandLine ParseTesterCommandLine(const QStringList& arguments) {
                  qPrintable(parser.errorText()));
     return {std::nullopt, 2};
   }
-  if (parser.isSet(help)) {
+  if (parser.isSet(help) || parser.isSet("help-all")) {
     // Without an application object yet, Qt cannot name the program itself.
     QString text = parser.helpText();
     text.replace("<executable_name>", QCoreApplication::applicationName());

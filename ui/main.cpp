@@ -1,11 +1,13 @@
 // Program entry: the window over the system's serial ports (and any named with --port),
 // until the window closes.
 #include <QApplication>
+#include <cstdio>
 
 #include "serial/system_serial.h"
 #include "ui/application.h"
 #include "ui/command_line.h"
 #include "ui/tform1.h"
+#include "ui/widgets/display.h"
 
 int main(int argc, char* argv[]) {
   kovit::ui::NameApplication();
@@ -13,6 +15,10 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const auto command_line = kovit::ui::ParseTesterCommandLine(arguments);
   if (!command_line.run) return command_line.exit_status;
+  if (const auto missing = kovit::ui::MissingDisplay()) {
+    std::fprintf(stderr, "kovit-tester: %s\n", qPrintable(*missing));
+    return 2;
+  }
 
   kovit::ui::PrepareApplication();
   QApplication application(argc, argv);

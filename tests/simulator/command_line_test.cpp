@@ -1,4 +1,11 @@
 // kovit-simulator's command line, run as the operator runs it: a process, no display.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -6,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run_program.h"
+
+extern char** environ;
 
 namespace {
 
@@ -80,6 +89,28 @@ TEST(SimulatorCommandLine, HelpNeedsNoDisplay) {
   EXPECT_EQ(outcome.output.rfind("Usage: kovit-simulator [options]\n", 0), 0u) << outcome.output;
 }
 
+// Without a display the programs with windows say so and exit 2; help needs none.
+TEST(ProgramsWithWindows, SayPlainlyThatTheyNeedADisplay) {
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    int exit_status;
+    std::string says;
+  } cases[] = {
+      {KOVIT_SIMULATOR_PATH, {}, 2, "kovit-simulator: needs a display"},
+      {KOVIT_DEMO_PATH, {}, 2, "kovit-demo: needs a display"},
+      {KOVIT_DEMO_PATH, {"--help"}, 0, "Usage: kovit-demo [options]"},
+      {KOVIT_DEMO_PATH, {"--bogus"}, 2, "kovit-demo: Unknown option 'bogus'."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + (c.arguments.empty() ? "" : " " + c.arguments[0]));
+    const auto outcome = kovit::testing::RunProgram(c.program, c.arguments);
+    EXPECT_EQ(outcome.exit_status, c.exit_status);
+    EXPECT_NE((outcome.out + outcome.err).find(c.says), std::string::npos)
+        << outcome.out << outcome.err;
+  }
+}
+
 TEST(SimulatorCommandLine, PortThatCannotBeOpenedSaysWhyAndFails) {
   const Outcome outcome = RunSimulator("--headless --alarm-port /nonexistent/tty");
   EXPECT_EQ(outcome.exit_status, 1);
@@ -87,4 +118,77 @@ TEST(SimulatorCommandLine, PortThatCannotBeOpenedSaysWhyAndFails) {
             "kovit-simulator: cannot open /nonexistent/tty: No such file or directory\n");
 }
 
+namespace signals {
+
+// A headless simulator as a process: its two paths, read from its first lines.
+struct RunningSimulator {
+  pid_t pid = -1;
+  std::string alarm;
+  std::string relay;
+};
+
+RunningSimulator Start() {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  char program[] = KOVIT_SIMULATOR_PATH;
+  char headless[] = "--headless";
+  char* argv[] = {program, headless, nullptr};
+  RunningSimulator running;
+  posix_spawn(&running.pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  char chunk[256];
+  ssize_t got = 0;
+  while (text.find("relay module: ") == std::string::npos ||
+         text.find('\n', text.find("relay module: ")) == std::string::npos) {
+    if ((got = ::read(out[0], chunk, sizeof chunk)) <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(out[0]);
+  const auto path = [&](const std::string& label) {
+    const auto at = text.find(label);
+    if (at == std::string::npos) return std::string();
+    const auto start = at + label.size();
+    return text.substr(start, text.find('\n', start) - start);
+  };
+  running.alarm = path("alarm module: ");
+  running.relay = path("relay module: ");
+  return running;
+}
+
+// Every signal that ends the simulator and can be caught removes its links: a link left
+// behind points at a pseudo-terminal the system hands out again.
+TEST(SimulatorSignals, RemoveTheLinksOnEveryCatchableSignal) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    const RunningSimulator running = Start();
+    ASSERT_FALSE(running.alarm.empty());
+    ASSERT_TRUE(std::filesystem::is_symlink(running.alarm));
+    ::kill(running.pid, signal);
+    int status = 0;
+    ::waitpid(running.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself, without cleaning up";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(running.alarm).parent_path()));
+  }
+}
+
+// KILL cannot be caught: the next simulator sweeps away what a killed one left.
+TEST(SimulatorSignals, LinksLeftByAKilledSimulatorGoWhenTheNextStarts) {
+  const RunningSimulator killed = Start();
+  ASSERT_FALSE(killed.alarm.empty());
+  ::kill(killed.pid, SIGKILL);
+  ::waitpid(killed.pid, nullptr, 0);
+  const auto folder = std::filesystem::path(killed.alarm).parent_path();
+  ASSERT_TRUE(std::filesystem::is_symlink(killed.alarm));
+  const RunningSimulator next = Start();
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  ::kill(next.pid, SIGTERM);
+  ::waitpid(next.pid, nullptr, 0);
+}
+
+}  // namespace signals
 }  // namespace

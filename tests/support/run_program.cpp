@@ -22,7 +22,8 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   std::vector<char*> envp;
   for (char** variable = environ; *variable; ++variable) {
     if (std::strncmp(*variable, "DISPLAY=", 8) != 0 &&
-        std::strncmp(*variable, "WAYLAND_DISPLAY=", 16) != 0) {
+        std::strncmp(*variable, "WAYLAND_DISPLAY=", 16) != 0 &&
+        std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0) {
       envp.push_back(*variable);
     }
   }

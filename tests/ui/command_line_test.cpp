@@ -19,6 +19,8 @@ TEST(TesterCommandLine, AnswersOrRunsAsAsked) {
        {"/tmp/kovit-a/alarm", "/tmp/kovit-a/relay"}},
       {{"kovit-tester", "-platform", "offscreen", "-reverse", "--port", "COM7"}, true, 0, {"COM7"}},
       {{"kovit-tester", "--help"}, false, 0, {}},
+      // Listed by --help: answered, not taken for a run that opens the window.
+      {{"kovit-tester", "--help-all"}, false, 0, {}},
       {{"kovit-tester", "--version"}, false, 0, {}},
       {{"kovit-tester", "--port"}, false, 2, {}},
       {{"kovit-tester", "--bogus"}, false, 2, {}},

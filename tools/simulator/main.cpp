@@ -21,6 +21,7 @@
 
 #include "tools/simulator/module_simulator.h"
 #include "tools/simulator/simulator_window.h"
+#include "ui/widgets/display.h"
 
 namespace sim = kovit::simulator;
 
@@ -257,6 +258,11 @@ int main(int argc, char* argv[]) {
   }
 
   // Without a window no display is needed at all.
+  if (!parser.isSet(headless)) {
+    if (const auto missing = kovit::ui::MissingDisplay()) {
+      return Mistake(*missing + ", or use --headless");
+    }
+  }
   std::unique_ptr<QCoreApplication> application;
   if (parser.isSet(headless)) {
     application = std::make_unique<QCoreApplication>(argc, argv);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -29,9 +31,32 @@ void SetNonBlocking(int fd) {
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+// Each folder of links names the simulator that made it, so that one left behind by a
+// simulator that was killed can be told from a live one's.
+constexpr const char* kOwnerFile = "owner";
+
+// Folders whose simulator is gone: their links point at pseudo-terminals the system hands
+// out again, so a stale path would open someone else's line. They go before a new folder
+// is made.
+void SweepStaleFolders() {
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("kovit-", 0) != 0 || name.size() != 12) continue;
+    std::ifstream owner_file(entry.path() / kOwnerFile);
+    long owner = 0;
+    if (!(owner_file >> owner) || owner <= 0) continue;
+    if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
+    std::filesystem::remove_all(entry.path(), error);
+  }
+}
+
 std::string MakePtyDirectory() {
+  SweepStaleFolders();
   std::string pattern = (std::filesystem::temp_directory_path() / "kovit-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create the simulator's folder");
+  std::ofstream(std::filesystem::path(pattern) / kOwnerFile) << ::getpid() << "\n";
   return pattern;
 }
 
@@ -145,9 +170,10 @@ ModuleSimulator::~ModuleSimulator() {
   }
   if (alarm_.pty || relay_.pty) {
     std::error_code ignored;
-    std::filesystem::remove(
-        std::filesystem::path(alarm_.pty ? alarm_.tester_path : relay_.tester_path).parent_path(),
-        ignored);
+    const auto folder =
+        std::filesystem::path(alarm_.pty ? alarm_.tester_path : relay_.tester_path).parent_path();
+    std::filesystem::remove(folder / kOwnerFile, ignored);
+    std::filesystem::remove(folder, ignored);
   }
   ::close(wake_[0]);
   ::close(wake_[1]);
