@@ -152,18 +152,36 @@ PollingFigures MeasurePolling(const Setup& setup, const PollingRun& run) {
   return figures;
 }
 
-double MeasureStartupMs(const Setup& setup, bool tester, bool offscreen, int runs) {
-  std::vector<double> times;
-  for (int run = 0; run <= runs; ++run) {
+StartupFigures MeasureStartups(const Setup& setup, bool offscreen, int rounds, int runs) {
+  StartupFigures figures;
+  const auto once = [&](const char* kind) {
     const std::string spawned = std::to_string(static_cast<long long>(MonotonicSeconds() * 1e9));
-    ChildProcess probe({setup.self, "--startup", spawned, tester ? "tester" : "bare"},
+    ChildProcess probe({setup.self, "--startup", spawned, kind},
                        DisplayEnvironment(setup, offscreen));
     const auto shown = probe.ReadLine(30s);
     probe.Finish();
-    if (!shown) return -1;
-    if (run > 0) times.push_back(std::atof(shown->c_str()));  // the first only warms caches
+    return shown ? std::atof(shown->c_str()) : -1.0;
+  };
+  // The first of each only warms the caches.
+  for (const char* kind : {"tester", "controls", "bare"}) {
+    if (once(kind) < 0) return figures;
   }
-  return Summarise(times).median;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<double> tester, controls, blank;
+    for (int run = 0; run < runs; ++run) {
+      for (auto [kind, into] : {std::pair{"tester", &tester}, std::pair{"controls", &controls},
+                                std::pair{"bare", &blank}}) {
+        const double ms = once(kind);
+        if (ms < 0) return figures;
+        into->push_back(ms);
+      }
+    }
+    figures.tester_ms.push_back(Summarise(tester).median);
+    figures.controls_ms.push_back(Summarise(controls).median);
+    figures.blank_ms.push_back(Summarise(blank).median);
+  }
+  figures.ok = true;
+  return figures;
 }
 
 int RunSoak(const Setup& setup, double minutes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "bench/stats.h"
 
@@ -14,8 +15,8 @@ struct Setup {
   std::string runtime_directory;  // the probes' XDG_RUNTIME_DIR, the benchmark's own
   pid_t display_server = -1;
   double seconds = 5;              // per round
-  int latency_samples_fast = 100;  // at 10 ms
-  int latency_samples_slow = 16;   // at 500 ms
+  int latency_samples_fast = 60;   // at 10 ms, each round
+  int latency_samples_slow = 8;    // at 500 ms, each round
 };
 
 enum class Probe { kTesterWindow, kBareWindow, kFloorLoop };
@@ -47,9 +48,14 @@ struct PollingFigures {
 // latency, then measures a steady stretch of Setup::seconds.
 PollingFigures MeasurePolling(const Setup& setup, const PollingRun& run);
 
-// Median of `runs` start-ups (after one unmeasured) of the tester's window or the bare
-// one, to the first exposure, on the X display or offscreen. Negative when it failed.
-double MeasureStartupMs(const Setup& setup, bool tester, bool offscreen, int runs);
+// Start-ups to the first exposure, on the X display or offscreen, of the tester's window,
+// of a window with its controls and no logic, and of a blank one, taken in turn so that a
+// busy spell weighs on all three alike: per round, the median of `runs` start-ups of each.
+struct StartupFigures {
+  bool ok = false;
+  std::vector<double> tester_ms, controls_ms, blank_ms;  // per round
+};
+StartupFigures MeasureStartups(const Setup& setup, bool offscreen, int rounds, int runs);
 
 // Keeps the tester's window polling at 10 ms with an input changing on every poll for
 // `minutes`, printing its resident memory every ten seconds.

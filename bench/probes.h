@@ -25,7 +25,8 @@ int RunBareWindow(char* argv[]);
 // write of two relay bytes), and nothing else.
 int RunFloorLoop(char* argv[]);
 
-// --startup SPAWNED_NS tester|bare
+// --startup SPAWNED_NS tester|controls|bare
+// (controls: a window with the tester's controls and nothing behind them.)
 // Prints the milliseconds from SPAWNED_NS (CLOCK_MONOTONIC, taken by the parent just
 // before it started this process) to the window's first exposure, and exits.
 int RunStartup(char* argv[]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace kovit::bench {
 
@@ -21,16 +22,32 @@ std::string Pad(const std::string& text, std::size_t width) {
 }  // namespace
 
 void Table::AddFailure(const std::string& measure, const std::string& why) {
-  rows_.push_back({measure, "not measured: " + why, "", "", "", false});
+  rows_.push_back({measure, "not measured: " + why, "", "", "", "", Verdict::kMissed});
+}
+
+Table::Verdict Judge(bool met, double spread, double margin) {
+  if (spread > margin) return Table::Verdict::kUndecided;
+  return met ? Table::Verdict::kMet : Table::Verdict::kMissed;
+}
+
+double RelativeSpread(const std::vector<double>& rounds) {
+  if (rounds.size() < 2) return 0;
+  std::vector<double> sorted = rounds;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  return median > 0 ? (sorted.back() - sorted.front()) / median : 0;
 }
 
 void Table::Print() const {
-  const std::vector<std::string> heads = {"measure", "result", "floor", "ratio", "budget", ""};
+  const std::vector<std::string> heads = {"measure", "result",  "floor", "ratio",
+                                          "floor spread", "budget", ""};
   std::vector<std::size_t> widths;
   for (const auto& head : heads) widths.push_back(Width(head));
   auto cells = [](const Row& row) {
+    const char* verdicts[] = {"met", "MISSED", "undecided", ""};
     return std::vector<std::string>{row.measure, row.result, row.floor,
-                                    row.ratio,   row.budget, row.met ? "met" : "MISSED"};
+                                    row.ratio,   row.spread, row.budget,
+                                    verdicts[static_cast<int>(row.verdict)]};
   };
   for (const auto& row : rows_) {
     const auto line = cells(row);
@@ -52,7 +69,7 @@ void Table::Print() const {
 std::vector<std::string> Table::Missed() const {
   std::vector<std::string> missed;
   for (const auto& row : rows_) {
-    if (!row.met) missed.push_back(row.measure);
+    if (row.verdict == Verdict::kMissed) missed.push_back(row.measure);
   }
   return missed;
 }

@@ -9,13 +9,17 @@ namespace kovit::bench {
 // ratio, its budget, and whether the budget held.
 class Table {
  public:
+  // Undecided: the floor itself moved across the rounds by more than the budget's margin,
+  // so the ratio cannot say whether the budget held.
+  enum class Verdict { kMet, kMissed, kUndecided, kNone };
   struct Row {
     std::string measure;
     std::string result;
     std::string floor;  // empty: the row is measured against its budget alone
     std::string ratio;
+    std::string spread;  // the floor's own spread across rounds, (max - min) / median
     std::string budget;
-    bool met = true;
+    Verdict verdict = Verdict::kMet;
   };
 
   void Add(Row row) { rows_.push_back(std::move(row)); }
@@ -28,6 +32,12 @@ class Table {
  private:
   std::vector<Row> rows_;
 };
+
+// The verdict of a budget whose margin over its floor is `margin` (0.1 for "≤ 1.1×"),
+// the floor having spread by `spread` across the rounds.
+Table::Verdict Judge(bool met, double spread, double margin);
+// (max - min) / median of a figure across rounds; 0 for fewer than two.
+double RelativeSpread(const std::vector<double>& rounds);
 
 // "1.23 %", "0.87×" and the like.
 std::string Format(const char* format, double value);

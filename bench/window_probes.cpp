@@ -1,6 +1,9 @@
 // The window probes: the tester's real window, and the bare Qt window it is measured
 // against, each built as the program's entry builds its window.
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "bench/probe_session.h"
@@ -114,6 +118,52 @@ int RunBareWindow(char* argv[]) {
   return application.exec();
 }
 
+namespace {
+
+// The floor for a start-up: the tester's controls, of the same kinds, in the same places,
+// in the same face and with texts as long as theirs, and no logic, port or picture behind
+// them. What any Qt window with this many controls must do, and nothing of the tester's.
+std::unique_ptr<QWidget> PlainControlsWindow() {
+  auto window = std::make_unique<QWidget>();
+  window->setFixedSize(ui::kClientWidth, ui::kClientHeight);
+  window->setFont(QFont("MS Sans Serif"));
+  std::map<QString, QWidget*> containers{{"Form1", window.get()}};
+  for (const auto& place : ui::WindowGeometry()) {
+    if (place.name.startsWith("GroupBox")) {
+      containers[place.name] = new QGroupBox(place.name + " 12345678", window.get());
+    }
+  }
+  for (const auto& place : ui::WindowGeometry()) {
+    const QString& name = place.name;
+    QWidget* parent = containers.at(place.container);
+    QWidget* control = nullptr;
+    if (name.startsWith("GroupBox")) {
+      control = containers.at(name);
+    } else if (name == "cbManual") {
+      control = new QCheckBox("Ручное управление", parent);
+    } else if (name.startsWith("cb")) {
+      auto* list = new QComboBox(parent);
+      for (int item = 1; item <= 8; ++item) list->addItem(QString::number(item));
+      control = list;
+    } else if (name.startsWith("bb")) {
+      control = new QPushButton(parent);
+    } else if (name.startsWith("b") || name.startsWith("Button")) {
+      control = new QPushButton(name, parent);
+    } else if (name.startsWith("se")) {
+      control = new QSpinBox(parent);
+    } else if (name.startsWith("s") || name == "Image1") {
+      control = new QWidget(parent);
+    } else {
+      control = new QLabel(name, parent);
+    }
+    control->setObjectName(name);
+    control->setGeometry(place.geometry);
+  }
+  return window;
+}
+
+}  // namespace
+
 int RunStartup(char* argv[]) {
   const double spawned = std::atof(argv[2]) / 1e9;
   const bool tester = std::strcmp(argv[3], "tester") == 0;
@@ -127,6 +177,8 @@ int RunStartup(char* argv[]) {
   std::unique_ptr<QWidget> window;
   if (tester) {
     window = std::make_unique<ui::TForm1>(device, ports);
+  } else if (std::strcmp(argv[3], "controls") == 0) {
+    window = PlainControlsWindow();
   } else {
     window = std::make_unique<QWidget>();
     window->setFixedSize(ui::kClientWidth, ui::kClientHeight);
