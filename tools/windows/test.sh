@@ -114,13 +114,19 @@ sleep 1
 shot 2
 # Past the eight assignment lists to the relay list.
 xdotool key --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab Tab
+relay_zeros=$(grep -c "relay <- 00" "$work/traffic.log" || true)
 choose COM6
-sleep 1
+# Choosing the relay port sends it all-off: the port is open once that byte arrives.
+for _ in $(seq 100); do
+  [ "$(grep -c "relay <- 00" "$work/traffic.log" || true)" -gt "$relay_zeros" ] && break
+  sleep 0.1
+done
 shot 3
 polls_before=$(grep -c "alarm <- AA" "$work/traffic.log" || true)
 relay_before=$(grep -c "relay <-" "$work/traffic.log" || true)
-# Старт sits at 204,336 in the window, 75 x 25.
-xdotool mousemove --window "$window" 241 348 click 1
+# Where Старт sits comes from the window's own geometry table.
+read -r x y width height < <("$linux_build/tools/window-picture" --place bStart)
+xdotool mousemove --window "$window" $((x + width / 2)) $((y + height / 2)) click 1
 for _ in $(seq 300); do
   polls=$(($(grep -c "alarm <- AA" "$work/traffic.log" || true) - polls_before))
   relay=$(($(grep -c "relay <-" "$work/traffic.log" || true) - relay_before))
