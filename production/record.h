@@ -18,6 +18,7 @@ struct RunRecord {
   KnownGood known_good = KnownGood::kNone;
   std::string station;
   std::string operator_name;
+  std::string program_version = KOVIT_VERSION;
   JigSetup setup;
   RunResult result;
 };

@@ -5,6 +5,8 @@ packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n  # Qt's own texts (a box's OK, menus) in Russian
+  libqt6sql6-sqlite libqt6sql6-psql  # the results store's drivers
+  postgresql  # the line's central store, for its tests (tools/test-postgres.sh)
   libgtest-dev
   fonts-liberation2 fonts-dejavu-core clang-format
   xvfb  # the X server the benchmark draws the window on

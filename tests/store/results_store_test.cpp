@@ -1,0 +1,174 @@
+// The store, on a real SQLite file and on a real PostgreSQL server (KOVIT_TEST_POSTGRES,
+// which tools/test-postgres.sh starts): the same table of runs in, the same answers out.
+#include "store/results_store.h"
+
+#include <gtest/gtest.h>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "tests/store/sample_runs.h"
+
+namespace kovit::store {
+namespace {
+
+using production::Fault;
+using production::FaultKind;
+using production::Outcome;
+using testing::SampleRun;
+
+enum class Backend { kSqlite, kPostgres };
+
+class StoreTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::kSqlite) {
+      where_ = folder_.filePath("results.sqlite");
+      return;
+    }
+    where_ = qEnvironmentVariable("KOVIT_TEST_POSTGRES");
+    if (where_.isEmpty()) {
+      GTEST_SKIP() << "no PostgreSQL server: start one with tools/test-postgres.sh";
+    }
+    // Each test starts from an empty database.
+    QString problem;
+    auto store = ResultsStore::Open(where_, &problem, 0);
+    ASSERT_TRUE(store) << problem.toStdString();
+    QSqlQuery drop(store->Database());
+    for (const char* table : {"measurements", "steps", "faults", "runs", "kovit_schema"}) {
+      drop.exec(QString("DROP TABLE IF EXISTS %1 CASCADE").arg(table));
+    }
+  }
+
+  std::unique_ptr<ResultsStore> Open(int up_to = ResultsStore::kSchemaVersion) {
+    QString problem;
+    auto store = ResultsStore::Open(where_, &problem, up_to);
+    EXPECT_TRUE(store) << problem.toStdString();
+    return store;
+  }
+
+  QTemporaryDir folder_;
+  QString where_;
+};
+
+QDateTime At(const char* local) {
+  return QDateTime::fromString(local, Qt::ISODate);
+}
+
+TEST_P(StoreTest, AnswersTheLinesQuestionsFromItsRuns) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  const Fault stuck{FaultKind::kStuckAt0, 3, 0, 4, "channel 3 stuck at 0"};
+  const Fault bridge{FaultKind::kBridgedOr, 4, 5, 5, "channels 4 and 5 bridged (wired-OR)"};
+  const production::RunRecord runs[] = {
+      SampleRun("r1", "A1", "R1", Outcome::kPass, At("2026-12-01T08:00:00")),
+      SampleRun("r2", "A2", "R2", Outcome::kFail, At("2026-12-01T08:05:00"), {stuck}),
+      SampleRun("r3", "A2", "R3", Outcome::kPass, At("2026-12-01T08:10:00")),  // retest
+      SampleRun("r4", "A4", "R4", Outcome::kError, At("2026-12-01T09:00:00")),
+      SampleRun("r5", "A5", "R5", Outcome::kFail, At("2026-12-02T10:00:00"), {bridge}),
+      SampleRun("r6", "A6", "R2", Outcome::kAborted, At("2026-12-02T11:00:00")),
+      SampleRun("r7", "A7", "R7", Outcome::kFail, At("2026-12-03T07:00:00"), {stuck}),
+  };
+  for (const auto& run : runs) {
+    QString problem;
+    ASSERT_EQ(store->Add(run, "/records/" + run.id + ".json", &problem),
+              ResultsStore::Added::kAdded)
+        << problem.toStdString();
+  }
+
+  // A unit's history, newest first, on either side of the jig.
+  const auto a2 = store->History("A2");
+  ASSERT_EQ(a2.size(), 2u);
+  EXPECT_EQ(a2[0].id, "r3");
+  EXPECT_EQ(a2[0].outcome, "PASS");
+  EXPECT_EQ(a2[1].outcome, "FAIL");
+  EXPECT_EQ(a2[1].record_path, "/records/r2.json");
+  const auto r2 = store->History("R2");
+  ASSERT_EQ(r2.size(), 2u);
+  EXPECT_EQ(r2[0].id, "r6");
+  EXPECT_TRUE(store->History("nobody").empty());
+  // A serial number is a value, never SQL.
+  EXPECT_TRUE(store->History("A1' OR '1'='1").empty());
+
+  const auto yield = store->Yield(QDate(2026, 12, 1), QDate(2026, 12, 2));
+  ASSERT_EQ(yield.size(), 2u);
+  EXPECT_EQ(yield[0].day, "2026-12-01");
+  EXPECT_EQ(yield[0].passes, 2);
+  EXPECT_EQ(yield[0].fails, 1);
+  EXPECT_EQ(yield[0].errors, 1);
+  EXPECT_NEAR(yield[0].Yield(), 2.0 / 3.0, 1e-9);
+  EXPECT_EQ(yield[1].fails, 1);
+  EXPECT_EQ(yield[1].aborted, 1);
+
+  const auto channels = store->FailuresPerChannel(QDate(2026, 12, 1), QDate(2026, 12, 3));
+  ASSERT_EQ(channels.size(), 3u);
+  EXPECT_EQ(channels[0].channel, 3);
+  EXPECT_EQ(channels[0].kind, "stuck_at_0");
+  EXPECT_EQ(channels[0].count, 2);
+  EXPECT_EQ(channels[1].channel, 4);  // a bridge counts on both of its channels
+  EXPECT_EQ(channels[2].channel, 5);
+  EXPECT_EQ(channels[2].kind, "bridged_or");
+
+  const auto latest = store->Latest(2);
+  ASSERT_EQ(latest.size(), 2u);
+  EXPECT_EQ(latest[0].id, "r7");
+
+  // Every step and measurement went in with its run.
+  QSqlQuery count(store->Database());
+  ASSERT_TRUE(count.exec("SELECT COUNT(*) FROM measurements WHERE run_id = 'r2'"));
+  ASSERT_TRUE(count.next());
+  EXPECT_EQ(count.value(0).toInt(), 18 * 8);
+}
+
+TEST_P(StoreTest, AddingARunTwiceAddsNothing) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  const auto run = SampleRun("same", "A1", "R1", Outcome::kPass, At("2026-12-01T08:00:00"));
+  QString problem;
+  EXPECT_EQ(store->Add(run, "", &problem), ResultsStore::Added::kAdded);
+  EXPECT_EQ(store->Add(run, "", &problem), ResultsStore::Added::kAlreadyThere);
+  EXPECT_EQ(store->History("A1").size(), 1u);
+  QSqlQuery count(store->Database());
+  ASSERT_TRUE(count.exec("SELECT COUNT(*) FROM steps"));
+  ASSERT_TRUE(count.next());
+  EXPECT_EQ(count.value(0).toInt(), 18);
+}
+
+// A store an older program made is brought up to date, its runs kept.
+TEST_P(StoreTest, OlderSchemaIsUpgradedInPlace) {
+  {
+    auto old = Open(1);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->SchemaVersion(), 1);
+    QSqlQuery insert(old->Database());
+    insert.prepare(
+        "INSERT INTO runs (id, alarm_serial, relay_serial, known_good, station, operator_name, "
+        "program_version, patterns, started_utc, started_local, ended_utc, outcome, "
+        "settle_limit_ms, confirm_reads, step_limit_ms, reply_timeout_ms, resolution_ms) "
+        "VALUES ('old', 'A9', 'R9', '', 's', 'o', '0.9', 'full', '2026-11-01T08:00:00Z', "
+        "'2026-11-01T08:00:00', '2026-11-01T08:00:01Z', 'PASS', 30, 3, 300, 50, 1.1)");
+    ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+  }
+  auto store = Open();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->SchemaVersion(), ResultsStore::kSchemaVersion);
+  const auto history = store->History("A9");
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].id, "old");
+  EXPECT_TRUE(history[0].record_path.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest,
+                         ::testing::Values(Backend::kSqlite, Backend::kPostgres),
+                         [](const auto& info) {
+                           return info.param == Backend::kSqlite ? "Sqlite" : "Postgres";
+                         });
+
+TEST(StoreAddress, APasswordInTheAddressIsRefused) {
+  QString problem;
+  EXPECT_FALSE(ResultsStore::Open("postgresql://line:secret@db.example/results", &problem));
+  EXPECT_TRUE(problem.contains("password file")) << problem.toStdString();
+}
+
+}  // namespace
+}  // namespace kovit::store
