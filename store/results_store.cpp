@@ -118,6 +118,10 @@ std::unique_ptr<ResultsStore> ResultsStore::Open(const QString& where, QString* 
     database.setDatabaseName(address.path().mid(1));
     database.setUserName(address.userName());
   } else {
+    if (where.isEmpty()) {
+      *problem = "no store named";
+      return nullptr;
+    }
     QDir().mkpath(QFileInfo(where).absolutePath());
     database = QSqlDatabase::addDatabase("QSQLITE", connection);
     database.setDatabaseName(where);

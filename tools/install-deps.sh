@@ -7,6 +7,7 @@ packages=(
   qt6-translations-l10n  # Qt's own texts (a box's OK, menus) in Russian
   libqt6sql6-sqlite libqt6sql6-psql  # the results store's drivers
   postgresql  # the line's central store, for its tests (tools/test-postgres.sh)
+  poppler-utils  # pdftotext: the printed page's test reads it back
   libgtest-dev
   fonts-liberation2 fonts-dejavu-core clang-format
   xvfb  # the X server the benchmark draws the window on

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "tests/store/empty_store.h"
 #include "tests/store/sample_runs.h"
 
 namespace kovit::store {
@@ -30,14 +31,7 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
     if (where_.isEmpty()) {
       GTEST_SKIP() << "no PostgreSQL server: start one with tools/test-postgres.sh";
     }
-    // Each test starts from an empty database.
-    QString problem;
-    auto store = ResultsStore::Open(where_, &problem, 0);
-    ASSERT_TRUE(store) << problem.toStdString();
-    QSqlQuery drop(store->Database());
-    for (const char* table : {"measurements", "steps", "faults", "runs", "kovit_schema"}) {
-      drop.exec(QString("DROP TABLE IF EXISTS %1 CASCADE").arg(table));
-    }
+    testing::EmptyTheStore(where_);
   }
 
   std::unique_ptr<ResultsStore> Open(int up_to = ResultsStore::kSchemaVersion) {

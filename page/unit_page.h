@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPaintDevice>
+#include <QString>
+#include <optional>
+
+#include "production/record.h"
+
+namespace kovit::page {
+
+// One unit's page, A4: a header (product, both serial numbers, station, operator, date and
+// time with the zone, program version, duration), the outcome banner with the first failing
+// step, the table of steps, the relay -> input matrix, the settle time of each input as a
+// bar chart, and a footer with the record's id and "end of report".
+// Draws on any paint device the size of an A4 page (a PDF, a printer, a picture).
+void DrawUnitPage(const production::RunRecord& record, QPaintDevice& page);
+
+// The page as a PDF at `path`; what went wrong, or nothing.
+std::optional<QString> WriteUnitPage(const production::RunRecord& record, const QString& path);
+
+}  // namespace kovit::page

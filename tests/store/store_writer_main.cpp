@@ -1,0 +1,30 @@
+// Adds runs to a SQLite store one after another until it is killed: a station losing its
+// power in the middle of a run.
+//   store-writer STORE
+#include <QCoreApplication>
+#include <QDateTime>
+#include <cstdio>
+
+#include "store/results_store.h"
+#include "tests/store/sample_runs.h"
+
+int main(int argc, char* argv[]) {
+  if (argc != 2) return 2;
+  QCoreApplication application(argc, argv);
+  QString problem;
+  auto store = kovit::store::ResultsStore::Open(argv[1], &problem);
+  if (!store) {
+    std::fprintf(stderr, "%s\n", qPrintable(problem));
+    return 1;
+  }
+  const QDateTime at = QDateTime::currentDateTime();
+  for (long n = 1;; ++n) {
+    const auto run = kovit::testing::SampleRun(
+        QString("run-%1-%2").arg(QCoreApplication::applicationPid()).arg(n), "A1", "R1",
+        kovit::production::Outcome::kPass, at);
+    if (store->Add(run, "", &problem) != kovit::store::ResultsStore::Added::kAdded) {
+      std::fprintf(stderr, "%s\n", qPrintable(problem));
+      return 1;
+    }
+  }
+}
