@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QSettings>
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+
+#include "production/record.h"
+#include "serial/port_list.h"
+#include "serial/serial_device.h"
+#include "station/station_settings.h"
+#include "store/results_store.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QProgressBar;
+class QPushButton;
+
+namespace kovit::station {
+
+class MatrixView;
+class SettleChart;
+
+// The line's test station: scan the modules' serial numbers and the run starts by itself;
+// the matrix fills in as it goes, Стоп aborts it; then a large outcome banner, the faults
+// in words, the matrix with the faulty cells marked, each input's settle time, the record's
+// paths, and the focus back in the serial entry for the next unit. Every run goes into the
+// records folder (JSON, JUnit, PDF page) and into the station's store.
+class StationWindow : public QWidget {
+ public:
+  StationWindow(serial::SerialDevice& device, serial::PortList& ports, QSettings& settings,
+                QWidget* parent = nullptr);
+  ~StationWindow() override;
+
+  // Runs finished since the window opened: what a test waits on.
+  int RunsFinished() const { return runs_finished_; }
+  const production::RunRecord& LastRecord() const { return record_; }
+  bool Running() const { return worker_ != nullptr; }
+  void OpenSettings();
+
+ private:
+  enum class Waiting { kAlarmSerial, kRelaySerial };
+
+  void BuildControls();
+  void OpenStore();
+  void AskFor(Waiting what);
+  Waiting FirstAsked() const;
+  void SerialEntered();
+  void Start();
+  void StepDone(const production::StepResult& step, int total);
+  void Finished(production::RunResult result);
+  void ShowOutcome(const QStringList& paths, const QString& trouble);
+  void Refresh();
+  void OpenPage(QListWidgetItem* item);
+  void closeEvent(QCloseEvent* event) override;
+
+  serial::SerialDevice& device_;
+  serial::PortList& ports_;
+  QSettings& stored_settings_;
+  StationSettings settings_;
+  std::unique_ptr<store::ResultsStore> store_;
+  QString store_problem_;
+
+  Waiting waiting_ = Waiting::kAlarmSerial;
+  production::RunRecord record_;
+  std::atomic<bool> stop_{false};
+  QThread* worker_ = nullptr;
+  int runs_finished_ = 0;
+
+  QLabel* prompt_;
+  QLineEdit* serial_;
+  QLabel* serial_problem_;
+  QLabel* retest_;
+  QLabel* units_;
+  QProgressBar* progress_;
+  QLabel* banner_;
+  QLabel* diagnosis_;
+  QLabel* paths_;
+  MatrixView* matrix_;
+  SettleChart* chart_;
+  QPushButton* stop_button_;
+  QPushButton* settings_button_;
+  QListWidget* recent_;
+  QLabel* today_;
+};
+
+}  // namespace kovit::station
