@@ -129,7 +129,7 @@ void StationWindow::BuildControls() {
   results->addWidget(banner_, 0, 0, 1, 3);
   results->addWidget(Text("matrix_title", "Реле → вход", this), 1, 1);
   results->addWidget(Text("chart_title", "Время установления входов", this), 1, 2);
-  results->addWidget(diagnosis_, 2, 0);
+  results->addWidget(diagnosis_, 2, 0, Qt::AlignTop);
   results->addWidget(matrix_, 2, 1, Qt::AlignTop);
   results->addWidget(chart_, 2, 2, Qt::AlignTop);
   results->setColumnStretch(0, 3);

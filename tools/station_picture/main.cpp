@@ -1,0 +1,64 @@
+// Draws the README's pictures of the station: the window after a unit with two bridged
+// channels, and that unit's printed page, against the jig simulator:
+//   station-picture WINDOW.png PAGE.pdf
+// Runs without a display (offscreen) and keeps its settings and store in a folder of its own.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+#include "page/unit_page.h"
+#include "serial/posix_serial_device.h"
+#include "station/station_window.h"
+#include "tools/simulator/module_simulator.h"
+#include "ui/application.h"
+
+int main(int argc, char* argv[]) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s WINDOW.png PAGE.pdf\n", argv[0]);
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  kovit::ui::PrepareApplication();
+  QApplication application(argc, argv);
+  kovit::ui::ConfigureApplication(application);
+
+  kovit::simulator::ModuleSimulator simulator;
+  kovit::simulator::JigSettings jig;
+  jig.bridged = {{4, 5}};
+  simulator.PlaceOnJig(jig);
+  QTemporaryDir folder;
+  QSettings settings(folder.filePath("station.ini"), QSettings::IniFormat);
+  settings.setValue("ports/alarm", QString::fromStdString(simulator.AlarmPath()));
+  settings.setValue("ports/relay", QString::fromStdString(simulator.RelayPath()));
+  settings.setValue("station/name", "line-1");
+  settings.setValue("station/operator", "Оператор");
+  settings.setValue("records/folder", folder.filePath("records"));
+  settings.setValue("records/store", folder.filePath("results.sqlite"));
+  kovit::serial::PosixSerialDevice device;
+  kovit::serial::FixedPortList ports({});
+  kovit::station::StationWindow window(device, ports, settings);
+  window.resize(820, 700);
+  window.show();
+  for (const char* serial : {"KV1-0001", "KV2-0001"}) {
+    QTest::keyClicks(window.findChild<QLineEdit*>("serial"), serial);
+    QTest::keyClick(window.findChild<QLineEdit*>("serial"), Qt::Key_Return);
+  }
+  QElapsedTimer waited;
+  waited.start();
+  while (window.RunsFinished() == 0 && waited.elapsed() < 30000) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  QCoreApplication::processEvents();
+  if (window.RunsFinished() == 0 || !window.grab().save(argv[1])) {
+    std::fprintf(stderr, "cannot draw the window into %s\n", argv[1]);
+    return 1;
+  }
+  if (const auto why = kovit::page::WriteUnitPage(window.LastRecord(), argv[2])) {
+    std::fprintf(stderr, "%s\n", qPrintable(*why));
+    return 1;
+  }
+  return 0;
+}
