@@ -216,8 +216,9 @@ void Chart(QPainter& p, const production::RunRecord& r, double x, double y) {
 
 }  // namespace
 
-void DrawUnitPage(const production::RunRecord& record, QPaintDevice& device) {
-  QPainter p(&device);
+bool DrawUnitPage(const production::RunRecord& record, QPaintDevice& device) {
+  QPainter p;
+  if (!p.begin(&device)) return false;
   p.setRenderHint(QPainter::Antialiasing);
   p.setWindow(0, 0, static_cast<int>(kWidth), static_cast<int>(kHeight));
   p.setViewport(0, 0, device.width(), device.height());
@@ -232,6 +233,7 @@ void DrawUnitPage(const production::RunRecord& record, QPaintDevice& device) {
              "record " + record.id);
   p.drawText(QRectF(kMargin, kHeight - kMargin, kWidth - 2 * kMargin, 12), Qt::AlignRight,
              "end of report");
+  return p.end();
 }
 
 std::optional<QString> WriteUnitPage(const production::RunRecord& record, const QString& path) {
@@ -242,7 +244,7 @@ std::optional<QString> WriteUnitPage(const production::RunRecord& record, const 
     pdf.setTitle("kovit-production-test " + QString::fromStdString(record.alarm_serial) + " + " +
                  QString::fromStdString(record.relay_serial));
     pdf.setCreator("kovit-production-test");
-    DrawUnitPage(record, pdf);
+    if (!DrawUnitPage(record, pdf)) return "cannot write " + path;
   }
   if (QFileInfo(path).size() == 0) return "cannot write " + path;
   return std::nullopt;

@@ -12,8 +12,9 @@ namespace kovit::page {
 // time with the zone, program version, duration), the outcome banner with the first failing
 // step, the table of steps, the relay -> input matrix, the settle time of each input as a
 // bar chart, and a footer with the record's id and "end of report".
-// Draws on any paint device the size of an A4 page (a PDF, a printer, a picture).
-void DrawUnitPage(const production::RunRecord& record, QPaintDevice& page);
+// Draws on any paint device the size of an A4 page (a PDF, a printer, a picture); false when
+// the device would not be drawn on (a printer that is not there).
+bool DrawUnitPage(const production::RunRecord& record, QPaintDevice& page);
 
 // The page as a PDF at `path`; what went wrong, or nothing.
 std::optional<QString> WriteUnitPage(const production::RunRecord& record, const QString& path);

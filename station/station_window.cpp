@@ -286,10 +286,8 @@ void StationWindow::Finished(production::RunResult result) {
         // A printer that fails is said; the run's record stays as it is.
         QPrinter printer;
         printer.setPageSize(QPageSize(QPageSize::A4));
-        if (!printer.isValid()) {
-          trouble << "Печать не удалась: принтер недоступен";
-        } else {
-          page::DrawUnitPage(record_, printer);
+        if (!printer.isValid() || !page::DrawUnitPage(record_, printer)) {
+          trouble << "Печать не удалась: принтер недоступен; протокол записан";
         }
       }
     }

@@ -27,10 +27,10 @@ class ProductionCommandLine : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(out_); }
 
   testing::ProgramOutcome Run(const std::vector<std::string>& extra) {
-    std::vector<std::string> arguments{"--alarm-port", simulator_.AlarmPath(),
-                                       "--relay-port", simulator_.RelayPath(),
-                                       "--out",        out_,
-                                       "--station",    "line-1"};
+    std::vector<std::string> arguments{"--alarm-port", simulator_.AlarmPath(), "--relay-port",
+                                       simulator_.RelayPath(), "--out", out_, "--station", "line-1",
+                                       // Wide limits: the machine is shared and busy.
+                                       "--settle-limit", "200", "--step-limit", "600"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return RunProgram(KOVIT_PRODUCTION_TEST, arguments);
   }

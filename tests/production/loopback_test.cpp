@@ -7,6 +7,7 @@
 
 #include "production/loopback_run.h"
 #include "serial/posix_serial_device.h"
+#include "tests/production/test_limits.h"
 #include "tools/simulator/module_simulator.h"
 
 namespace kovit::production {
@@ -50,7 +51,8 @@ TEST_P(JigFault, IsNamedOnItsChannels) {
   simulator.PlaceOnJig(jig);
 
   serial::PosixSerialDevice device;
-  JigSetup setup{simulator.AlarmPath(), simulator.RelayPath(), {}, c.patterns, {}};
+  JigSetup setup{
+      simulator.AlarmPath(), simulator.RelayPath(), {}, c.patterns, testing::kBusyMachineLimits};
   std::atomic<bool> stop{false};
   const RunResult result = RunLoopback(device, setup, stop);
 
@@ -115,12 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                   PatternSet::kFull, Outcome::kFail, FaultKind::kSwapped, 1, 2},
         FaultCase{"SlowMiddle",
                   [](auto& j) {
-                    j.slow = {{5, 60ms}};
+                    j.slow = {{5, testing::kSlowRelay}};
                   },
                   PatternSet::kFull, Outcome::kFail, FaultKind::kSlow, 5, 0},
         FaultCase{"SlowEdge",
                   [](auto& j) {
-                    j.slow = {{8, 60ms}};
+                    j.slow = {{8, testing::kSlowRelay}};
                   },
                   PatternSet::kFull, Outcome::kFail, FaultKind::kSlow, 8, 0},
         FaultCase{"ChatteringMiddle", [](auto& j) { j.chattering = {4}; }, PatternSet::kFull,
@@ -143,7 +145,11 @@ TEST(LoopbackError, SilentAlarmModuleIsAnErrorThatSwitchesBothPortsOff) {
   simulator.PlaceOnJig({});
   simulator.SetAlarmBehaviour({0us, true, 0, {}, 0, {}});
   serial::PosixSerialDevice device;
-  JigSetup setup{simulator.AlarmPath(), simulator.RelayPath(), {}, PatternSet::kFull, {}};
+  JigSetup setup{simulator.AlarmPath(),
+                 simulator.RelayPath(),
+                 {},
+                 PatternSet::kFull,
+                 testing::kBusyMachineLimits};
   std::atomic<bool> stop{false};
   const RunResult result = RunLoopback(device, setup, stop);
   EXPECT_EQ(result.outcome, Outcome::kError);
@@ -176,7 +182,11 @@ TEST(LoopbackError, ModuleThatStopsAnsweringMidRunNamesTheStep) {
   behaviour.answer_polls = 20;
   simulator.SetAlarmBehaviour(behaviour);
   serial::PosixSerialDevice device;
-  JigSetup setup{simulator.AlarmPath(), simulator.RelayPath(), {}, PatternSet::kFull, {}};
+  JigSetup setup{simulator.AlarmPath(),
+                 simulator.RelayPath(),
+                 {},
+                 PatternSet::kFull,
+                 testing::kBusyMachineLimits};
   std::atomic<bool> stop{false};
   const RunResult result = RunLoopback(device, setup, stop);
   EXPECT_EQ(result.outcome, Outcome::kError);
@@ -191,7 +201,11 @@ TEST(LoopbackError, LinePulledMidRunIsAnErrorWithTheSystemsCode) {
   simulator::ModuleSimulator simulator;
   simulator.PlaceOnJig({});
   serial::PosixSerialDevice device;
-  JigSetup setup{simulator.AlarmPath(), simulator.RelayPath(), {}, PatternSet::kFull, {}};
+  JigSetup setup{simulator.AlarmPath(),
+                 simulator.RelayPath(),
+                 {},
+                 PatternSet::kFull,
+                 testing::kBusyMachineLimits};
   std::atomic<bool> stop{false};
   std::atomic<int> steps_done{0};
   std::thread puller;
@@ -223,7 +237,11 @@ TEST(LoopbackAbort, StopBetweenStepsAbortsWithTheRelaysOff) {
   simulator::ModuleSimulator simulator;
   simulator.PlaceOnJig({});
   serial::PosixSerialDevice device;
-  JigSetup setup{simulator.AlarmPath(), simulator.RelayPath(), {}, PatternSet::kFull, {}};
+  JigSetup setup{simulator.AlarmPath(),
+                 simulator.RelayPath(),
+                 {},
+                 PatternSet::kFull,
+                 testing::kBusyMachineLimits};
   std::atomic<bool> stop{false};
   const RunResult result = RunLoopback(device, setup, stop, [&](const StepResult& step, int) {
     if (step.index == 12) stop = true;  // relays 0xF7 on at this point

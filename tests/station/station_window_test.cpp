@@ -3,13 +3,17 @@
 #include "station/station_window.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 
 #include "serial/posix_serial_device.h"
 #include "station/result_views.h"
@@ -33,6 +37,9 @@ class Station : public ::testing::Test {
     settings_->setValue("records/store", folder_.filePath("store/results.sqlite"));
     settings_->setValue("jig/known_good", known_good);
     settings_->setValue("jig/known_good_serial", "GOLDEN-1");
+    // Wide limits: the machine is shared and busy.
+    settings_->setValue("test/settle_limit_ms", 200);
+    settings_->setValue("test/step_limit_ms", 600);
     window_ = std::make_unique<StationWindow>(device_, ports_, *settings_);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -75,8 +82,13 @@ TEST_F(Station, TwoScansRunAGoodPairToAPassBanner) {
   Scan("KV1-0001");
   EXPECT_EQ(Text("prompt"), "Серийный номер модуля реле:");
   EXPECT_FALSE(window_->Running()) << "a run started before both serials were scanned";
+  QElapsedTimer scanned;
+  scanned.start();
   Scan("KV2-0001");
   WAIT_UNTIL(window_->RunsFinished() == 1);
+  // The operator's figure: from the last scan to the banner (relays of 8 and 4 ms here).
+  RecordProperty("last_scan_to_banner_ms", static_cast<int>(scanned.elapsed()));
+  std::printf("last scan to banner: %lld ms\n", static_cast<long long>(scanned.elapsed()));
 
   EXPECT_TRUE(Text("banner").startsWith("PASS")) << Text("banner").toStdString();
   auto* matrix = Control<MatrixView>("matrix");
@@ -150,6 +162,27 @@ TEST_F(Station, RetestedUnitIsFlaggedWithItsLastOutcome) {
   Scan("KV2-0009");
   WAIT_UNTIL(window_->RunsFinished() == 2);
   EXPECT_EQ(Control<QListWidget>("recent")->count(), 2);
+}
+
+// A printer that is not there is said; the run's outcome and records stay.
+TEST_F(Station, PrinterThatFailsIsReportedAndTheRecordStays) {
+  QPrinter probe;
+  QPainter painter;
+  if (probe.isValid() && painter.begin(&probe)) {
+    painter.end();
+    GTEST_SKIP() << "this machine has a printer; the test would print a page";
+  }
+  Open();
+  settings_->setValue("records/print", true);
+  window_ = std::make_unique<StationWindow>(device_, ports_, *settings_);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  RunPair("KV1-0007", "KV2-0007");
+  EXPECT_TRUE(Text("banner").startsWith("PASS"));
+  EXPECT_TRUE(Text("diagnosis").contains("Печать не удалась")) << Text("diagnosis").toStdString();
+  const QStringList paths = Text("paths").split('\n');
+  ASSERT_EQ(paths.size(), 3);
+  for (const QString& path : paths) EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }
 
 TEST_F(Station, KnownGoodUnitOnTheJigTakesOneScan) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Gathers kovit-tester.exe, kovit-production-test.exe and every DLL they need into a zip
-# that runs on any 64-bit Windows: unpack, start kovit-tester.exe. After
+# Gathers kovit-tester.exe, kovit-station.exe, kovit-production-test.exe and every DLL they
+# need into a zip that runs on any 64-bit Windows: unpack, start a program. After
 # tools/windows/build.sh.
 #   tools/windows/bundle.sh [BUILD_DIR]   -> BUILD_DIR/kovit-tester-windows-x64.zip
 set -euo pipefail
@@ -11,8 +11,12 @@ stage="$build/bundle/kovit-tester"
 rm -rf "$build/bundle"
 mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
 
-cp "$build/ui/kovit-tester.exe" "$build/production/kovit-production-test.exe" "$stage/"
-cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
+cp "$build/ui/kovit-tester.exe" "$build/production/kovit-production-test.exe" \
+  "$build/station/kovit-station.exe" "$stage/"
+for module in Core Gui Widgets Sql PrintSupport; do cp "$qt/bin/Qt6$module.dll" "$stage/"; done
+# The station's store: SQLite, built into Qt's driver.
+mkdir -p "$stage/sqldrivers"
+cp "$qt/plugins/sqldrivers/qsqlite.dll" "$stage/sqldrivers/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 # Qt's own texts in Russian, as on Linux.

@@ -6,7 +6,9 @@
 #     simulator must then see ten 0xAA polls on the alarm line and ten state bytes on the
 #     relay line: five seconds of polling at the default interval;
 #  3. the production test from the bundle against two jig simulators, a good pair (PASS)
-#     and one with input 3 stuck at 0 (FAIL naming channel 3), each with its records.
+#     and one with input 3 stuck at 0 (FAIL naming channel 3), each with its records;
+#  4. the station from the bundle on Xvfb: two serial numbers typed as a scanner types
+#     them, and a passing run recorded in its folder and its SQLite store.
 # Runs as root in a mount namespace of its own in which the machine's serial ports
 # (/dev/ttyS*) are /dev/null, since Wine maps COM1 to /dev/ttyS0, the console here.
 #   tools/windows/test.sh [BUILD_DIR] [LINUX_BUILD_DIR]
@@ -62,6 +64,7 @@ inputs=0x5A
 simulate "$work/traffic.log" --inputs "$inputs"
 simulate "$work/good-jig.log" --jig
 simulate "$work/faulty-jig.log" --jig --stuck 3:0
+simulate "$work/station-jig.log" --jig
 
 # The window tests run on Wine's Windows platform, which needs a display.
 export DISPLAY=:87
@@ -76,6 +79,16 @@ map_port COM7 "$(line alarm "$work/good-jig.log")"
 map_port COM8 "$(line relay "$work/good-jig.log")"
 map_port COM9 "$(line alarm "$work/faulty-jig.log")"
 map_port COM10 "$(line relay "$work/faulty-jig.log")"
+map_port COM11 "$(line alarm "$work/station-jig.log")"
+map_port COM12 "$(line relay "$work/station-jig.log")"
+# The station's set-up, where QSettings keeps it on Windows.
+station_key='HKCU\Software\kovit\kovit-station'
+set_station() { wine reg add "$station_key\$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null 2>&1; }
+set_station ports alarm COM11
+set_station ports relay COM12
+set_station station name wine
+set_station records folder "Z:$work/station-records"
+set_station records store "Z:$work/station-store/results.sqlite"
 wineserver -k
 start_wine
 
@@ -160,4 +173,35 @@ prove_pair() {
 }
 prove_pair COM7 COM8 1 0 PASS
 prove_pair COM9 COM10 2 1 "channel 3 stuck at 0"
-echo "3 passed, 0 failed"
+
+echo "== kovit-station.exe from the Windows bundle, under Wine on Xvfb, on the jig simulator"
+env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" "$build/bundle/kovit-tester/kovit-station.exe" \
+  </dev/null >"$work/station.log" 2>&1 &
+pids+=($!)
+station=""
+for _ in $(seq 300); do
+  station=$(xdotool search --name "станция испытаний" 2>/dev/null | head -n 1) && [ -n "$station" ] && break
+  sleep 0.1
+done
+[ -n "$station" ] || { echo "the station's window never showed"; cat "$work/station.log"; exit 1; }
+xdotool windowactivate --sync "$station" 2>/dev/null || xdotool windowfocus --sync "$station"
+# A scanner types the number and Enter; the focus is in the serial entry from the start.
+for serial in KV1-WINE KV2-WINE; do
+  xdotool type --delay 30 "$serial"
+  xdotool key Return
+done
+record=""
+for _ in $(seq 300); do
+  record=$(ls "$work"/station-records/KV1-WINE_KV2-WINE_*.json 2>/dev/null | head -n 1 || true)
+  [ -n "$record" ] && break
+  sleep 0.1
+done
+[ -n "$record" ] && grep -q '"outcome": "PASS"' "$record" &&
+  [ -s "$work/station-store/results.sqlite" ] && ls "${record%.json}.pdf" >/dev/null || {
+  echo "the station recorded no passing run"
+  ls -la "$work/station-records" "$work/station-store" 2>&1
+  tail -n 20 "$work/station.log"
+  exit 1
+}
+echo "station: $(basename "$record") PASS, with its page and its store"
+echo "4 passed, 0 failed"
