@@ -202,6 +202,18 @@ std::vector<Fault> Diagnose(const std::vector<StepResult>& steps, const Limits& 
   return faults;
 }
 
+const char* Name(KnownGood side) {
+  switch (side) {
+    case KnownGood::kAlarm:
+      return "alarm";
+    case KnownGood::kRelay:
+      return "relay";
+    case KnownGood::kNone:
+      break;
+  }
+  return "";
+}
+
 std::string FaultLocation(KnownGood known_good) {
   switch (known_good) {
     case KnownGood::kAlarm:

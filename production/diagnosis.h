@@ -23,6 +23,8 @@ bool Chattered(const StepResult& step, int channel_index, const Limits& limits);
 // Which side a loopback fault may sit on: it cannot tell the relay module, the alarm module
 // and the jig apart unless one module is known to be good.
 enum class KnownGood { kNone, kAlarm, kRelay };
+// "alarm", "relay", or "" for none, as records and settings write it.
+const char* Name(KnownGood side);
 std::string FaultLocation(KnownGood known_good);
 
 }  // namespace kovit::production

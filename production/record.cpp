@@ -38,18 +38,6 @@ QJsonObject Time(std::chrono::system_clock::time_point at) {
           {"zone", QString::fromUtf8(QTimeZone::systemTimeZoneId())}};
 }
 
-const char* KnownGoodName(KnownGood side) {
-  switch (side) {
-    case KnownGood::kAlarm:
-      return "alarm";
-    case KnownGood::kRelay:
-      return "relay";
-    case KnownGood::kNone:
-      break;
-  }
-  return "";
-}
-
 QJsonArray WiringJson(const Wiring& wiring) {
   QJsonArray out;
   for (int relay = 1; relay <= protocol::kChannels; ++relay) {
@@ -135,7 +123,7 @@ QByteArray RecordJson(const RunRecord& record) {
   };
   root["first_failing_step"] =
       result.first_failing_step ? QJsonValue(result.first_failing_step) : QJsonValue();
-  if (record.known_good != KnownGood::kNone) root["known_good"] = KnownGoodName(record.known_good);
+  if (record.known_good != KnownGood::kNone) root["known_good"] = Name(record.known_good);
   if (result.error) {
     root["error"] = QJsonObject{{"where", Text(result.error->where)},
                                 {"text", Text(result.error->text)},
@@ -180,12 +168,9 @@ QByteArray RecordJUnit(const RunRecord& record) {
 
   xml.writeStartElement("properties");
   const std::pair<const char*, QString> properties[] = {
-      {"alarm_serial", Text(record.alarm_serial)},
-      {"relay_serial", Text(record.relay_serial)},
-      {"known_good", KnownGoodName(record.known_good)},
-      {"station", Text(record.station)},
-      {"operator", Text(record.operator_name)},
-      {"patterns", Name(record.setup.patterns)},
+      {"alarm_serial", Text(record.alarm_serial)}, {"relay_serial", Text(record.relay_serial)},
+      {"known_good", Name(record.known_good)},     {"station", Text(record.station)},
+      {"operator", Text(record.operator_name)},    {"patterns", Name(record.setup.patterns)},
       {"outcome", Name(result.outcome)},
   };
   for (const auto& [name, value] : properties) {

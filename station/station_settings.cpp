@@ -51,9 +51,7 @@ void StationSettings::Save(QSettings& s) const {
   s.setValue("test/step_limit_ms", qint64(limits.step.count()));
   s.setValue("records/folder", records_folder);
   s.setValue("records/store", store_file);
-  s.setValue("jig/known_good", known_good == production::KnownGood::kAlarm   ? "alarm"
-                               : known_good == production::KnownGood::kRelay ? "relay"
-                                                                             : "");
+  s.setValue("jig/known_good", production::Name(known_good));
   s.setValue("jig/known_good_serial", known_good_serial);
   s.setValue("records/print", print_pages);
   s.sync();

@@ -68,18 +68,6 @@ QString Why(const QSqlQuery& query) {
   return query.lastError().text();
 }
 
-const char* KnownGoodName(production::KnownGood side) {
-  switch (side) {
-    case production::KnownGood::kAlarm:
-      return "alarm";
-    case production::KnownGood::kRelay:
-      return "relay";
-    case production::KnownGood::kNone:
-      break;
-  }
-  return "";
-}
-
 std::vector<RunSummary> Summaries(QSqlQuery& query) {
   std::vector<RunSummary> runs;
   while (query.next()) {
@@ -215,7 +203,7 @@ ResultsStore::Added ResultsStore::Add(const production::RunRecord& record,
        {QVariant(record.id),
         QVariant(QString::fromStdString(record.alarm_serial)),
         QVariant(QString::fromStdString(record.relay_serial)),
-        QVariant(KnownGoodName(record.known_good)),
+        QVariant(production::Name(record.known_good)),
         QVariant(QString::fromStdString(record.station)),
         QVariant(QString::fromStdString(record.operator_name)),
         QVariant(QString::fromStdString(record.program_version)),

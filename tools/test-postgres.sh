@@ -28,13 +28,15 @@ ALTER ROLE kovit_test PASSWORD '$password';
 DROP DATABASE IF EXISTS kovit_test;
 CREATE DATABASE kovit_test OWNER kovit_test;
 SQL
-    pgpass="$HOME/.pgpass"
+    home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+    pgpass="${PGPASSFILE:-$home/.pgpass}"
     touch "$pgpass"
     chmod 600 "$pgpass"
     grep -v "^localhost:$port:kovit_test:kovit_test:" "$pgpass" >"$pgpass.new" || true
     echo "localhost:$port:kovit_test:kovit_test:$password" >>"$pgpass.new"
     mv "$pgpass.new" "$pgpass"
     chmod 600 "$pgpass"
+    echo "export PGPASSFILE=$pgpass"
     echo "export KOVIT_TEST_POSTGRES=postgresql://kovit_test@localhost:$port/kovit_test"
     ;;
   stop)

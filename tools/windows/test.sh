@@ -83,7 +83,7 @@ map_port COM11 "$(line alarm "$work/station-jig.log")"
 map_port COM12 "$(line relay "$work/station-jig.log")"
 # The station's set-up, where QSettings keeps it on Windows.
 station_key='HKCU\Software\kovit\kovit-station'
-set_station() { wine reg add "$station_key\$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null 2>&1; }
+set_station() { wine reg add "$station_key\\$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null 2>&1; }
 set_station ports alarm COM11
 set_station ports relay COM12
 set_station station name wine
