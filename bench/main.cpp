@@ -67,7 +67,7 @@ std::string Spread(const Summary& s) {
 // What the tester cost before the repaint work, measured the same way on this kind of
 // machine: the window with an input changing every tick at 10 ms.
 constexpr double kChangingCpuBefore = 7.65;
-constexpr double kChangingXCpuBefore = 1.55;     // the X server, measured alongside
+constexpr double kChangingXCpuBefore = 1.55;  // the X server, measured alongside
 
 struct Runs {
   PollingFigures steady_fast, changing_fast, steady_slow, changing_slow;
@@ -185,7 +185,7 @@ Table BuildTable(const Runs& r) {
   if (r.steady_fast.ok && r.loop_fast.ok) {
     table.Add({"process CPU, inputs steady, 10 ms, against the C loop",
                Percent(r.steady_fast.cpu_percent), Percent(r.loop_fast.cpu_percent),
-               Ratio(r.steady_fast.cpu_percent, r.loop_fast.cpu_percent), "", "(no budget)", 
+               Ratio(r.steady_fast.cpu_percent, r.loop_fast.cpu_percent), "", "(no budget)",
                Table::Verdict::kNone});
   }
   if (r.changing_fast.ok) {
@@ -251,13 +251,13 @@ Table BuildTable(const Runs& r) {
     // A 99th percentile of a few hundred periods moves by a millisecond from run to run on a
     // shared machine; a tick that kept the loop waiting would pass the bound every time.
     const double p99 = run->jitter_ms.p99;
-    table.Add({measure, Spread(run->jitter_ms), Spread(floor->jitter_ms),
-               Ratio(p99, floor->jitter_ms.p99), "", "p99 ≤ 2× bare window's + 1 ms",
-               p99 <= 2 * floor->jitter_ms.p99 + 1 ? Table::Verdict::kMet
-                                                   : Table::Verdict::kMissed});
+    table.Add(
+        {measure, Spread(run->jitter_ms), Spread(floor->jitter_ms),
+         Ratio(p99, floor->jitter_ms.p99), "", "p99 ≤ 2× bare window's + 1 ms",
+         p99 <= 2 * floor->jitter_ms.p99 + 1 ? Table::Verdict::kMet : Table::Verdict::kMissed});
   }
-  for (const auto& [where, figures] : {std::pair{"X", &r.startup_x},
-                                       std::pair{"offscreen", &r.startup_offscreen}}) {
+  for (const auto& [where, figures] :
+       {std::pair{"X", &r.startup_x}, std::pair{"offscreen", &r.startup_offscreen}}) {
     const std::string measure = std::string("start-up to the first shown window, ") + where;
     if (!figures->ok) {
       table.AddFailure(measure, "a start-up did not show its window");
@@ -270,8 +270,9 @@ Table BuildTable(const Runs& r) {
              controls, RelativeSpread(figures->controls_ms), 1.15,
              "the same controls with no logic");
     table.Add({measure + ", against a blank window", Format("%.1f ms", tester),
-               Format("%.1f ms", blank), Ratio(tester, blank), SpreadText(RelativeSpread(figures->blank_ms)),
-               "(no budget)", Table::Verdict::kNone});
+               Format("%.1f ms", blank), Ratio(tester, blank),
+               SpreadText(RelativeSpread(figures->blank_ms)), "(no budget)",
+               Table::Verdict::kNone});
   }
   if (r.changing_fast.ok && r.bare_fast.ok) {
     const double peak = r.changing_fast.peak_rss_kib / 1024.0;
@@ -319,10 +320,10 @@ void AddProductionRows(Table& table, int runs) {
     const bool in_time = !full || figures.run_ms < 400;
     table.Add({measure + " (median of " + std::to_string(runs) + ")",
                Format("%.1f ms", figures.run_ms), Format("%.1f ms", figures.floor_ms),
-               Ratio(figures.run_ms, figures.floor_ms),
-               "", full ? "≤ 1.3× floor, < 400 ms" : "≤ 1.3× floor",
+               Ratio(figures.run_ms, figures.floor_ms), "",
+               full ? "≤ 1.3× floor, < 400 ms" : "≤ 1.3× floor",
                figures.run_ms <= 1.3 * figures.floor_ms && in_time ? Table::Verdict::kMet
-                                                                  : Table::Verdict::kMissed});
+                                                                   : Table::Verdict::kMissed});
   }
 }
 

@@ -14,9 +14,9 @@ struct Setup {
   std::string display;            // ":90"
   std::string runtime_directory;  // the probes' XDG_RUNTIME_DIR, the benchmark's own
   pid_t display_server = -1;
-  double seconds = 5;              // per round
-  int latency_samples_fast = 60;   // at 10 ms, each round
-  int latency_samples_slow = 8;    // at 500 ms, each round
+  double seconds = 5;             // per round
+  int latency_samples_fast = 60;  // at 10 ms, each round
+  int latency_samples_slow = 8;   // at 500 ms, each round
 };
 
 enum class Probe { kTesterWindow, kBareWindow, kFloorLoop };

@@ -39,14 +39,18 @@ double RelativeSpread(const std::vector<double>& rounds) {
 }
 
 void Table::Print() const {
-  const std::vector<std::string> heads = {"measure", "result",  "floor", "ratio",
+  const std::vector<std::string> heads = {"measure",      "result", "floor", "ratio",
                                           "floor spread", "budget", ""};
   std::vector<std::size_t> widths;
   for (const auto& head : heads) widths.push_back(Width(head));
   auto cells = [](const Row& row) {
     const char* verdicts[] = {"met", "MISSED", "undecided", ""};
-    return std::vector<std::string>{row.measure, row.result, row.floor,
-                                    row.ratio,   row.spread, row.budget,
+    return std::vector<std::string>{row.measure,
+                                    row.result,
+                                    row.floor,
+                                    row.ratio,
+                                    row.spread,
+                                    row.budget,
                                     verdicts[static_cast<int>(row.verdict)]};
   };
   for (const auto& row : rows_) {

@@ -2,9 +2,9 @@
 // against, each built as the program's entry builds its window.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
