@@ -75,9 +75,11 @@ StationWindow::StationWindow(serial::SerialDevice& device, serial::PortList& por
 }
 
 StationWindow::~StationWindow() {
+  // A run still going ends first, with its relays off; what it would report is dropped.
   if (worker_) {
     stop_ = true;
     worker_->wait();
+    delete worker_;
   }
 }
 
