@@ -413,8 +413,14 @@ int main(int argc, char* argv[]) {
   table.Print();
   PrintFloors(runs);
   const auto missed = table.Missed();
+  const auto undecided = table.With(Table::Verdict::kUndecided);
   if (missed.empty()) {
-    std::printf("\nEvery budget met.\n");
+    if (undecided.empty()) {
+      std::printf("\nEvery budget met.\n");
+    } else {
+      std::printf("\nNo budget missed; undecided, their floors moving more than the margin:\n");
+      for (const auto& measure : undecided) std::printf("  %s\n", measure.c_str());
+    }
     return 0;
   }
   std::printf("\nBudgets missed:\n");

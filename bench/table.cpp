@@ -70,12 +70,12 @@ void Table::Print() const {
   for (const auto& row : rows_) print(cells(row));
 }
 
-std::vector<std::string> Table::Missed() const {
-  std::vector<std::string> missed;
+std::vector<std::string> Table::With(Verdict verdict) const {
+  std::vector<std::string> measures;
   for (const auto& row : rows_) {
-    if (row.verdict == Verdict::kMissed) missed.push_back(row.measure);
+    if (row.verdict == verdict) measures.push_back(row.measure);
   }
-  return missed;
+  return measures;
 }
 
 std::string Format(const char* format, double value) {

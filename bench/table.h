@@ -26,8 +26,9 @@ class Table {
   // A row that could not be measured at all counts as missed.
   void AddFailure(const std::string& measure, const std::string& why);
   void Print() const;
-  // The measures whose budgets were missed.
-  std::vector<std::string> Missed() const;
+  // The measures whose budgets were missed, or whose verdict is another.
+  std::vector<std::string> Missed() const { return With(Verdict::kMissed); }
+  std::vector<std::string> With(Verdict verdict) const;
 
  private:
   std::vector<Row> rows_;
