@@ -97,19 +97,25 @@ echo "== Windows tests under Wine"
 KOVIT_TEST_ALARM_PORT=COM5 KOVIT_TEST_RELAY_PORT=COM6 KOVIT_TEST_ALARM_INPUTS=$inputs \
   ctest --test-dir "$build" --output-on-failure
 
+# start_bundled PROGRAM TITLE: starts PROGRAM.exe from the bundle (which must run on its
+# own: no path to the build's DLLs), waits for its window titled TITLE (a pattern), brings
+# it to the front and sets `window` to it.
+start_bundled() {
+  env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
+    "$build/bundle/kovit-tester/$1.exe" </dev/null >"$work/$1.log" 2>&1 &
+  pids+=($!)
+  window=""
+  for _ in $(seq 300); do
+    window=$(xdotool search --name "$2" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "the window of $1 never showed"; cat "$work/$1.log"; exit 1; }
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+}
+
 echo "== kovit-tester.exe from the Windows bundle, under Wine on Xvfb"
-# The bundle must run on its own: no path to the build's DLLs.
 "$root/tools/windows/bundle.sh" "$build" >/dev/null
-env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" "$build/bundle/kovit-tester/kovit-tester.exe" \
-  </dev/null >"$work/tester.log" 2>&1 &
-pids+=($!)
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --name "KOVIT1 \+ KOVIT2" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "the tester's window never showed"; cat "$work/tester.log"; exit 1; }
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+start_bundled kovit-tester "KOVIT1 \+ KOVIT2"
 sleep 1
 shot() { [ -n "${KOVIT_SHOTS:-}" ] && "$KOVIT_SHOTS" "$work/../kovit-shot-$1.png" || true; }
 shot 1
@@ -175,16 +181,7 @@ prove_pair COM7 COM8 1 0 PASS
 prove_pair COM9 COM10 2 1 "channel 3 stuck at 0"
 
 echo "== kovit-station.exe from the Windows bundle, under Wine on Xvfb, on the jig simulator"
-env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" "$build/bundle/kovit-tester/kovit-station.exe" \
-  </dev/null >"$work/station.log" 2>&1 &
-pids+=($!)
-station=""
-for _ in $(seq 300); do
-  station=$(xdotool search --name "станция испытаний" 2>/dev/null | head -n 1) && [ -n "$station" ] && break
-  sleep 0.1
-done
-[ -n "$station" ] || { echo "the station's window never showed"; cat "$work/station.log"; exit 1; }
-xdotool windowactivate --sync "$station" 2>/dev/null || xdotool windowfocus --sync "$station"
+start_bundled kovit-station "станция испытаний"
 # A scanner types the number and Enter; the focus is in the serial entry from the start.
 for serial in KV1-WINE KV2-WINE; do
   xdotool type --delay 30 "$serial"
@@ -200,7 +197,7 @@ done
   [ -s "$work/station-store/results.sqlite" ] && ls "${record%.json}.pdf" >/dev/null || {
   echo "the station recorded no passing run"
   ls -la "$work/station-records" "$work/station-store" 2>&1
-  tail -n 20 "$work/station.log"
+  tail -n 20 "$work/kovit-station.log"
   exit 1
 }
 echo "station: $(basename "$record") PASS, with its page and its store"
