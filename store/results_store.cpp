@@ -116,7 +116,8 @@ std::unique_ptr<ResultsStore> ResultsStore::Open(const QString& where, QString* 
   }
   std::unique_ptr<ResultsStore> store(new ResultsStore(connection));
   if (!database.isValid()) {
-    *problem = "no Qt SQL driver for this store";
+    *problem =
+        "this build has no Qt SQL driver " + database.driverName() + " for the store " + where;
     return nullptr;
   }
   if (!database.open()) {

@@ -24,9 +24,9 @@ void Write(const QString& path, const QByteArray& bytes) {
 class Import : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    where_ = GetParam() ? qEnvironmentVariable("KOVIT_TEST_POSTGRES")
-                        : folder_.filePath("results.sqlite");
-    if (where_.isEmpty()) GTEST_SKIP() << "no PostgreSQL server: tools/test-postgres.sh";
+    std::string why_not;
+    where_ = GetParam() ? testing::TestPostgres(&why_not) : folder_.filePath("results.sqlite");
+    if (where_.isEmpty()) GTEST_SKIP() << why_not;
     if (GetParam()) testing::EmptyTheStore(where_);
     records_ = folder_.filePath("records");
     QDir().mkpath(records_);

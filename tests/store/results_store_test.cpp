@@ -27,10 +27,9 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
       where_ = folder_.filePath("results.sqlite");
       return;
     }
-    where_ = qEnvironmentVariable("KOVIT_TEST_POSTGRES");
-    if (where_.isEmpty()) {
-      GTEST_SKIP() << "no PostgreSQL server: start one with tools/test-postgres.sh";
-    }
+    std::string why_not;
+    where_ = testing::TestPostgres(&why_not);
+    if (where_.isEmpty()) GTEST_SKIP() << why_not;
     testing::EmptyTheStore(where_);
   }
 
