@@ -19,10 +19,13 @@
 #include "bench/probe_session.h"
 #include "bench/probes.h"
 #include "bench/proc_stats.h"
+#include "serial/module_protocol.h"
 #include "serial/port_list.h"
 #include "serial/posix_serial_device.h"
 #include "ui/application.h"
+#include "ui/channel_names.h"
 #include "ui/tform1.h"
+#include "ui/window_fonts.h"
 #include "ui/window_geometry.h"
 
 namespace kovit::bench {
@@ -121,13 +124,18 @@ int RunBareWindow(char* argv[]) {
 namespace {
 
 // The floor for a start-up: the tester's controls, of the same kinds, in the same places,
-// in the same face and with texts as long as theirs, and no logic, port or picture behind
-// them. What any Qt window with this many controls must do, and nothing of the tester's.
+// in the same fonts (the digits and the link in theirs) and with texts as long as theirs,
+// and no logic, port or picture behind them. What any Qt window with this many controls
+// must do, and nothing of the tester's.
 std::unique_ptr<QWidget> PlainControlsWindow() {
   auto window = std::make_unique<QWidget>();
   window->setFixedSize(ui::kClientWidth, ui::kClientHeight);
   window->setFont(QFont("MS Sans Serif"));
   std::map<QString, QWidget*> containers{{"Form1", window.get()}};
+  QStringList digits;
+  for (int channel = 1; channel <= protocol::kChannels; ++channel) {
+    digits << ui::AlarmDigitName(channel) << ui::RelayDigitName(channel);
+  }
   for (const auto& place : ui::WindowGeometry()) {
     if (place.name.startsWith("GroupBox")) {
       containers[place.name] = new QGroupBox(place.name + " 12345678", window.get());
@@ -155,6 +163,8 @@ std::unique_ptr<QWidget> PlainControlsWindow() {
       control = new QWidget(parent);
     } else {
       control = new QLabel(name, parent);
+      if (digits.contains(name)) control->setFont(ui::DigitFont(window->font()));
+      if (name == "Label20") control->setFont(ui::LinkFont(window->font()));
     }
     control->setObjectName(name);
     control->setGeometry(place.geometry);

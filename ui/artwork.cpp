@@ -51,7 +51,7 @@ QPixmap CheckMark(const QColor& stroke, const QColor& shadow, qreal ratio) {
 
 }  // namespace
 
-QPixmap Banner(qreal ratio) {
+QPixmap Banner(qreal ratio, const QFont& title, const QFont& subtitle) {
   QPixmap pixmap = Canvas({kBannerWidth, kBannerHeight}, ratio);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -62,16 +62,11 @@ QPixmap Banner(qreal ratio) {
   painter.fillRect(QRect(0, 0, kBannerWidth, kBannerHeight), sky);
   // Nothing here may look like a lamp: an operator reads a lamp as a state.
 
-  QFont title("DejaVu Sans");
-  title.setPixelSize(20);
-  title.setBold(true);
   painter.setFont(title);
   painter.setPen(Qt::white);
   painter.drawText(QRect(160, 0, 300, kBannerHeight), Qt::AlignVCenter | Qt::AlignLeft,
                    "KOVIT1 + KOVIT2");
 
-  QFont subtitle("DejaVu Sans");
-  subtitle.setPixelSize(12);
   painter.setFont(subtitle);
   painter.setPen(QColor(200, 220, 255));
   painter.drawText(QRect(360, 0, kBannerWidth - 370, kBannerHeight),
@@ -95,7 +90,9 @@ QPixmap ProgramIconPicture(int size) {
 
 QIcon ProgramIcon() {
   QIcon icon;
-  for (const int size : kProgramIconSizes) icon.addPixmap(ProgramIconPicture(size));
+  for (const int size : kProgramIconSizes) {
+    if (size <= kWindowIconLargest) icon.addPixmap(ProgramIconPicture(size));
+  }
   return icon;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 
@@ -11,13 +12,18 @@ namespace kovit::ui {
 // Pictures that go on a window take the window's device pixel ratio and are drawn at it,
 // so that they stay sharp on a scaled display instead of being stretched.
 
-// The banner across the top of the window, 583 x 40 logical pixels.
-QPixmap Banner(qreal ratio);
+// The banner across the top of the window, 583 x 40 logical pixels, its title and subtitle
+// lettered in the fonts given.
+QPixmap Banner(qreal ratio, const QFont& title, const QFont& subtitle);
 
 // The program icon, a lit lamp over a relay contact, in the sizes a desktop's icon theme
 // and Windows' Explorer ask for.
 inline constexpr int kProgramIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 QPixmap ProgramIconPicture(int size);
+// The window's icon: the sizes a title bar, a task bar and a window switcher ask for, up to
+// twice the usual at 200 % scale. The larger ones are drawn only for the icon files: on X
+// a window hands every size it has to the server when it is first shown.
+inline constexpr int kWindowIconLargest = 64;
 QIcon ProgramIcon();
 
 // The picture of a relay button: a check mark, 18 x 18 logical pixels, with its own

@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "core/texts.h"
 #include "ui/artwork.h"
@@ -14,36 +17,56 @@
 #include "ui/site.h"
 #include "ui/tform1.h"
 #include "ui/widgets/circle_lamp.h"
+#include "ui/window_fonts.h"
 #include "ui/window_geometry.h"
 
 namespace kovit::ui {
 
 namespace {
 
+// The window's plain labels, in the window's face, and the texts they open with.
+struct PlainLabel {
+  const char* name;
+  const char* text;
+};
+constexpr PlainLabel kPlainLabels[] = {
+    {"Label2", "Интервал опроса, мс:"}, {"Label19", "Состояние:"},
+    {"lPortAlarm", core::kPortClosed},  {"Label18", "Выбор реле:"},
+    {"Label21", "Состояние:"},          {"lPortRelay", core::kPortClosed},
+};
+
 // The window's face: "MS Sans Serif" at 11 px where the system has it. A stand-in is often
 // wider at the same size (Liberation Sans at 11 px runs "Состояние:" into "Порт открыт!"),
 // and a bitmap face may not scale at all, so the size steps down, and then the face gives
 // way to common scalable ones, until every text keeps inside its box with a pixel to spare.
-void FitWindowFont(QWidget& window) {
+// Chosen from the texts and their boxes before any control exists: a font set on the
+// window later goes to every control in it, which costs a start-up dearly.
+constexpr int kLargestPixels = 11;
+
+QFont FittingWindowFont() {
   for (const char* family : {"MS Sans Serif", "Tahoma", "Arial", "Liberation Sans"}) {
     QFont font(family);
-    for (int pixels = 11; pixels >= 8; --pixels) {
+    for (int pixels = kLargestPixels; pixels >= 8; --pixels) {
       font.setPixelSize(pixels);
-      window.setFont(font);
       const QFontMetrics metrics(font);
-      bool fits = true;
-      for (const QLabel* label : window.findChildren<QLabel*>()) {
-        // The digits over the lamps, the link and the banner have faces of their own.
-        if (label->font() != font || label->textFormat() == Qt::RichText) continue;
-        fits = fits && metrics.horizontalAdvance(label->text()) <= label->width() - 2;
-      }
-      if (fits) return;
+      const auto fits = [&](const PlainLabel& label) {
+        return metrics.horizontalAdvance(label.text) <= PlaceOf(label.name).geometry.width() - 2;
+      };
+      if (std::all_of(std::begin(kPlainLabels), std::end(kPlainLabels), fits)) return font;
     }
   }
   // Nothing fits: the classic face, as it was asked for.
   QFont font("MS Sans Serif");
-  font.setPixelSize(11);
-  window.setFont(font);
+  font.setPixelSize(kLargestPixels);
+  return font;
+}
+
+// The banner's lettering, in fonts the window draws in already (the digits' font, and the
+// face at the size tried first): each font a start-up loads costs it milliseconds.
+QPixmap WindowBanner(const QWidget& window) {
+  QFont subtitle = window.font();
+  subtitle.setPixelSize(kLargestPixels);
+  return Banner(window.devicePixelRatioF(), DigitFont(window.font()), subtitle);
 }
 
 // Names the control and puts it where the window's geometry table says.
@@ -58,16 +81,20 @@ QLabel* TextLabel(QWidget* parent, const QString& name, const QString& text) {
   return Place(new QLabel(text, parent), name);
 }
 
+QLabel* PlainTextLabel(QWidget* parent, const char* name) {
+  const auto* label =
+      std::find_if(std::begin(kPlainLabels), std::end(kPlainLabels),
+                   [&](const PlainLabel& plain) { return std::string_view(plain.name) == name; });
+  return TextLabel(parent, name, label->text);
+}
+
 // A lamp with its channel number drawn over it.
 CircleLamp* NumberedLamp(QWidget* parent, const QString& lamp_name, const QString& digit_name,
                          int channel) {
   auto* lamp = Place(new CircleLamp(parent), lamp_name);
 
   auto* digit = TextLabel(parent, digit_name, QString::number(channel));
-  QFont bold = digit->font();
-  bold.setPixelSize(16);
-  bold.setBold(true);
-  digit->setFont(bold);
+  digit->setFont(DigitFont(digit->font()));
   lamp->DrawOver(digit);
   return lamp;
 }
@@ -83,14 +110,14 @@ void TForm1::CreateControls() {
                  Qt::WindowCloseButtonHint);
   setFixedSize(kClientWidth, kClientHeight);
 
-  setFont(QFont("MS Sans Serif"));
+  setFont(FittingWindowFont());
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);
   setAutoFillBackground(true);
 
   Image1 = Place(new QLabel(this), "Image1");
-  Image1->setPixmap(Banner(devicePixelRatioF()));
+  Image1->setPixmap(WindowBanner(*this));
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   CreateSettingsGroup();
@@ -101,18 +128,14 @@ void TForm1::CreateControls() {
   Button2 = Place(new QPushButton("Выход", this), "Button2");
 
   // The host name as a link: the label reports the click, the window opens the address.
+  // Its font before its text: the text is laid out again on each change of either.
   Label20 = Place(new QLabel(this), "Label20");
-  Label20->setText(
-      QString("<a href=\"%1\" style=\"color: #0000ff;\">%2</a>").arg(SiteAddress, kSiteHostName));
+  Label20->setFont(LinkFont(Label20->font()));
   Label20->setTextFormat(Qt::RichText);
   Label20->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   Label20->setOpenExternalLinks(false);
-  QFont link = Label20->font();
-  link.setPixelSize(19);
-  link.setBold(true);
-  link.setItalic(true);
-  link.setUnderline(true);
-  Label20->setFont(link);
+  Label20->setText(
+      QString("<a href=\"%1\" style=\"color: #0000ff;\">%2</a>").arg(SiteAddress, kSiteHostName));
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
@@ -120,13 +143,12 @@ void TForm1::CreateControls() {
   Timer1->setInterval(500);
 
   SetKeyboardOrder();
-  FitWindowFont(*this);
 }
 
 void TForm1::CreateSettingsGroup() {
   GroupBox3 = Place(new QGroupBox("Настройки", this), "GroupBox3");
   bRefreshports = Place(new QPushButton("Обновить порты", GroupBox3), "bRefreshports");
-  Label2 = TextLabel(GroupBox3, "Label2", "Интервал опроса, мс:");
+  Label2 = PlainTextLabel(GroupBox3, "Label2");
   seInterval = Place(new IntervalBox(GroupBox3), "seInterval");
   seInterval->setRange(10, 100000);
   seInterval->setSingleStep(1);
@@ -136,9 +158,9 @@ void TForm1::CreateSettingsGroup() {
 void TForm1::CreateAlarmGroup() {
   GroupBox1 = Place(new QGroupBox("Внешние сигналы(аварии)", this), "GroupBox1");
   cbAlarmsPort = Place(new QComboBox(GroupBox1), "cbAlarmsPort");
-  Label19 = TextLabel(GroupBox1, "Label19", "Состояние:");
-  lPortAlarm = TextLabel(GroupBox1, "lPortAlarm", core::kPortClosed);
-  Label18 = TextLabel(GroupBox1, "Label18", "Выбор реле:");
+  Label19 = PlainTextLabel(GroupBox1, "Label19");
+  lPortAlarm = PlainTextLabel(GroupBox1, "lPortAlarm");
+  Label18 = PlainTextLabel(GroupBox1, "Label18");
   for (int input = 1; input <= protocol::kChannels; ++input) {
     sAlarm[input] = NumberedLamp(GroupBox1, AlarmLampName(input), AlarmDigitName(input), input);
     auto* selector = Place(new QComboBox(GroupBox1), AlarmSelectorName(input));
@@ -155,8 +177,8 @@ void TForm1::CreateAlarmGroup() {
 void TForm1::CreateRelayGroup() {
   GroupBox2 = Place(new QGroupBox("Управление реле", this), "GroupBox2");
   cbRelaysPort = Place(new QComboBox(GroupBox2), "cbRelaysPort");
-  Label21 = TextLabel(GroupBox2, "Label21", "Состояние:");
-  lPortRelay = TextLabel(GroupBox2, "lPortRelay", core::kPortClosed);
+  Label21 = PlainTextLabel(GroupBox2, "Label21");
+  lPortRelay = PlainTextLabel(GroupBox2, "lPortRelay");
   const QIcon check_mark = CheckMarkIcon(devicePixelRatioF());
   for (int relay = 1; relay <= protocol::kChannels; ++relay) {
     sRelay[relay] = NumberedLamp(GroupBox2, RelayLampName(relay), RelayDigitName(relay), relay);

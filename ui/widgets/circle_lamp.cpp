@@ -1,7 +1,10 @@
 #include "ui/widgets/circle_lamp.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
+#include <deque>
+#include <tuple>
 
 #include "ui/widgets/lamp_colours.h"
 
@@ -40,7 +43,10 @@ LampLook CircleLamp::CurrentLook() const {
   return look;
 }
 
-QPixmap CircleLamp::Draw(const LampLook& look) {
+namespace {
+
+// The circle alone, on the face around it: the same for every lamp of one size and colour.
+QPixmap DrawCircle(const LampLook& look) {
   QPixmap picture(look.size * look.ratio);
   picture.setDevicePixelRatio(look.ratio);
   picture.fill(QColor::fromRgba(look.face));
@@ -53,7 +59,47 @@ QPixmap CircleLamp::Draw(const LampLook& look) {
   const int diameter = std::min(width, height) - 1;
   painter.drawEllipse(
       QRectF((width - diameter) / 2.0, (height - diameter) / 2.0, diameter, diameter));
+  return picture;
+}
+
+// The circles drawn last, shared by all lamps: a window of sixteen grey lamps draws one
+// circle at start-up, not sixteen. Emptied before the application's end, as pictures must
+// not outlive it.
+class CircleCache {
+ public:
+  static QPixmap Circle(const LampLook& look) {
+    static CircleCache* cache = [] {
+      auto* made = new CircleCache;
+      qAddPostRoutine([] { cache->circles_.clear(); });
+      return made;
+    }();
+    return cache->Find(look);
+  }
+
+ private:
+  using Key = std::tuple<QRgb, QRgb, int, int, qreal>;
+  static constexpr std::size_t kKept = 8;
+
+  QPixmap Find(const LampLook& look) {
+    const Key key{look.colour, look.face, look.size.width(), look.size.height(), look.ratio};
+    for (const auto& [drawn, circle] : circles_) {
+      if (drawn == key) return circle;
+    }
+    if (circles_.size() == kKept) circles_.pop_front();
+    circles_.emplace_back(key, DrawCircle(look));
+    return circles_.back().second;
+  }
+
+  std::deque<std::pair<Key, QPixmap>> circles_;
+};
+
+}  // namespace
+
+QPixmap CircleLamp::Draw(const LampLook& look) {
+  // A copy of the shared circle, which the text below makes a picture of its own.
+  QPixmap picture = CircleCache::Circle(look);
   if (!look.text.isEmpty()) {
+    QPainter painter(&picture);
     painter.setFont(look.font);
     painter.setPen(QColor::fromRgba(look.ink));
     painter.drawText(look.text_place, look.alignment, look.text);
