@@ -407,7 +407,10 @@ int main(int argc, char* argv[]) {
       "X on Xvfb %s\n\n",
       CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN), system.sysname, system.release, rounds,
       setup.seconds, setup.display.c_str());
-  const Runs runs = Measure(setup, rounds, quick ? 2 : 3);
+  // Nine start-ups of each window a round: a start-up's time moves by a tenth from one to
+  // the next on a shared machine, and the median of three still moved a round's ratio by
+  // more than the budget's margin.
+  const Runs runs = Measure(setup, rounds, quick ? 2 : 9);
   Table table = BuildTable(runs);
   AddProductionRows(table, quick ? 3 : 9);
   table.Print();

@@ -1,9 +1,12 @@
 #include "ui/artwork.h"
 
 #include <QFont>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <map>
 
 #include "ui/widgets/lamp_colours.h"
 
@@ -88,12 +91,42 @@ QPixmap ProgramIconPicture(int size) {
   return pixmap;
 }
 
-QIcon ProgramIcon() {
-  QIcon icon;
-  for (const int size : kProgramIconSizes) {
-    if (size <= kWindowIconLargest) icon.addPixmap(ProgramIconPicture(size));
+namespace {
+
+// The program icon, drawn at a size only when that size is first asked for: a platform
+// that shows no window icon never draws one, and Windows asks for two sizes of the five.
+class ProgramIconEngine final : public QIconEngine {
+ public:
+  QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+    const int side = std::min(size.width(), size.height());
+    auto [place, new_size] = drawn_.try_emplace(side);
+    if (new_size) place->second = ProgramIconPicture(side);
+    return place->second;
   }
-  return icon;
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+  }
+
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (const int size : kProgramIconSizes) {
+      if (size <= kWindowIconLargest) sizes << QSize(size, size);
+    }
+    return sizes;
+  }
+
+  QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+  QString key() const override { return "kovit-program-icon"; }
+
+ private:
+  std::map<int, QPixmap> drawn_;
+};
+
+}  // namespace
+
+QIcon ProgramIcon() {
+  return QIcon(new ProgramIconEngine);
 }
 
 QIcon CheckMarkIcon(qreal ratio) {

@@ -20,9 +20,10 @@ QPixmap Banner(qreal ratio, const QFont& title, const QFont& subtitle);
 // and Windows' Explorer ask for.
 inline constexpr int kProgramIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 QPixmap ProgramIconPicture(int size);
-// The window's icon: the sizes a title bar, a task bar and a window switcher ask for, up to
-// twice the usual at 200 % scale. The larger ones are drawn only for the icon files: on X
-// a window hands every size it has to the server when it is first shown.
+// The window's icon: offers the sizes a title bar, a task bar and a window switcher ask
+// for, up to twice the usual at 200 % scale, and draws each when it is first asked for.
+// The larger sizes are for the icon files: on X a window hands every size it offers to the
+// server when it is first shown.
 inline constexpr int kWindowIconLargest = 64;
 QIcon ProgramIcon();
 

@@ -215,6 +215,16 @@ TEST_F(WindowLayout, PicturesAreDrawnAtTheDisplaysResolution) {
   const QPixmap mark =
       Control<QPushButton>("bbRelay1")->icon().pixmap(QSize(18, 18), ratio, QIcon::Normal);
   EXPECT_EQ(mark.size(), QSize(18, 18) * ratio);
+  // The window icon offers the sizes a desktop asks of a window and draws each at its own
+  // resolution, the lit lamp's red in its middle.
+  const QIcon icon = window_->windowIcon();
+  ASSERT_FALSE(icon.availableSizes().isEmpty());
+  for (const QSize size : icon.availableSizes()) {
+    const QImage drawn = icon.pixmap(size).toImage();
+    EXPECT_EQ(drawn.size(), size * ratio);
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() * 13 / 32).red(), 255)
+        << size.width();
+  }
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   const QImage lamp = Control("sAlarm1")->grab().toImage();
