@@ -1,5 +1,4 @@
 // The window's controls as tester state, for the logic.
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -97,8 +96,6 @@ void TForm1::SetPortLists(const std::vector<std::string>& ports) {
     list->clear();
     for (const auto& port : ports) list->addItem(QString::fromStdString(port));
     list->setCurrentIndex(-1);
-    // The list itself keeps its size; its drop-down widens to show whole port names.
-    list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 8);
   }
 }
 

@@ -316,6 +316,29 @@ TEST_F(WindowLayout, KeyboardOrderRunsThroughTheGroupsThenTheButtons) {
   EXPECT_EQ(actual, expected);
 }
 
+class WindowOnLongPortNames : public WindowTest {
+ protected:
+  ScriptedDevice device_;
+};
+
+// A port list keeps the size of its place; its drop-down widens to show whole port names,
+// as long as a USB adapter's stable name is. (Qt's list widens its drop-down to its items
+// when it opens.)
+TEST_F(WindowOnLongPortNames, DropDownsShowWholePortNames) {
+  const QString long_name = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  Open(device_, {"/dev/ttyUSB0", long_name.toStdString()});
+  for (const char* name : {"cbAlarmsPort", "cbRelaysPort"}) {
+    SCOPED_TRACE(name);
+    auto* list = Control<QComboBox>(name);
+    EXPECT_EQ(list->geometry(), ui::PlaceOf(name).geometry);
+    list->showPopup();
+    WAIT_UNTIL(list->view()->isVisible());
+    EXPECT_GT(list->view()->width(), list->view()->fontMetrics().horizontalAdvance(long_name));
+    list->hidePopup();
+    WAIT_UNTIL(!list->view()->isVisible());
+  }
+}
+
 TEST(WindowWithoutPorts, ShowsTwoEmptyListsAndNoMessage) {
   // A box raised while the window is made would hold the constructor in its own loop:
   // the watcher answers it, and the test counts it.
