@@ -35,14 +35,14 @@ constexpr PlainLabel kPlainLabels[] = {
     {"Label21", "Состояние:"},          {"lPortRelay", core::kPortClosed},
 };
 
+constexpr int kLargestPixels = 11;
+
 // The window's face: "MS Sans Serif" at 11 px where the system has it. A stand-in is often
 // wider at the same size (Liberation Sans at 11 px runs "Состояние:" into "Порт открыт!"),
 // and a bitmap face may not scale at all, so the size steps down, and then the face gives
 // way to common scalable ones, until every text keeps inside its box with a pixel to spare.
 // Chosen from the texts and their boxes before any control exists: a font set on the
 // window later goes to every control in it, which costs a start-up dearly.
-constexpr int kLargestPixels = 11;
-
 QFont FittingWindowFont() {
   for (const char* family : {"MS Sans Serif", "Tahoma", "Arial", "Liberation Sans"}) {
     QFont font(family);

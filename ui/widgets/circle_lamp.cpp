@@ -1,10 +1,8 @@
 #include "ui/widgets/circle_lamp.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
-#include <deque>
-#include <tuple>
+#include <QPixmapCache>
 
 #include "ui/widgets/lamp_colours.h"
 
@@ -62,42 +60,28 @@ QPixmap DrawCircle(const LampLook& look) {
   return picture;
 }
 
-// The circles drawn last, shared by all lamps: a window of sixteen grey lamps draws one
-// circle at start-up, not sixteen. Emptied before the application's end, as pictures must
-// not outlive it.
-class CircleCache {
- public:
-  static QPixmap Circle(const LampLook& look) {
-    static CircleCache* cache = [] {
-      auto* made = new CircleCache;
-      qAddPostRoutine([] { cache->circles_.clear(); });
-      return made;
-    }();
-    return cache->Find(look);
+// The circle through Qt's pixmap cache, shared by every lamp of one size, colour and face:
+// a window of sixteen grey lamps draws one circle at start-up, not sixteen.
+QPixmap Circle(const LampLook& look) {
+  const QString key = QString("kovit-lamp-circle-%1-%2-%3x%4@%5")
+                          .arg(look.colour)
+                          .arg(look.face)
+                          .arg(look.size.width())
+                          .arg(look.size.height())
+                          .arg(look.ratio);
+  QPixmap circle;
+  if (!QPixmapCache::find(key, &circle)) {
+    circle = DrawCircle(look);
+    QPixmapCache::insert(key, circle);
   }
-
- private:
-  using Key = std::tuple<QRgb, QRgb, int, int, qreal>;
-  static constexpr std::size_t kKept = 8;
-
-  QPixmap Find(const LampLook& look) {
-    const Key key{look.colour, look.face, look.size.width(), look.size.height(), look.ratio};
-    for (const auto& [drawn, circle] : circles_) {
-      if (drawn == key) return circle;
-    }
-    if (circles_.size() == kKept) circles_.pop_front();
-    circles_.emplace_back(key, DrawCircle(look));
-    return circles_.back().second;
-  }
-
-  std::deque<std::pair<Key, QPixmap>> circles_;
-};
+  return circle;
+}
 
 }  // namespace
 
 QPixmap CircleLamp::Draw(const LampLook& look) {
   // A copy of the shared circle, which the text below makes a picture of its own.
-  QPixmap picture = CircleCache::Circle(look);
+  QPixmap picture = Circle(look);
   if (!look.text.isEmpty()) {
     QPainter painter(&picture);
     painter.setFont(look.font);
