@@ -1,13 +1,12 @@
 #include "page/unit_page.h"
 
+#include <QBuffer>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTimeZone>
 
-#include "production/diagnosis.h"
-#include "production/matrix.h"
+#include "record/matrix.h"
 
 namespace kovit::page {
 
@@ -80,7 +79,7 @@ double Header(QPainter& p, const production::RunRecord& r, double y) {
       {"Started", When(result.started)},
       {"Duration",
        QString("%1 s, pattern set %2").arg(seconds, 0, 'f', 2).arg(Name(r.setup.patterns))},
-      {"Program", "kovit-production-test " + QString::fromStdString(r.program_version)},
+      {"Program", "kovit-production-test " + QString::fromStdString(r.program.version)},
   };
   p.setFont(Face(9));
   for (const auto& [label, value] : lines) {
@@ -136,7 +135,7 @@ double Steps(QPainter& p, const production::RunRecord& r, double y) {
   for (const production::StepResult& step : r.result.steps) {
     QString result = step.confirmed ? "pass" : "FAIL";
     for (int c = 0; c < protocol::kChannels; ++c) {
-      const auto verdict = production::Verdict(step, c, r.setup.limits);
+      const auto verdict = step.channels[c].verdict;
       if (verdict != production::ChannelVerdict::kPass && step.confirmed) {
         result = QString("%1 on input %2").arg(production::Name(verdict)).arg(c + 1);
         break;
@@ -236,18 +235,21 @@ bool DrawUnitPage(const production::RunRecord& record, QPaintDevice& device) {
   return p.end();
 }
 
-std::optional<QString> WriteUnitPage(const production::RunRecord& record, const QString& path) {
+Expected<QByteArray> UnitPagePdf(const production::RunRecord& record) {
+  QByteArray bytes;
   {
-    QPdfWriter pdf(path);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setTitle("kovit-production-test " + QString::fromStdString(record.alarm_serial) + " + " +
                  QString::fromStdString(record.relay_serial));
     pdf.setCreator("kovit-production-test");
-    if (!DrawUnitPage(record, pdf)) return "cannot write " + path;
+    if (!DrawUnitPage(record, pdf)) return Error{"cannot draw the page of run " + record.id};
   }
-  if (QFileInfo(path).size() == 0) return "cannot write " + path;
-  return std::nullopt;
+  if (bytes.isEmpty()) return Error{"cannot draw the page of run " + record.id};
+  return bytes;
 }
 
 }  // namespace kovit::page

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPaintDevice>
-#include <QString>
-#include <optional>
 
-#include "production/record.h"
+#include "record/expected.h"
+#include "record/run_record.h"
 
 namespace kovit::page {
 
@@ -16,7 +16,7 @@ namespace kovit::page {
 // the device would not be drawn on (a printer that is not there).
 bool DrawUnitPage(const production::RunRecord& record, QPaintDevice& page);
 
-// The page as a PDF at `path`; what went wrong, or nothing.
-std::optional<QString> WriteUnitPage(const production::RunRecord& record, const QString& path);
+// The page as a PDF, whole in memory, for a caller to write where it belongs.
+Expected<QByteArray> UnitPagePdf(const production::RunRecord& record);
 
 }  // namespace kovit::page

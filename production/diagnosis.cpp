@@ -4,28 +4,6 @@
 
 namespace kovit::production {
 
-const char* Name(FaultKind kind) {
-  switch (kind) {
-    case FaultKind::kStuckAt0:
-      return "stuck_at_0";
-    case FaultKind::kStuckAt1:
-      return "stuck_at_1";
-    case FaultKind::kBridgedOr:
-      return "bridged_or";
-    case FaultKind::kBridgedAnd:
-      return "bridged_and";
-    case FaultKind::kSwapped:
-      return "swapped";
-    case FaultKind::kWrongReading:
-      return "wrong_reading";
-    case FaultKind::kSlow:
-      return "slow";
-    case FaultKind::kChattering:
-      return "chattering";
-  }
-  return "unknown";
-}
-
 namespace {
 
 using Column = std::vector<bool>;
@@ -144,20 +122,6 @@ ChannelVerdict Verdict(const StepResult& step, int c, const Limits& limits) {
   return ChannelVerdict::kPass;
 }
 
-const char* Name(ChannelVerdict verdict) {
-  switch (verdict) {
-    case ChannelVerdict::kPass:
-      return "pass";
-    case ChannelVerdict::kWrong:
-      return "fail";
-    case ChannelVerdict::kSlow:
-      return "slow";
-    case ChannelVerdict::kChattering:
-      return "chatter";
-  }
-  return "fail";
-}
-
 std::vector<Fault> Diagnose(const std::vector<StepResult>& steps, const Limits& limits) {
   const Columns columns = Gather(steps);
   std::vector<Fault> faults;
@@ -200,33 +164,6 @@ std::vector<Fault> Diagnose(const std::vector<StepResult>& steps, const Limits& 
     }
   }
   return faults;
-}
-
-const char* Name(KnownGood side) {
-  switch (side) {
-    case KnownGood::kAlarm:
-      return "alarm";
-    case KnownGood::kRelay:
-      return "relay";
-    case KnownGood::kNone:
-      break;
-  }
-  return "";
-}
-
-std::string FaultLocation(KnownGood known_good) {
-  switch (known_good) {
-    case KnownGood::kAlarm:
-      return "the alarm module is known to be good: the fault sits in the relay module or the "
-             "jig";
-    case KnownGood::kRelay:
-      return "the relay module is known to be good: the fault sits in the alarm module or the "
-             "jig";
-    case KnownGood::kNone:
-      break;
-  }
-  return "a loopback cannot tell whether the fault sits in the relay module, the alarm module "
-         "or the jig";
 }
 
 }  // namespace kovit::production

@@ -1,5 +1,7 @@
 #include "production/loopback_run.h"
 
+#include <QDateTime>
+#include <QTimeZone>
 #include <algorithm>
 #include <array>
 #include <thread>
@@ -9,20 +11,6 @@
 #include "serial/system_serial.h"
 
 namespace kovit::production {
-
-const char* Name(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kPass:
-      return "PASS";
-    case Outcome::kFail:
-      return "FAIL";
-    case Outcome::kError:
-      return "ERROR";
-    case Outcome::kAborted:
-      return "ABORTED";
-  }
-  return "ERROR";
-}
 
 namespace {
 
@@ -42,6 +30,8 @@ class Run {
 
   RunResult Go() {
     result_.started = std::chrono::system_clock::now();
+    result_.utc_offset_s = QDateTime::currentDateTime().offsetFromUtc();
+    result_.zone = QTimeZone::systemTimeZoneId().toStdString();
     if (Open()) {
       Sequence();
       SwitchEverythingOff();
@@ -254,6 +244,11 @@ class Run {
   }
 
   void Judge() {
+    for (StepResult& step : result_.steps) {
+      for (int c = 0; c < protocol::kChannels; ++c) {
+        step.channels[c].verdict = Verdict(step, c, setup_.limits);
+      }
+    }
     if (result_.error) {
       result_.outcome = Outcome::kError;
       return;

@@ -4,18 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "production/run_result.h"
+#include "record/run_record.h"
 #include "serial/serial_device.h"
 
 namespace kovit::production {
-
-struct JigSetup {
-  std::string alarm_port;
-  std::string relay_port;
-  Wiring wiring;
-  PatternSet patterns = PatternSet::kFull;
-  Limits limits;
-};
 
 // Called after each step, with how many there are in all.
 using StepReport = std::function<void(const StepResult& step, int total)>;

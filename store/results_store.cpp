@@ -5,70 +5,151 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTimeZone>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
+#include <functional>
 #include <map>
+
+#include "store/step_columns.h"
 
 namespace kovit::store {
 
 namespace {
 
-// Each version's statements, applied in order to bring a store from the version before.
-// SQL both SQLite and PostgreSQL take as it is.
-const std::vector<std::vector<const char*>>& Migrations() {
-  static const std::vector<std::vector<const char*>> migrations = {
+using production::RunRecord;
+
+// The schema's versions: each brings a store from the version before, in statements that
+// SQLite and PostgreSQL both take as they are, and where rows must be reshaped, in code.
+struct Migration {
+  std::vector<const char*> before;
+  std::function<Done(QSqlDatabase&)> reshape;
+  std::vector<const char*> after;
+};
+
+Done PackMeasurements(QSqlDatabase& database);
+
+const std::vector<Migration>& Migrations() {
+  static const std::vector<Migration> migrations = {
       // 1: runs, their steps, the measurements per step and input, the faults named.
-      {"CREATE TABLE kovit_schema (version INTEGER NOT NULL)",
-       "CREATE TABLE runs (id VARCHAR(64) PRIMARY KEY, alarm_serial VARCHAR(64) NOT NULL, "
-       "relay_serial VARCHAR(64) NOT NULL, known_good VARCHAR(8) NOT NULL, station TEXT NOT NULL, "
-       "operator_name TEXT NOT NULL, program_version TEXT NOT NULL, patterns VARCHAR(8) NOT NULL, "
-       "started_utc VARCHAR(40) NOT NULL, started_local VARCHAR(40) NOT NULL, "
-       "ended_utc VARCHAR(40) NOT NULL, outcome VARCHAR(8) NOT NULL, first_failing_step INTEGER, "
-       "error_where TEXT, error_text TEXT, error_code INTEGER, settle_limit_ms INTEGER NOT NULL, "
-       "confirm_reads INTEGER NOT NULL, step_limit_ms INTEGER NOT NULL, "
-       "reply_timeout_ms INTEGER NOT NULL, resolution_ms DOUBLE PRECISION NOT NULL)",
-       "CREATE TABLE steps (run_id VARCHAR(64) NOT NULL REFERENCES runs (id), "
-       "step_index INTEGER NOT NULL, relays INTEGER NOT NULL, expected INTEGER NOT NULL, "
-       "read_inputs INTEGER, polls INTEGER NOT NULL, replies INTEGER NOT NULL, "
-       "confirmed INTEGER NOT NULL, settle_ms DOUBLE PRECISION, "
-       "duration_ms DOUBLE PRECISION NOT NULL, PRIMARY KEY (run_id, step_index))",
-       "CREATE TABLE measurements (run_id VARCHAR(64) NOT NULL, step_index INTEGER NOT NULL, "
-       "input INTEGER NOT NULL, expected INTEGER NOT NULL, read_level INTEGER NOT NULL, "
-       "settle_ms DOUBLE PRECISION, chatter INTEGER NOT NULL, result VARCHAR(8) NOT NULL, "
-       "PRIMARY KEY (run_id, step_index, input), "
-       "FOREIGN KEY (run_id, step_index) REFERENCES steps (run_id, step_index))",
-       "CREATE TABLE faults (run_id VARCHAR(64) NOT NULL REFERENCES runs (id), "
-       "ordinal INTEGER NOT NULL, kind VARCHAR(16) NOT NULL, channel INTEGER NOT NULL, "
-       "other INTEGER NOT NULL, first_step INTEGER NOT NULL, text TEXT NOT NULL, "
-       "PRIMARY KEY (run_id, ordinal))",
-       "INSERT INTO kovit_schema (version) VALUES (1)"},
+      {{"CREATE TABLE kovit_schema (version INTEGER NOT NULL)",
+        "CREATE TABLE runs (id VARCHAR(64) PRIMARY KEY, alarm_serial VARCHAR(64) NOT NULL, "
+        "relay_serial VARCHAR(64) NOT NULL, known_good VARCHAR(8) NOT NULL, station TEXT NOT NULL, "
+        "operator_name TEXT NOT NULL, program_version TEXT NOT NULL, patterns VARCHAR(8) NOT NULL, "
+        "started_utc VARCHAR(40) NOT NULL, started_local VARCHAR(40) NOT NULL, "
+        "ended_utc VARCHAR(40) NOT NULL, outcome VARCHAR(8) NOT NULL, first_failing_step INTEGER, "
+        "error_where TEXT, error_text TEXT, error_code INTEGER, settle_limit_ms INTEGER NOT NULL, "
+        "confirm_reads INTEGER NOT NULL, step_limit_ms INTEGER NOT NULL, "
+        "reply_timeout_ms INTEGER NOT NULL, resolution_ms DOUBLE PRECISION NOT NULL)",
+        "CREATE TABLE steps (run_id VARCHAR(64) NOT NULL REFERENCES runs (id), "
+        "step_index INTEGER NOT NULL, relays INTEGER NOT NULL, expected INTEGER NOT NULL, "
+        "read_inputs INTEGER, polls INTEGER NOT NULL, replies INTEGER NOT NULL, "
+        "confirmed INTEGER NOT NULL, settle_ms DOUBLE PRECISION, "
+        "duration_ms DOUBLE PRECISION NOT NULL, PRIMARY KEY (run_id, step_index))",
+        "CREATE TABLE measurements (run_id VARCHAR(64) NOT NULL, step_index INTEGER NOT NULL, "
+        "input INTEGER NOT NULL, expected INTEGER NOT NULL, read_level INTEGER NOT NULL, "
+        "settle_ms DOUBLE PRECISION, chatter INTEGER NOT NULL, result VARCHAR(8) NOT NULL, "
+        "PRIMARY KEY (run_id, step_index, input), "
+        "FOREIGN KEY (run_id, step_index) REFERENCES steps (run_id, step_index))",
+        "CREATE TABLE faults (run_id VARCHAR(64) NOT NULL REFERENCES runs (id), "
+        "ordinal INTEGER NOT NULL, kind VARCHAR(16) NOT NULL, channel INTEGER NOT NULL, "
+        "other INTEGER NOT NULL, first_step INTEGER NOT NULL, text TEXT NOT NULL, "
+        "PRIMARY KEY (run_id, ordinal))",
+        "INSERT INTO kovit_schema (version) VALUES (1)"},
+       {},
+       {}},
       // 2: where each run's record file is, and the look-ups the window makes on every scan.
-      {"ALTER TABLE runs ADD COLUMN record_path TEXT",
-       "CREATE INDEX runs_by_alarm_serial ON runs (alarm_serial)",
-       "CREATE INDEX runs_by_relay_serial ON runs (relay_serial)",
-       "CREATE INDEX runs_by_day ON runs (started_local)", "UPDATE kovit_schema SET version = 2"},
+      {{"ALTER TABLE runs ADD COLUMN record_path TEXT",
+        "CREATE INDEX runs_by_alarm_serial ON runs (alarm_serial)",
+        "CREATE INDEX runs_by_relay_serial ON runs (relay_serial)",
+        "CREATE INDEX runs_by_day ON runs (started_local)", "UPDATE kovit_schema SET version = 2"},
+       {},
+       {}},
+      // 3: the station's local day as a column of its own that an index serves; what a
+      // quality engineer traces a unit by; a step's eight measurements in the step's row
+      // (a third of the size); the newest runs found by an index.
+      {{"ALTER TABLE runs ADD COLUMN started_day VARCHAR(10)",
+        "UPDATE runs SET started_day = substr(started_local, 1, 10)",
+        "ALTER TABLE runs ADD COLUMN jig TEXT", "ALTER TABLE runs ADD COLUMN lot TEXT",
+        "ALTER TABLE runs ADD COLUMN alarm_revision TEXT",
+        "ALTER TABLE runs ADD COLUMN relay_revision TEXT",
+        "ALTER TABLE runs ADD COLUMN program_commit TEXT",
+        "ALTER TABLE steps ADD COLUMN channel_settle_us TEXT",
+        "ALTER TABLE steps ADD COLUMN channel_chatter TEXT",
+        "ALTER TABLE steps ADD COLUMN channel_results TEXT"},
+       PackMeasurements,
+       {"DROP TABLE measurements", "DROP INDEX runs_by_day",
+        "CREATE INDEX runs_by_local_day ON runs (started_day)",
+        "CREATE INDEX runs_by_start ON runs (started_utc)", "UPDATE kovit_schema SET version = 3"}},
   };
   return migrations;
 }
 
-QString Iso(std::chrono::system_clock::time_point at, bool local) {
-  const QDateTime utc = QDateTime::fromMSecsSinceEpoch(
-      std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count(),
-      QTimeZone::utc());
-  return (local ? utc.toLocalTime() : utc).toString(Qt::ISODateWithMs);
+Error Failed(const QString& doing, const QSqlQuery& query) {
+  return Error{doing + ": " + query.lastError().text()};
+}
+
+// Moves each step's eight measurement rows into its own row.
+Done PackMeasurements(QSqlDatabase& database) {
+  QSqlQuery read(database);
+  read.setForwardOnly(true);
+  if (!read.exec("SELECT run_id, step_index, input, settle_ms, chatter, result "
+                 "FROM measurements ORDER BY run_id, step_index, input")) {
+    return Failed("cannot read the measurements", read);
+  }
+  std::map<std::pair<QString, int>, StepColumns> steps;
+  while (read.next()) {
+    const int input = read.value(2).toInt();
+    if (input < 1 || input > protocol::kChannels) continue;
+    production::ChannelMeasurement& m =
+        steps[{read.value(0).toString(), read.value(1).toInt()}].channels[input - 1];
+    if (!read.value(3).isNull()) {
+      m.settle = production::Micros(qRound64(read.value(3).toDouble() * 1000));
+    }
+    m.chatter = read.value(4).toInt();
+    m.verdict =
+        production::Named<production::ChannelVerdict>(read.value(5).toString().toStdString())
+            .value_or(production::ChannelVerdict::kWrong);
+  }
+  QSqlQuery write(database);
+  write.prepare(
+      "UPDATE steps SET channel_settle_us = ?, channel_chatter = ?, channel_results = ? "
+      "WHERE run_id = ? AND step_index = ?");
+  for (const auto& [key, columns] : steps) {
+    write.addBindValue(columns.Settles());
+    write.addBindValue(columns.Chatters());
+    write.addBindValue(columns.Results());
+    write.addBindValue(key.first);
+    write.addBindValue(key.second);
+    if (!write.exec()) return Failed("cannot move the measurements", write);
+  }
+  return {};
+}
+
+QString Iso(std::chrono::system_clock::time_point at, int offset_s) {
+  return QDateTime::fromMSecsSinceEpoch(
+             std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count(),
+             QTimeZone::utc())
+      .toOffsetFromUtc(offset_s)
+      .toString(Qt::ISODateWithMs);
 }
 
 QVariant Ms(const std::optional<production::Micros>& time) {
   return time ? QVariant(time->count() / 1000.0) : QVariant();
 }
 
-QString Why(const QSqlQuery& query) {
-  return query.lastError().text();
+QVariant Text(const std::string& text) {
+  return QString::fromStdString(text);
 }
 
-std::vector<RunSummary> Summaries(QSqlQuery& query) {
+bool IsPostgres(const QSqlDatabase& database) {
+  return database.driverName() == "QPSQL";
+}
+
+Expected<std::vector<RunSummary>> Summaries(QSqlQuery& query) {
+  if (!query.exec()) return Failed("cannot read the runs", query);
   std::vector<RunSummary> runs;
   while (query.next()) {
     runs.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
@@ -82,23 +163,25 @@ constexpr const char* kSummaryColumns =
     "SELECT id, alarm_serial, relay_serial, station, outcome, started_local, record_path "
     "FROM runs ";
 
+// Any number, the same for every program that upgrades a store: the key of the lock under
+// which a PostgreSQL store's schema is made or brought up to date.
+constexpr qint64 kSchemaLock = 0x4B4F5649;
+
 }  // namespace
 
-std::unique_ptr<ResultsStore> ResultsStore::Open(const QString& where, QString* problem,
-                                                 int up_to) {
+Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where, Mode mode,
+                                                           int up_to) {
   const QString connection = "kovit-store-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
   QSqlDatabase database;
   if (where.startsWith("postgresql://") || where.startsWith("postgres://")) {
     const QUrl address(where);
     if (!address.isValid() || address.path().size() < 2) {
-      *problem = "not a postgresql://user@host:port/database address: " + where;
-      return nullptr;
+      return Error{"not a postgresql://user@host:port/database address: " + where};
     }
     if (!address.password().isEmpty()) {
-      *problem =
+      return Error{
           "the address holds a password: give it through the server's password file "
-          "(~/.pgpass) or PGPASSWORD instead, never on the command line";
-      return nullptr;
+          "(~/.pgpass) or PGPASSWORD instead, never on the command line"};
     }
     database = QSqlDatabase::addDatabase("QPSQL", connection);
     database.setHostName(address.host());
@@ -106,29 +189,39 @@ std::unique_ptr<ResultsStore> ResultsStore::Open(const QString& where, QString* 
     database.setDatabaseName(address.path().mid(1));
     database.setUserName(address.userName());
   } else {
-    if (where.isEmpty()) {
-      *problem = "no store named";
-      return nullptr;
+    if (where.isEmpty()) return Error{"no store named"};
+    const QFileInfo file(where);
+    if (mode == Mode::kExisting && !file.isFile()) {
+      return Error{"there is no store " + QDir::toNativeSeparators(where)};
     }
-    QDir().mkpath(QFileInfo(where).absolutePath());
+    if (mode == Mode::kCreate && !QDir().mkpath(file.absolutePath())) {
+      return Error{"cannot make the store's folder " +
+                   QDir::toNativeSeparators(file.absolutePath())};
+    }
     database = QSqlDatabase::addDatabase("QSQLITE", connection);
     database.setDatabaseName(where);
   }
-  std::unique_ptr<ResultsStore> store(new ResultsStore(connection));
+  // From here the connection is the store's, and goes with it.
+  std::unique_ptr<ResultsStore> store(new ResultsStore(connection, where));
   if (!database.isValid()) {
-    *problem =
-        "this build has no Qt SQL driver " + database.driverName() + " for the store " + where;
-    return nullptr;
+    return Error{"this build has no Qt SQL driver " + database.driverName() + " for the store " +
+                 where};
   }
   if (!database.open()) {
-    *problem = "cannot open the store " + where + ": " + database.lastError().text();
-    return nullptr;
+    return Error{"cannot open the store " + where + ": " + database.lastError().text()};
   }
-  if (database.driverName() == "QSQLITE") {
+  if (!IsPostgres(database)) {
     QSqlQuery pragma(database);
-    pragma.exec("PRAGMA foreign_keys = ON");
+    if (!pragma.exec("PRAGMA foreign_keys = ON")) {
+      return Failed("cannot open the store " + where, pragma);
+    }
   }
-  if (!store->Upgrade(up_to, problem)) return nullptr;
+  if (mode == Mode::kExisting) {
+    const auto version = store->SchemaVersion();
+    if (!version) return version.error();
+    if (*version == 0) return Error{where + " is no results store"};
+  }
+  if (const Done upgraded = store->Upgrade(up_to); !upgraded) return upgraded.error();
   return store;
 }
 
@@ -144,102 +237,164 @@ QSqlDatabase ResultsStore::Database() const {
   return QSqlDatabase::database(connection_, false);
 }
 
-int ResultsStore::SchemaVersion() {
-  QSqlQuery query(Database());
-  if (!query.exec("SELECT version FROM kovit_schema") || !query.next()) return 0;
-  return query.value(0).toInt();
-}
-
-bool ResultsStore::Upgrade(int up_to, QString* problem) {
+Expected<int> ResultsStore::SchemaVersion() {
   QSqlDatabase database = Database();
-  const int from = database.tables().contains("kovit_schema") ? SchemaVersion() : 0;
-  if (from > kSchemaVersion) {
-    *problem = QString("the store has schema version %1, newer than this program's %2")
-                   .arg(from)
-                   .arg(kSchemaVersion);
-    return false;
-  }
-  for (int version = from + 1; version <= up_to; ++version) {
-    database.transaction();
-    for (const char* statement : Migrations()[version - 1]) {
-      QSqlQuery query(database);
-      if (!query.exec(statement)) {
-        *problem =
-            QString("cannot bring the store to schema version %1: %2").arg(version).arg(Why(query));
-        database.rollback();
-        return false;
-      }
+  QSqlQuery query(database);
+  // A store that has no version table yet has no schema: version 0.
+  if (!database.tables().contains("kovit_schema")) {
+    if (database.lastError().isValid()) {
+      return Error{"cannot read the store " + where_ + ": " + database.lastError().text()};
     }
-    if (!database.commit()) {
-      *problem = "cannot bring the store up to date: " + database.lastError().text();
-      return false;
+    // SQLite lists no tables of a file that is not a database: ask it once to be sure.
+    if (!IsPostgres(database) && !query.exec("SELECT 1 FROM sqlite_master LIMIT 1")) {
+      return Failed("cannot read the store " + where_, query);
     }
+    return 0;
   }
-  return true;
+  if (!query.exec("SELECT version FROM kovit_schema")) {
+    return Failed("cannot read the store's schema version", query);
+  }
+  return query.next() ? query.value(0).toInt() : 0;
 }
 
-ResultsStore::Added ResultsStore::Add(const production::RunRecord& record,
-                                      const QString& record_path, QString* problem) {
+bool ResultsStore::Reachable() {
+  QSqlQuery query(Database());
+  return query.exec("SELECT 1");
+}
+
+Done ResultsStore::Upgrade(int up_to) {
+  QSqlDatabase database = Database();
+  const auto seen = SchemaVersion();
+  if (!seen) return seen.error();
+  if (*seen > kSchemaVersion) {
+    return Error{QString("the store has schema version %1, newer than this program's %2")
+                     .arg(*seen)
+                     .arg(kSchemaVersion)};
+  }
+  if (*seen >= up_to) return {};
+  // Every program that meets an old or new store at once waits for the first to bring it
+  // up to date, then finds it done.
+  QSqlQuery lock(database);
+  const bool locked =
+      IsPostgres(database)
+          ? lock.exec("BEGIN") &&
+                lock.exec(QString("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock))
+          : lock.exec("BEGIN IMMEDIATE");
+  if (!locked) return Failed("cannot bring the store up to date", lock);
+  const auto rollback = [&](Error why) -> Done {
+    QSqlQuery(database).exec("ROLLBACK");
+    return why;
+  };
+  const auto from = SchemaVersion();
+  if (!from) return rollback(from.error());
+  for (int version = *from + 1; version <= up_to; ++version) {
+    const Migration& migration = Migrations()[version - 1];
+    const auto run = [&](const std::vector<const char*>& statements) -> Done {
+      for (const char* statement : statements) {
+        QSqlQuery query(database);
+        if (!query.exec(statement)) {
+          return Failed(QString("cannot bring the store to schema version %1").arg(version), query);
+        }
+      }
+      return {};
+    };
+    if (const Done done = run(migration.before); !done) return rollback(done.error());
+    if (migration.reshape) {
+      if (const Done done = migration.reshape(database); !done) return rollback(done.error());
+    }
+    if (const Done done = run(migration.after); !done) return rollback(done.error());
+  }
+  QSqlQuery commit(database);
+  if (!commit.exec("COMMIT")) return rollback(Failed("cannot bring the store up to date", commit));
+  return {};
+}
+
+Expected<ResultsStore::Added> ResultsStore::Add(const RunRecord& record,
+                                                const QString& record_path) {
+  const auto added = AddAll({{record, record_path}});
+  if (!added) return added.error();
+  return added->front();
+}
+
+Expected<std::vector<ResultsStore::Added>> ResultsStore::AddAll(const std::vector<RecordAt>& runs) {
   QSqlDatabase database = Database();
   if (!database.transaction()) {
-    *problem = database.lastError().text();
-    return Added::kFailed;
+    return Error{"cannot begin adding to the store: " + database.lastError().text()};
   }
-  const auto fail = [&](const QSqlQuery& query) {
-    *problem = Why(query);
+  std::vector<Added> added;
+  for (const RecordAt& run : runs) {
+    const auto one = AddOne(run.record, run.path);
+    if (!one) {
+      database.rollback();
+      return one.error();
+    }
+    added.push_back(*one);
+  }
+  if (!database.commit()) {
+    const Error why{"cannot commit the runs to the store: " + database.lastError().text()};
     database.rollback();
-    return Added::kFailed;
-  };
+    return why;
+  }
+  return added;
+}
+
+Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
+                                                   const QString& record_path) {
+  QSqlDatabase database = Database();
   const production::RunResult& result = record.result;
   const production::Limits& limits = record.setup.limits;
+  const QString started_local = Iso(result.started, result.utc_offset_s);
   QSqlQuery run(database);
   run.prepare(
       "INSERT INTO runs (id, alarm_serial, relay_serial, known_good, station, operator_name, "
       "program_version, patterns, started_utc, started_local, ended_utc, outcome, "
       "first_failing_step, error_where, error_text, error_code, settle_limit_ms, confirm_reads, "
-      "step_limit_ms, reply_timeout_ms, resolution_ms, record_path) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+      "step_limit_ms, reply_timeout_ms, resolution_ms, record_path, started_day, jig, lot, "
+      "alarm_revision, relay_revision, program_commit) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
       "ON CONFLICT (id) DO NOTHING");
-  for (const QVariant& value :
-       {QVariant(record.id),
-        QVariant(QString::fromStdString(record.alarm_serial)),
-        QVariant(QString::fromStdString(record.relay_serial)),
-        QVariant(production::Name(record.known_good)),
-        QVariant(QString::fromStdString(record.station)),
-        QVariant(QString::fromStdString(record.operator_name)),
-        QVariant(QString::fromStdString(record.program_version)),
-        QVariant(production::Name(record.setup.patterns)),
-        QVariant(Iso(result.started, false)),
-        QVariant(Iso(result.started, true)),
-        QVariant(Iso(result.ended, false)),
-        QVariant(production::Name(result.outcome)),
-        result.first_failing_step ? QVariant(result.first_failing_step) : QVariant(),
-        result.error ? QVariant(QString::fromStdString(result.error->where)) : QVariant(),
-        result.error ? QVariant(QString::fromStdString(result.error->text)) : QVariant(),
-        result.error ? QVariant(result.error->code) : QVariant(),
-        QVariant(static_cast<int>(limits.settle.count())),
-        QVariant(limits.confirm_reads),
-        QVariant(static_cast<int>(limits.step.count())),
-        QVariant(static_cast<int>(limits.reply.count())),
-        QVariant(result.resolution.count() / 1000.0),
-        QVariant(record_path)}) {
+  for (const QVariant& value : {
+           QVariant(record.id),
+           Text(record.alarm_serial),
+           Text(record.relay_serial),
+           QVariant(production::Name(record.known_good)),
+           Text(record.station),
+           Text(record.operator_name),
+           Text(record.program.version),
+           QVariant(production::Name(record.setup.patterns)),
+           QVariant(Iso(result.started, 0)),
+           QVariant(started_local),
+           QVariant(Iso(result.ended, 0)),
+           QVariant(production::Name(result.outcome)),
+           result.first_failing_step ? QVariant(result.first_failing_step) : QVariant(),
+           result.error ? Text(result.error->where) : QVariant(),
+           result.error ? Text(result.error->text) : QVariant(),
+           result.error ? QVariant(result.error->code) : QVariant(),
+           QVariant(static_cast<int>(limits.settle.count())),
+           QVariant(limits.confirm_reads),
+           QVariant(static_cast<int>(limits.step.count())),
+           QVariant(static_cast<int>(limits.reply.count())),
+           QVariant(result.resolution.count() / 1000.0),
+           QVariant(record_path),
+           QVariant(started_local.left(10)),
+           Text(record.jig),
+           Text(record.lot),
+           Text(record.alarm_revision),
+           Text(record.relay_revision),
+           Text(record.program.commit),
+       }) {
     run.addBindValue(value);
   }
-  if (!run.exec()) return fail(run);
-  if (run.numRowsAffected() == 0) {
-    database.rollback();
-    return Added::kAlreadyThere;
-  }
+  if (!run.exec()) return Failed("cannot add run " + record.id, run);
+  if (run.numRowsAffected() == 0) return Added::kAlreadyThere;
 
   QSqlQuery step(database);
   step.prepare(
       "INSERT INTO steps (run_id, step_index, relays, expected, read_inputs, polls, replies, "
-      "confirmed, settle_ms, duration_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  QSqlQuery measurement(database);
-  measurement.prepare(
-      "INSERT INTO measurements (run_id, step_index, input, expected, read_level, settle_ms, "
-      "chatter, result) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+      "confirmed, settle_ms, duration_ms, channel_settle_us, channel_chatter, channel_results) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   for (const production::StepResult& s : result.steps) {
+    const StepColumns columns{s.channels};
     step.addBindValue(record.id);
     step.addBindValue(s.index);
     step.addBindValue(int{s.relays});
@@ -250,19 +405,10 @@ ResultsStore::Added ResultsStore::Add(const production::RunRecord& record,
     step.addBindValue(s.confirmed ? 1 : 0);
     step.addBindValue(Ms(s.settle));
     step.addBindValue(s.duration.count() / 1000.0);
-    if (!step.exec()) return fail(step);
-    for (int c = 0; c < protocol::kChannels; ++c) {
-      const production::ChannelMeasurement& m = s.channels[c];
-      measurement.addBindValue(record.id);
-      measurement.addBindValue(s.index);
-      measurement.addBindValue(c + 1);
-      measurement.addBindValue(m.expected ? 1 : 0);
-      measurement.addBindValue(m.read ? 1 : 0);
-      measurement.addBindValue(Ms(m.settle));
-      measurement.addBindValue(m.chatter);
-      measurement.addBindValue(production::Name(production::Verdict(s, c, limits)));
-      if (!measurement.exec()) return fail(measurement);
-    }
+    step.addBindValue(columns.Settles());
+    step.addBindValue(columns.Chatters());
+    step.addBindValue(columns.Results());
+    if (!step.exec()) return Failed("cannot add the steps of run " + record.id, step);
   }
   QSqlQuery fault(database);
   fault.prepare(
@@ -277,75 +423,78 @@ ResultsStore::Added ResultsStore::Add(const production::RunRecord& record,
     fault.addBindValue(f.other);
     fault.addBindValue(f.first_step);
     fault.addBindValue(QString::fromStdString(f.text));
-    if (!fault.exec()) return fail(fault);
-  }
-  if (!database.commit()) {
-    *problem = database.lastError().text();
-    database.rollback();
-    return Added::kFailed;
+    if (!fault.exec()) return Failed("cannot add the faults of run " + record.id, fault);
   }
   return Added::kAdded;
 }
 
-std::vector<RunSummary> ResultsStore::History(const QString& serial) {
+Expected<std::vector<RunSummary>> ResultsStore::History(const QString& serial) {
   QSqlQuery query(Database());
   query.prepare(QString(kSummaryColumns) +
                 "WHERE alarm_serial = ? OR relay_serial = ? ORDER BY started_utc DESC");
   query.addBindValue(serial);
   query.addBindValue(serial);
-  query.exec();
   return Summaries(query);
 }
 
-std::vector<RunSummary> ResultsStore::Latest(int count) {
+Expected<std::vector<RunSummary>> ResultsStore::Latest(int count) {
   QSqlQuery query(Database());
   query.prepare(QString(kSummaryColumns) + "ORDER BY started_utc DESC LIMIT ?");
   query.addBindValue(count);
-  query.exec();
   return Summaries(query);
 }
 
-std::vector<DayYield> ResultsStore::Yield(const QDate& since, const QDate& until) {
+Expected<std::vector<DayYield>> ResultsStore::Yield(const QDate& since, const QDate& until) {
   QSqlQuery query(Database());
   query.prepare(
-      "SELECT substr(started_local, 1, 10) AS day, outcome, COUNT(*) FROM runs "
-      "WHERE substr(started_local, 1, 10) BETWEEN ? AND ? GROUP BY day, outcome ORDER BY day");
+      "SELECT started_day, outcome, COUNT(*) FROM runs "
+      "WHERE started_day BETWEEN ? AND ? GROUP BY started_day, outcome ORDER BY started_day");
   query.addBindValue(since.toString(Qt::ISODate));
   query.addBindValue(until.toString(Qt::ISODate));
-  query.exec();
+  if (!query.exec()) return Failed("cannot read the yield", query);
   std::map<QString, DayYield> days;
   while (query.next()) {
     DayYield& day = days[query.value(0).toString()];
     day.day = query.value(0).toString();
-    const QString outcome = query.value(1).toString();
     const int count = query.value(2).toInt();
-    if (outcome == "PASS") day.passes += count;
-    if (outcome == "FAIL") day.fails += count;
-    if (outcome == "ERROR") day.errors += count;
-    if (outcome == "ABORTED") day.aborted += count;
+    switch (production::Named<production::Outcome>(query.value(1).toString().toStdString())
+                .value_or(production::Outcome::kError)) {
+      case production::Outcome::kPass:
+        day.passes += count;
+        break;
+      case production::Outcome::kFail:
+        day.fails += count;
+        break;
+      case production::Outcome::kError:
+        day.errors += count;
+        break;
+      case production::Outcome::kAborted:
+        day.aborted += count;
+        break;
+    }
   }
   std::vector<DayYield> out;
   for (const auto& [name, day] : days) out.push_back(day);
   return out;
 }
 
-std::vector<ChannelFailures> ResultsStore::FailuresPerChannel(const QDate& since,
-                                                              const QDate& until) {
+Expected<std::vector<ChannelFailures>> ResultsStore::FailuresPerChannel(const QDate& since,
+                                                                        const QDate& until) {
   // A bridge or a swap shows on both of its channels.
   QSqlQuery query(Database());
   query.prepare(
       "SELECT channel, kind, COUNT(*) FROM ("
       " SELECT f.channel AS channel, f.kind AS kind FROM faults f JOIN runs r ON r.id = f.run_id"
-      " WHERE substr(r.started_local, 1, 10) BETWEEN ? AND ?"
+      " WHERE r.started_day BETWEEN ? AND ?"
       " UNION ALL"
       " SELECT f.other AS channel, f.kind AS kind FROM faults f JOIN runs r ON r.id = f.run_id"
-      " WHERE f.other > 0 AND substr(r.started_local, 1, 10) BETWEEN ? AND ?"
+      " WHERE f.other > 0 AND r.started_day BETWEEN ? AND ?"
       ") named GROUP BY channel, kind ORDER BY channel, kind");
   for (int i = 0; i < 2; ++i) {
     query.addBindValue(since.toString(Qt::ISODate));
     query.addBindValue(until.toString(Qt::ISODate));
   }
-  query.exec();
+  if (!query.exec()) return Failed("cannot read the faults per channel", query);
   std::vector<ChannelFailures> out;
   while (query.next()) {
     out.push_back({query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt()});

@@ -4,11 +4,10 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
-#include "production/record.h"
+#include "record/expected.h"
+#include "record/run_record.h"
 
 namespace kovit::store {
 
@@ -44,44 +43,65 @@ struct ChannelFailures {
 // Every run of the line, with its steps and measurements, in SQLite (a station's own file)
 // or PostgreSQL (the line's central store), through Qt SQL. Values are always bound, never
 // written into the SQL. Each run goes in within one transaction: a crash loses at most the
-// run being added. The schema carries its version and a newer program upgrades it in place.
+// run being added. The store keeps each run as its record says, verdicts included: nothing
+// is judged again here. The schema carries its version and a newer program upgrades it in
+// place, once, however many programs first meet it together. Every query is checked: a
+// store that fails answers with the driver's reason, never with "no runs".
 class ResultsStore {
  public:
   // The schema version this program writes.
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
+
+  // kCreate makes the store (and a SQLite file's folder) when it is not there, as a station
+  // and an import do; kExisting, for reading, refuses a store that is not there yet.
+  enum class Mode { kCreate, kExisting };
 
   // `where` is a file path (SQLite) or a postgresql://user@host:port/database address; a
   // password never stands in it: the server's client conventions (the password file,
-  // PGPASSWORD) supply one. Creates or upgrades the schema. Nothing and the reason on failure.
-  // `up_to` brings it no further than that version (for a test of the upgrade).
-  static std::unique_ptr<ResultsStore> Open(const QString& where, QString* problem,
-                                            int up_to = kSchemaVersion);
+  // PGPASSWORD) supply one. Brings the schema up to date. `up_to` brings it no further than
+  // that version (for a test of the upgrade).
+  static Expected<std::unique_ptr<ResultsStore>> Open(const QString& where, Mode mode,
+                                                      int up_to = kSchemaVersion);
   ~ResultsStore();
   ResultsStore(const ResultsStore&) = delete;
   ResultsStore& operator=(const ResultsStore&) = delete;
 
-  enum class Added { kAdded, kAlreadyThere, kFailed };
+  enum class Added { kAdded, kAlreadyThere };
   // Adds a run by its record's id; a run already there is left as it is.
-  Added Add(const production::RunRecord& record, const QString& record_path, QString* problem);
+  Expected<Added> Add(const production::RunRecord& record, const QString& record_path);
+  struct RecordAt {
+    production::RunRecord record;
+    QString path;
+  };
+  // Adds runs in one transaction, for an import: all of them, or on failure none.
+  Expected<std::vector<Added>> AddAll(const std::vector<RecordAt>& runs);
 
   // A unit's runs, newest first: as the alarm or the relay module.
-  std::vector<RunSummary> History(const QString& serial);
+  Expected<std::vector<RunSummary>> History(const QString& serial);
   // Outcomes per local day from `since` to `until`, both included.
-  std::vector<DayYield> Yield(const QDate& since, const QDate& until);
+  Expected<std::vector<DayYield>> Yield(const QDate& since, const QDate& until);
   // Faults per channel and kind in the runs of those days.
-  std::vector<ChannelFailures> FailuresPerChannel(const QDate& since, const QDate& until);
+  Expected<std::vector<ChannelFailures>> FailuresPerChannel(const QDate& since, const QDate& until);
   // The newest runs, newest first.
-  std::vector<RunSummary> Latest(int count);
+  Expected<std::vector<RunSummary>> Latest(int count);
 
-  int SchemaVersion();
+  Expected<int> SchemaVersion();
+  // Whether the server still answers: a failed query on a store that does not is the end
+  // of the connection, not of one run.
+  bool Reachable();
+  // Where the store is, as named when opened.
+  const QString& Where() const { return where_; }
   // The connection, for a test that looks inside.
   QSqlDatabase Database() const;
 
  private:
-  explicit ResultsStore(QString connection) : connection_(std::move(connection)) {}
-  bool Upgrade(int up_to, QString* problem);
+  ResultsStore(QString connection, QString where)
+      : connection_(std::move(connection)), where_(std::move(where)) {}
+  Done Upgrade(int up_to);
+  Expected<Added> AddOne(const production::RunRecord& record, const QString& record_path);
 
   QString connection_;
+  QString where_;
 };
 
 }  // namespace kovit::store

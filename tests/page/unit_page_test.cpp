@@ -25,7 +25,12 @@ TEST(UnitPage, ShowsTheUnitsTheOutcomeAndEveryStep) {
 
   QTemporaryDir folder;
   const QString pdf = folder.filePath("page.pdf");
-  ASSERT_FALSE(WriteUnitPage(record, pdf).has_value());
+  const auto bytes = UnitPagePdf(record);
+  ASSERT_TRUE(bytes) << bytes.error().text.toStdString();
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(*bytes), bytes->size());
+  file.close();
   const auto text = testing::RunProgram("/usr/bin/pdftotext", {"-layout", pdf.toStdString(), "-"});
   ASSERT_EQ(text.exit_status, 0) << text.err;
   // Words as they stand in their rows, however wide the columns.

@@ -1,5 +1,7 @@
 // The records of a passing and a failing run, read back as their readers read them.
-#include "production/record.h"
+#include "record/record.h"
+
+#include "production/loopback_run.h"
 
 #include <gtest/gtest.h>
 #include <QJsonArray>
@@ -120,7 +122,9 @@ TEST(RecordJUnit, IsASuiteWithPropertiesAndACasePerChannelMeasurement) {
   simulator::JigSettings jig;
   jig.stuck = {{3, false}};
   const RunRecord record = RecordOfARun(jig);
-  QXmlStreamReader xml(RecordJUnit(record));
+  const auto junit = RecordJUnit(record);
+  ASSERT_TRUE(junit) << junit.error().text.toStdString();
+  QXmlStreamReader xml(*junit);
   QMap<QString, QString> properties;
   int testcases = 0;
   int failures = 0;

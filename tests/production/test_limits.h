@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "production/run_result.h"
+#include "record/run_result.h"
 
 namespace kovit::testing {
 

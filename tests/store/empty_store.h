@@ -28,10 +28,9 @@ inline QString TestPostgres(std::string* why_not) {
 // The PostgreSQL store's tables dropped, so that a test starts from an empty database as a
 // SQLite test starts from a new file. (The names are the test's own, not input.)
 inline void EmptyTheStore(const QString& where) {
-  QString problem;
-  auto store = store::ResultsStore::Open(where, &problem, 0);
-  ASSERT_TRUE(store) << problem.toStdString();
-  QSqlQuery drop(store->Database());
+  auto store = store::ResultsStore::Open(where, store::ResultsStore::Mode::kCreate, 0);
+  ASSERT_TRUE(store) << store.error().text.toStdString();
+  QSqlQuery drop((*store)->Database());
   for (const char* table : {"measurements", "steps", "faults", "runs", "kovit_schema"}) {
     drop.exec(QString("DROP TABLE IF EXISTS %1 CASCADE").arg(table));
   }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "store/results_store.h"
+#include "tests/store/checked.h"
 #include "tests/store/empty_store.h"
 #include "tests/store/sample_runs.h"
 #include "tests/support/run_program.h"
@@ -38,7 +39,7 @@ class Import : public ::testing::TestWithParam<bool> {
     Write(records_ + "/torn.json", "{\"format\": \"kovit-production-record\", \"format_ver");
     QByteArray future =
         production::RecordJson(testing::SampleRun("id-c", "A3", "R3", Outcome::kPass, at));
-    future.replace("\"format_version\": 1", "\"format_version\": 7");
+    future.replace("\"format_version\": 2", "\"format_version\": 7");
     Write(records_ + "/future.json", future);
     QByteArray path_in_serial =
         production::RecordJson(testing::SampleRun("id-d", "A4", "R4", Outcome::kPass, at));
@@ -72,12 +73,12 @@ TEST_P(Import, LoadsGoodRecordsOnceAndRefusesTheRestByName) {
   const auto again = Run();
   EXPECT_EQ(again.out, "0 added, 2 already in the store, 3 refused\n") << again.err;
 
-  QString problem;
-  auto store = ResultsStore::Open(where_, &problem);
-  ASSERT_TRUE(store) << problem.toStdString();
-  ASSERT_EQ(store->History("A2").size(), 1u);
-  EXPECT_EQ(store->History("A2")[0].outcome, "FAIL");
-  EXPECT_TRUE(store->History("../../etc").empty());
+  auto store = testing::Checked(ResultsStore::Open(where_, ResultsStore::Mode::kExisting));
+  ASSERT_TRUE(store);
+  const auto history = testing::Checked(store->History("A2"));
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].outcome, "FAIL");
+  EXPECT_TRUE(testing::Checked(store->History("../../etc")).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Import, ::testing::Values(false, true),

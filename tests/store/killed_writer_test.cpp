@@ -37,21 +37,20 @@ TEST(KilledWriter, LeavesEveryEarlierRunWhole) {
     int runs = 0;
     while (runs < round * 3 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::yield();
-      QString problem;
-      auto store = ResultsStore::Open(QString::fromStdString(path), &problem);
-      if (store) runs = Count(*store, "SELECT COUNT(*) FROM runs");
+      auto store = ResultsStore::Open(QString::fromStdString(path), ResultsStore::Mode::kExisting);
+      if (store) runs = Count(**store, "SELECT COUNT(*) FROM runs");
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 
-    QString problem;
-    auto store = ResultsStore::Open(QString::fromStdString(path), &problem);
-    ASSERT_TRUE(store) << problem.toStdString();
-    EXPECT_EQ(Count(*store, "PRAGMA integrity_check"), 0) << "the file is damaged";
-    const int stored = Count(*store, "SELECT COUNT(*) FROM runs");
+    auto opened = ResultsStore::Open(QString::fromStdString(path), ResultsStore::Mode::kExisting);
+    ASSERT_TRUE(opened) << opened.error().text.toStdString();
+    ResultsStore& store = **opened;
+    EXPECT_EQ(Count(store, "PRAGMA integrity_check"), 0) << "the file is damaged";
+    const int stored = Count(store, "SELECT COUNT(*) FROM runs");
     EXPECT_GE(stored, round * 3);
-    EXPECT_EQ(Count(*store, "SELECT COUNT(*) FROM steps"), stored * 18);
-    EXPECT_EQ(Count(*store, "SELECT COUNT(*) FROM measurements"), stored * 18 * 8);
+    EXPECT_EQ(Count(store, "SELECT COUNT(*) FROM steps WHERE channel_results IS NOT NULL"),
+              stored * 18);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "tests/store/checked.h"
 #include "tests/store/empty_store.h"
 #include "tests/store/sample_runs.h"
 
@@ -16,6 +17,7 @@ namespace {
 using production::Fault;
 using production::FaultKind;
 using production::Outcome;
+using testing::Checked;
 using testing::SampleRun;
 
 enum class Backend { kSqlite, kPostgres };
@@ -34,10 +36,7 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
   }
 
   std::unique_ptr<ResultsStore> Open(int up_to = ResultsStore::kSchemaVersion) {
-    QString problem;
-    auto store = ResultsStore::Open(where_, &problem, up_to);
-    EXPECT_TRUE(store) << problem.toStdString();
-    return store;
+    return Checked(ResultsStore::Open(where_, ResultsStore::Mode::kCreate, up_to));
   }
 
   QTemporaryDir folder_;
@@ -63,27 +62,25 @@ TEST_P(StoreTest, AnswersTheLinesQuestionsFromItsRuns) {
       SampleRun("r7", "A7", "R7", Outcome::kFail, At("2026-12-03T07:00:00"), {stuck}),
   };
   for (const auto& run : runs) {
-    QString problem;
-    ASSERT_EQ(store->Add(run, "/records/" + run.id + ".json", &problem),
-              ResultsStore::Added::kAdded)
-        << problem.toStdString();
+    ASSERT_EQ(Checked(store->Add(run, "/records/" + run.id + ".json")),
+              ResultsStore::Added::kAdded);
   }
 
   // A unit's history, newest first, on either side of the jig.
-  const auto a2 = store->History("A2");
+  const auto a2 = Checked(store->History("A2"));
   ASSERT_EQ(a2.size(), 2u);
   EXPECT_EQ(a2[0].id, "r3");
   EXPECT_EQ(a2[0].outcome, "PASS");
   EXPECT_EQ(a2[1].outcome, "FAIL");
   EXPECT_EQ(a2[1].record_path, "/records/r2.json");
-  const auto r2 = store->History("R2");
+  const auto r2 = Checked(store->History("R2"));
   ASSERT_EQ(r2.size(), 2u);
   EXPECT_EQ(r2[0].id, "r6");
-  EXPECT_TRUE(store->History("nobody").empty());
+  EXPECT_TRUE(Checked(store->History("nobody")).empty());
   // A serial number is a value, never SQL.
-  EXPECT_TRUE(store->History("A1' OR '1'='1").empty());
+  EXPECT_TRUE(Checked(store->History("A1' OR '1'='1")).empty());
 
-  const auto yield = store->Yield(QDate(2026, 12, 1), QDate(2026, 12, 2));
+  const auto yield = Checked(store->Yield(QDate(2026, 12, 1), QDate(2026, 12, 2)));
   ASSERT_EQ(yield.size(), 2u);
   EXPECT_EQ(yield[0].day, "2026-12-01");
   EXPECT_EQ(yield[0].passes, 2);
@@ -93,7 +90,7 @@ TEST_P(StoreTest, AnswersTheLinesQuestionsFromItsRuns) {
   EXPECT_EQ(yield[1].fails, 1);
   EXPECT_EQ(yield[1].aborted, 1);
 
-  const auto channels = store->FailuresPerChannel(QDate(2026, 12, 1), QDate(2026, 12, 3));
+  const auto channels = Checked(store->FailuresPerChannel(QDate(2026, 12, 1), QDate(2026, 12, 3)));
   ASSERT_EQ(channels.size(), 3u);
   EXPECT_EQ(channels[0].channel, 3);
   EXPECT_EQ(channels[0].kind, "stuck_at_0");
@@ -102,25 +99,26 @@ TEST_P(StoreTest, AnswersTheLinesQuestionsFromItsRuns) {
   EXPECT_EQ(channels[2].channel, 5);
   EXPECT_EQ(channels[2].kind, "bridged_or");
 
-  const auto latest = store->Latest(2);
+  const auto latest = Checked(store->Latest(2));
   ASSERT_EQ(latest.size(), 2u);
   EXPECT_EQ(latest[0].id, "r7");
 
-  // Every step and measurement went in with its run.
+  // Every step went in with its run, each with its eight measurements as the record has them.
   QSqlQuery count(store->Database());
-  ASSERT_TRUE(count.exec("SELECT COUNT(*) FROM measurements WHERE run_id = 'r2'"));
+  ASSERT_TRUE(
+      count.exec("SELECT COUNT(*) FROM steps WHERE run_id = 'r2' AND "
+                 "channel_results = 'pass,pass,pass,pass,pass,pass,pass,pass'"));
   ASSERT_TRUE(count.next());
-  EXPECT_EQ(count.value(0).toInt(), 18 * 8);
+  EXPECT_EQ(count.value(0).toInt(), 18);
 }
 
 TEST_P(StoreTest, AddingARunTwiceAddsNothing) {
   auto store = Open();
   ASSERT_TRUE(store);
   const auto run = SampleRun("same", "A1", "R1", Outcome::kPass, At("2026-12-01T08:00:00"));
-  QString problem;
-  EXPECT_EQ(store->Add(run, "", &problem), ResultsStore::Added::kAdded);
-  EXPECT_EQ(store->Add(run, "", &problem), ResultsStore::Added::kAlreadyThere);
-  EXPECT_EQ(store->History("A1").size(), 1u);
+  EXPECT_EQ(Checked(store->Add(run, "")), ResultsStore::Added::kAdded);
+  EXPECT_EQ(Checked(store->Add(run, "")), ResultsStore::Added::kAlreadyThere);
+  EXPECT_EQ(Checked(store->History("A1")).size(), 1u);
   QSqlQuery count(store->Database());
   ASSERT_TRUE(count.exec("SELECT COUNT(*) FROM steps"));
   ASSERT_TRUE(count.next());
@@ -132,7 +130,7 @@ TEST_P(StoreTest, OlderSchemaIsUpgradedInPlace) {
   {
     auto old = Open(1);
     ASSERT_TRUE(old);
-    EXPECT_EQ(old->SchemaVersion(), 1);
+    EXPECT_EQ(Checked(old->SchemaVersion()), 1);
     QSqlQuery insert(old->Database());
     insert.prepare(
         "INSERT INTO runs (id, alarm_serial, relay_serial, known_good, station, operator_name, "
@@ -144,8 +142,8 @@ TEST_P(StoreTest, OlderSchemaIsUpgradedInPlace) {
   }
   auto store = Open();
   ASSERT_TRUE(store);
-  EXPECT_EQ(store->SchemaVersion(), ResultsStore::kSchemaVersion);
-  const auto history = store->History("A9");
+  EXPECT_EQ(Checked(store->SchemaVersion()), ResultsStore::kSchemaVersion);
+  const auto history = Checked(store->History("A9"));
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0].id, "old");
   EXPECT_TRUE(history[0].record_path.isEmpty());
@@ -158,9 +156,10 @@ INSTANTIATE_TEST_SUITE_P(Backends, StoreTest,
                          });
 
 TEST(StoreAddress, APasswordInTheAddressIsRefused) {
-  QString problem;
-  EXPECT_FALSE(ResultsStore::Open("postgresql://line:secret@db.example/results", &problem));
-  EXPECT_TRUE(problem.contains("password file")) << problem.toStdString();
+  const auto store = ResultsStore::Open("postgresql://line:secret@db.example/results",
+                                        ResultsStore::Mode::kCreate);
+  ASSERT_FALSE(store);
+  EXPECT_TRUE(store.error().text.contains("password file")) << store.error().text.toStdString();
 }
 
 }  // namespace

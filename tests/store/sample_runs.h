@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "production/record.h"
+#include "record/record.h"
 
 namespace kovit::testing {
 
@@ -26,6 +26,7 @@ inline production::RunRecord SampleRun(const QString& id, const std::string& ala
   record.result.started = system_clock::time_point(milliseconds(started.toMSecsSinceEpoch()));
   record.result.ended = record.result.started + milliseconds(230);
   record.result.resolution = microseconds(1150);
+  record.result.utc_offset_s = started.offsetFromUtc();
   const auto patterns = production::Patterns(production::PatternSet::kFull);
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     production::StepResult step;

@@ -11,10 +11,10 @@
 int main(int argc, char* argv[]) {
   if (argc != 2) return 2;
   QCoreApplication application(argc, argv);
-  QString problem;
-  auto store = kovit::store::ResultsStore::Open(argv[1], &problem);
+  using kovit::store::ResultsStore;
+  auto store = ResultsStore::Open(argv[1], ResultsStore::Mode::kCreate);
   if (!store) {
-    std::fprintf(stderr, "%s\n", qPrintable(problem));
+    std::fprintf(stderr, "%s\n", qPrintable(store.error().text));
     return 1;
   }
   const QDateTime at = QDateTime::currentDateTime();
@@ -22,8 +22,9 @@ int main(int argc, char* argv[]) {
     const auto run = kovit::testing::SampleRun(
         QString("run-%1-%2").arg(QCoreApplication::applicationPid()).arg(n), "A1", "R1",
         kovit::production::Outcome::kPass, at);
-    if (store->Add(run, "", &problem) != kovit::store::ResultsStore::Added::kAdded) {
-      std::fprintf(stderr, "%s\n", qPrintable(problem));
+    const auto added = (*store)->Add(run, "");
+    if (!added || *added != ResultsStore::Added::kAdded) {
+      std::fprintf(stderr, "%s\n", added ? "already there" : qPrintable(added.error().text));
       return 1;
     }
   }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "production/wiring.h"
+#include "record/wiring.h"
 #include "serial/module_protocol.h"
 
 namespace kovit::simulator {

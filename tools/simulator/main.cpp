@@ -205,13 +205,11 @@ int main(int argc, char* argv[]) {
       const auto text = ReadFile(path, why);
       if (!text) return Mistake("cannot use the wiring: " + why);
       const auto parsed = kovit::production::ParseWiring(*text);
-      if (!parsed.wiring) {
-        return Mistake(QString("%1: line %2: %3")
-                           .arg(QString::fromStdString(path))
-                           .arg(parsed.error.line)
-                           .arg(QString::fromStdString(parsed.error.reason)));
+      if (!parsed) {
+        return Mistake(QString::fromStdString(path) + ": " +
+                       kovit::production::Describe(parsed.error()));
       }
-      settings.wiring = *parsed.wiring;
+      settings.wiring = *parsed;
     }
     const std::pair<QCommandLineOption*, std::chrono::microseconds*> times[] = {
         {&operate, &settings.operate}, {&release, &settings.release}, {&bounce, &settings.bounce}};

@@ -9,9 +9,10 @@
 #include <QTest>
 #include <cstdio>
 
+#include "apps/station/station_window.h"
+#include "finish/record_files.h"
 #include "page/unit_page.h"
 #include "serial/posix_serial_device.h"
-#include "station/station_window.h"
 #include "tools/simulator/module_simulator.h"
 #include "ui/application.h"
 
@@ -56,8 +57,10 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "cannot draw the window into %s\n", argv[1]);
     return 1;
   }
-  if (const auto why = kovit::page::WriteUnitPage(window.LastRecord(), argv[2])) {
-    std::fprintf(stderr, "%s\n", qPrintable(*why));
+  const auto pdf = kovit::page::UnitPagePdf(window.LastRecord());
+  const kovit::Done written = pdf ? kovit::finish::WriteWhole(argv[2], *pdf) : pdf.error();
+  if (!written) {
+    std::fprintf(stderr, "%s\n", qPrintable(written.error().text));
     return 1;
   }
   return 0;

@@ -11,8 +11,8 @@ stage="$build/bundle/kovit-tester"
 rm -rf "$build/bundle"
 mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
 
-cp "$build/ui/kovit-tester.exe" "$build/production/kovit-production-test.exe" \
-  "$build/station/kovit-station.exe" "$stage/"
+cp "$build/ui/kovit-tester.exe" "$build/apps/production-test/kovit-production-test.exe" \
+  "$build/apps/station/kovit-station.exe" "$stage/"
 for module in Core Gui Widgets Sql PrintSupport; do cp "$qt/bin/Qt6$module.dll" "$stage/"; done
 # The station's store: SQLite, built into Qt's driver.
 mkdir -p "$stage/sqldrivers"

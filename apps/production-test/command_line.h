@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <vector>
+
+// kovit-production-test's command line: every option, and the exit statuses it answers with.
+namespace kovit::production::cli {
+
+inline constexpr const char* kName = "kovit-production-test";
+inline constexpr int kUsage = 64;
+
+struct CommandLine {
+  CommandLine();
+
+  QCommandLineParser parser;
+  QCommandLineOption help;
+  QCommandLineOption version;
+  // A test run.
+  QCommandLineOption alarm_port{"alarm-port", "Serial port of the alarm module.", "path"};
+  QCommandLineOption relay_port{"relay-port", "Serial port of the relay module.", "path"};
+  QCommandLineOption alarm_serial{"alarm-serial", "Serial number of the alarm module.", "S"};
+  QCommandLineOption relay_serial{"relay-serial", "Serial number of the relay module.", "S"};
+  QCommandLineOption known_good{"known-good", "The side that is a known-good unit.", "alarm|relay"};
+  QCommandLineOption station{"station", "Name of this test station.", "name"};
+  QCommandLineOption operator_name{"operator", "Name of the operator.", "name"};
+  QCommandLineOption out{"out", "Folder for the records and pages (default: the current one).",
+                         "dir", "."};
+  QCommandLineOption patterns{"patterns", "Pattern set: full (default) or quick.", "full|quick",
+                              "full"};
+  QCommandLineOption wiring{"wiring", "The jig's wiring file (see the manual page).", "file"};
+  QCommandLineOption jig{"jig", "Name of the jig the pair sits on.", "name"};
+  QCommandLineOption lot{"lot", "The lot or work order of the pair.", "name"};
+  QCommandLineOption alarm_revision{"alarm-revision", "Revision of the alarm module.", "rev"};
+  QCommandLineOption relay_revision{"relay-revision", "Revision of the relay module.", "rev"};
+  // One option per limit, in the order of the limits' table.
+  std::vector<QCommandLineOption> limits;
+  // The results store, its questions and the line's import.
+  QCommandLineOption store{"store",
+                           "Results store: a SQLite file, or postgresql://user@host:port/db "
+                           "(the password from ~/.pgpass or PGPASSWORD).",
+                           "where"};
+  QCommandLineOption report{"report", "Answer from the store: yield, channels or history.", "kind"};
+  QCommandLineOption since{"since", "First day of the report (yyyy-mm-dd; default today).", "date"};
+  QCommandLineOption until{"until", "Last day of the report (default: today).", "date"};
+  QCommandLineOption serial{"serial", "The unit whose history to report.", "S"};
+  QCommandLineOption import_folder{"import", "Load a folder of JSON records into the store.",
+                                   "dir"};
+  QCommandLineOption page{"page", "Make the printed page (PDF) of a record, into --out.",
+                          "record.json"};
+};
+
+// Says a mistake on the command line and gives the status for it.
+int Usage(const QString& what);
+
+// The four things the program does; each returns the exit status.
+int RunTest(const CommandLine& line);
+int Report(const CommandLine& line);
+int Import(const CommandLine& line);
+int MakePage(const CommandLine& line);
+
+}  // namespace kovit::production::cli

@@ -1,0 +1,92 @@
+// kovit-production-test: proves one module pair on the production jig and writes its
+// records; answers the line's questions from the results store, loads stations' records
+// into it, and makes a unit's printed page.
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdio>
+#include <memory>
+
+#include "apps/production-test/command_line.h"
+#include "finish/quiet_qt_messages.h"
+#include "record/limits.h"
+#include "record/run_record.h"
+
+namespace cli = kovit::production::cli;
+
+namespace kovit::production::cli {
+
+namespace {
+
+std::vector<QCommandLineOption> LimitOptions() {
+  std::vector<QCommandLineOption> options;
+  const production::Limits defaults;
+  for (const production::LimitSpec& spec : production::kLimitSpecs) {
+    const QString unit = *spec.unit ? QString(" ") + spec.unit : QString();
+    options.emplace_back(
+        spec.option,
+        QString("%1, %2 to %3%4.").arg(spec.what).arg(spec.low).arg(spec.high).arg(unit),
+        *spec.unit ? spec.unit : "n", QString::number(ValueOf(defaults, spec.id)));
+  }
+  return options;
+}
+
+}  // namespace
+
+CommandLine::CommandLine()
+    : help(parser.addHelpOption()), version(parser.addVersionOption()), limits(LimitOptions()) {
+  parser.setApplicationDescription(
+      "Proves a KOVIT alarm module and relay module on the production jig: steps the relays\n"
+      "through a pattern set, reads the inputs back, names the faults by channel and writes\n"
+      "a JSON and a JUnit record of the run (and adds it to --store when given).\n"
+      "Also: --report yield|channels|history, --import DIR, --page RECORD.json.\n"
+      "Exit status: 0 PASS, 1 FAIL, 2 ERROR (the station could not test), 3 ABORTED,\n"
+      "64 a usage error.");
+  parser.addOptions({alarm_port, relay_port, alarm_serial, relay_serial, alarm_revision,
+                     relay_revision, lot, known_good, station, jig, operator_name, out, patterns,
+                     wiring});
+  for (const QCommandLineOption& limit : limits) parser.addOption(limit);
+  parser.addOptions({store, report, since, until, serial, import_folder, page});
+}
+
+int Usage(const QString& what) {
+  std::fprintf(stderr, "%s: %s\n", kName, qPrintable(what));
+  return kUsage;
+}
+
+}  // namespace kovit::production::cli
+
+int main(int argc, char* argv[]) {
+  kovit::finish::KeepQtMessagesFromOperators();
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  cli::CommandLine line;
+  if (!line.parser.parse(arguments)) return cli::Usage(line.parser.errorText());
+  if (line.parser.isSet(line.help)) {
+    QString text = line.parser.helpText();
+    text.replace("<executable_name>", cli::kName);
+    std::fputs(qPrintable(text), stdout);
+    return 0;
+  }
+  if (line.parser.isSet(line.version)) {
+    std::printf("%s %s\n", cli::kName, kovit::production::ThisBuild().version.c_str());
+    return 0;
+  }
+  if (!line.parser.positionalArguments().isEmpty()) {
+    return cli::Usage("unexpected argument '" + line.parser.positionalArguments().front() + "'");
+  }
+  // A page is drawn with fonts, which need Qt's GUI part: off any screen.
+  std::unique_ptr<QCoreApplication> application;
+  if (line.parser.isSet(line.page)) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    application = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
+    application = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  QCoreApplication::setApplicationName(cli::kName);
+  QCoreApplication::setApplicationVersion(
+      QString::fromStdString(kovit::production::ThisBuild().version));
+  if (line.parser.isSet(line.page)) return cli::MakePage(line);
+  if (line.parser.isSet(line.import_folder)) return cli::Import(line);
+  if (line.parser.isSet(line.report)) return cli::Report(line);
+  return cli::RunTest(line);
+}

@@ -1,0 +1,183 @@
+// A test run from the command line: the pair on the jig, its records, and the store.
+#include <QFileInfo>
+#include <QUuid>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+#include "apps/production-test/command_line.h"
+#include "finish/finish_run.h"
+#include "finish/record_files.h"
+#include "production/loopback_run.h"
+#include "record/serial_number.h"
+#include "serial/system_serial.h"
+#include "store/results_store.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace kovit::production::cli {
+
+namespace {
+
+std::atomic<bool> stop_requested{false};
+void OnSignal(int) {
+  stop_requested.store(true);
+}
+
+int ExitStatus(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kPass:
+      return 0;
+    case Outcome::kFail:
+      return 1;
+    case Outcome::kError:
+      return 2;
+    case Outcome::kAborted:
+      return 3;
+  }
+  return 2;
+}
+
+// A line per step; on a terminal, one line that fills as a bar.
+void ShowStep(const StepResult& step, int total) {
+  const bool terminal = isatty(fileno(stderr)) != 0;
+  char read[8] = "--";
+  if (step.read) std::snprintf(read, sizeof read, "%02X", *step.read);
+  if (terminal) {
+    constexpr int kWidth = 30;
+    const int done = step.index * kWidth / total;
+    std::fprintf(stderr, "\r[%.*s%*s] step %2d/%d  relays %02X  expected %02X  read %s ", done,
+                 "##############################", kWidth - done, "", step.index, total,
+                 step.relays, step.expected, read);
+    if (step.index == total) std::fputc('\n', stderr);
+  } else {
+    std::fprintf(stderr, "step %d/%d relays %02X expected %02X read %s %s\n", step.index, total,
+                 step.relays, step.expected, read, step.confirmed ? "ok" : "NOT CONFIRMED");
+  }
+  std::fflush(stderr);
+}
+
+// The run as the command line asks for it, or the status of the mistake in it. Nothing
+// here touches a port.
+std::optional<int> ReadRun(const CommandLine& line, RunRecord& record) {
+  const QCommandLineParser& p = line.parser;
+  for (const QCommandLineOption* needed :
+       {&line.alarm_port, &line.relay_port, &line.alarm_serial, &line.relay_serial}) {
+    if (!p.isSet(*needed)) return Usage("--" + needed->names().front() + " is needed");
+  }
+  record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  record.alarm_serial = p.value(line.alarm_serial).toStdString();
+  record.relay_serial = p.value(line.relay_serial).toStdString();
+  for (const auto& [option, serial] : {std::pair{&line.alarm_serial, &record.alarm_serial},
+                                       std::pair{&line.relay_serial, &record.relay_serial}}) {
+    if (const auto problem = SerialNumberProblem(*serial)) {
+      return Usage(QString("the serial number given with --%1 %2: '%3'")
+                       .arg(option->names().front(), QString::fromStdString(*problem),
+                            QString::fromStdString(*serial)));
+    }
+  }
+  if (p.isSet(line.known_good)) {
+    const QString side = p.value(line.known_good);
+    if (side == "alarm") {
+      record.known_good = KnownGood::kAlarm;
+    } else if (side == "relay") {
+      record.known_good = KnownGood::kRelay;
+    } else {
+      return Usage("--known-good takes alarm or relay, not '" + side + "'");
+    }
+  }
+  const auto set = PatternSetNamed(p.value(line.patterns).toStdString());
+  if (!set) return Usage("--patterns takes full or quick, not '" + p.value(line.patterns) + "'");
+  JigSetup& setup = record.setup;
+  setup.alarm_port = p.value(line.alarm_port).toStdString();
+  setup.relay_port = p.value(line.relay_port).toStdString();
+  setup.patterns = *set;
+  for (std::size_t i = 0; i < production::kLimitSpecs.size(); ++i) {
+    const production::LimitSpec& spec = production::kLimitSpecs[i];
+    const QString text = p.value(line.limits[i]);
+    bool number = false;
+    const long long value = text.toLongLong(&number, 10);
+    if (!number || !SetLimit(setup.limits, spec.id, value)) {
+      return Usage(QString("--%1 must be a whole number from %2 to %3, not '%4'")
+                       .arg(spec.option)
+                       .arg(spec.low)
+                       .arg(spec.high)
+                       .arg(text));
+    }
+  }
+  if (p.isSet(line.wiring)) {
+    // Read before any port is touched: a wrong file is the command line's mistake.
+    const auto parsed = ReadWiringFile(p.value(line.wiring));
+    if (!parsed) return Usage(parsed.error().text);
+    setup.wiring = *parsed;
+  }
+  record.station = p.value(line.station).toStdString();
+  record.jig = p.value(line.jig).toStdString();
+  record.lot = p.value(line.lot).toStdString();
+  record.alarm_revision = p.value(line.alarm_revision).toStdString();
+  record.relay_revision = p.value(line.relay_revision).toStdString();
+  record.operator_name = p.value(line.operator_name).toStdString();
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunTest(const CommandLine& line) {
+  RunRecord record;
+  if (const auto mistake = ReadRun(line, record)) return *mistake;
+  // A store that cannot take the run is said before any port is touched.
+  if (line.parser.isSet(line.store)) {
+    const auto results = store::ResultsStore::Open(line.parser.value(line.store),
+                                                   store::ResultsStore::Mode::kCreate);
+    if (!results) {
+      std::fprintf(stderr, "%s: cannot use the store: %s\n", kName,
+                   qPrintable(results.error().text));
+      return ExitStatus(Outcome::kError);
+    }
+  }
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+#ifdef SIGHUP
+  std::signal(SIGHUP, OnSignal);
+#endif
+  const auto device = serial::MakeSystemSerialDevice();
+  record.result = RunLoopback(*device, record.setup, stop_requested, ShowStep);
+  const RunResult& result = record.result;
+  // The outcome is told only once its records are kept: a run whose records could not be
+  // written whole is the station's ERROR, and leaves nothing behind.
+  const finish::Finished finished = finish::FinishRun(
+      record, {line.parser.value(line.out),
+               line.parser.isSet(line.store) ? line.parser.value(line.store) : QString(),
+               false,
+               {}});
+  if (!finished.Kept()) {
+    std::printf("%s\n", Name(Outcome::kError));
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: ERROR: the run (%s) was not kept: %s\n", kName, Name(result.outcome),
+                 qPrintable(finished.failure->text));
+    return ExitStatus(Outcome::kError);
+  }
+  std::printf("%s\n", Name(result.outcome));
+  if (result.error) {
+    std::printf("%s: %s\n", result.error->where.c_str(), result.error->text.c_str());
+  }
+  for (const Fault& fault : result.faults) std::printf("%s\n", fault.text.c_str());
+  if (!result.faults.empty()) {
+    std::printf("first failing step: %d\n%s\n", result.first_failing_step,
+                FaultLocation(record.known_good).c_str());
+  }
+  for (const QString& path : {finished.json, finished.junit}) {
+    std::printf("record: %s\n", qPrintable(finish::Shown(path)));
+  }
+  std::fflush(stdout);
+  return ExitStatus(result.outcome);
+}
+
+}  // namespace kovit::production::cli

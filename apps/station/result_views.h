@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <optional>
+
+#include "record/matrix.h"
+#include "record/run_result.h"
+
+namespace kovit::station {
+
+// The relay -> input matrix, filling in as the walking-one steps come: a lit cell where an
+// input read 1, a red frame where it read otherwise than expected, grey where not yet known.
+class MatrixView : public QWidget {
+ public:
+  explicit MatrixView(QWidget* parent = nullptr);
+  void Clear();
+  void Show(const production::StepResult& step);
+  // Cells of relay r (1..8) known so far.
+  bool Known(int relay) const { return known_[relay - 1]; }
+  const production::MatrixCell& Cell(int relay, int input) const {
+    return cells_[relay - 1][input - 1];
+  }
+  QSize sizeHint() const override;
+
+ private:
+  void paintEvent(QPaintEvent*) override;
+  production::RelayInputMatrix cells_{};
+  std::array<bool, protocol::kChannels> known_{};
+};
+
+// The slowest settle time of each input as a bar, against the settle limit.
+class SettleChart : public QWidget {
+ public:
+  explicit SettleChart(QWidget* parent = nullptr);
+  void Show(const std::vector<production::StepResult>& steps, std::chrono::milliseconds limit);
+  void Clear();
+  QSize sizeHint() const override;
+
+ private:
+  void paintEvent(QPaintEvent*) override;
+  std::array<std::optional<production::Micros>, protocol::kChannels> slowest_{};
+  std::chrono::milliseconds limit_{30};
+};
+
+}  // namespace kovit::station

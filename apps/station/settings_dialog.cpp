@@ -1,0 +1,172 @@
+#include "apps/station/settings_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <functional>
+
+#include "apps/station/station_texts.h"
+#include "record/serial_number.h"
+
+namespace kovit::station {
+
+namespace {
+
+QComboBox* PortChoice(serial::PortList& ports, const QString& chosen, QWidget* parent) {
+  auto* list = new QComboBox(parent);
+  // A port the system does not list (a simulator's line, a renamed adapter) can be typed.
+  list->setEditable(true);
+  for (const std::string& port : ports.Ports()) list->addItem(QString::fromStdString(port));
+  list->setCurrentText(chosen);
+  return list;
+}
+
+// Each limit's words in the set-up, by the limits' table.
+const char* LimitLabel(production::LimitId id) {
+  switch (id) {
+    case production::LimitId::kSettle:
+      return "Предел установления, мс:";
+    case production::LimitId::kConfirmReads:
+      return "Подтверждающих чтений:";
+    case production::LimitId::kStep:
+      return "Предел шага, мс:";
+    case production::LimitId::kReply:
+      return "Ожидание ответа, мс:";
+  }
+  return "";
+}
+
+// A path box with a button that picks it; wide enough to show a whole path.
+QHBoxLayout* PathRow(QLineEdit* box, const std::function<QString()>& pick, QWidget* parent) {
+  box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(48, QChar('x'))));
+  auto* browse = new QPushButton("Обзор…", parent);
+  QObject::connect(browse, &QPushButton::clicked, box, [box, pick] {
+    const QString chosen = pick();
+    if (!chosen.isEmpty()) box->setText(chosen);
+  });
+  auto* row = new QHBoxLayout;
+  row->addWidget(box);
+  row->addWidget(browse);
+  return row;
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList& ports,
+                               QWidget* parent)
+    : QDialog(parent), settings_(settings) {
+  setObjectName("SettingsDialog");
+  setWindowTitle("Настройка станции");
+  auto* form = new QFormLayout;
+  alarm_port_ = PortChoice(ports, settings.alarm_port, this);
+  relay_port_ = PortChoice(ports, settings.relay_port, this);
+  station_ = new QLineEdit(settings.station_name, this);
+  operator_ = new QLineEdit(settings.operator_name, this);
+  patterns_ = new QComboBox(this);
+  patterns_->addItems({"полный (18 шагов)", "быстрый (4 шага)"});
+  patterns_->setCurrentIndex(settings.patterns == production::PatternSet::kQuick ? 1 : 0);
+  for (const production::LimitSpec& spec : production::kLimitSpecs) {
+    auto* box = new QSpinBox(this);
+    box->setObjectName(spec.key);
+    box->setRange(static_cast<int>(spec.low), static_cast<int>(spec.high));
+    box->setValue(static_cast<int>(ValueOf(settings.limits, spec.id)));
+    limits_.push_back(box);
+  }
+  jig_ = new QLineEdit(settings.jig_name, this);
+  jig_->setObjectName("jig");
+  wiring_ = new QLineEdit(settings.wiring_file, this);
+  wiring_->setObjectName("wiring");
+  wiring_->setPlaceholderText("нет: реле k замыкает вход k");
+  auto* wiring_row = PathRow(
+      wiring_,
+      [this] {
+        return QFileDialog::getOpenFileName(this, "Файл разводки стенда", wiring_->text());
+      },
+      this);
+  records_ = new QLineEdit(settings.records_folder, this);
+  records_->setObjectName("records");
+  auto* records_row = PathRow(
+      records_,
+      [this] {
+        return QFileDialog::getExistingDirectory(this, "Папка протоколов", records_->text());
+      },
+      this);
+  known_good_ = new QComboBox(this);
+  known_good_->addItems({"нет", "модуль аварий", "модуль реле"});
+  known_good_->setCurrentIndex(static_cast<int>(settings.known_good));
+  known_good_serial_ = new QLineEdit(settings.known_good_serial, this);
+  print_ = new QCheckBox("Печатать страницу после каждого испытания", this);
+  print_->setChecked(settings.print_pages);
+  problem_ = new QLabel(this);
+  problem_->setObjectName("problem");
+  problem_->setStyleSheet("color: #c00000;");
+
+  form->addRow("Порт модуля аварий:", alarm_port_);
+  form->addRow("Порт модуля реле:", relay_port_);
+  form->addRow("Станция:", station_);
+  form->addRow("Стенд:", jig_);
+  form->addRow("Разводка стенда:", wiring_row);
+  form->addRow("Оператор:", operator_);
+  form->addRow("Набор шаблонов:", patterns_);
+  for (std::size_t i = 0; i < limits_.size(); ++i) {
+    form->addRow(LimitLabel(production::kLimitSpecs[i].id), limits_[i]);
+  }
+  form->addRow("Папка протоколов:", records_row);
+  form->addRow("Эталонный модуль:", known_good_);
+  form->addRow("Серийный номер эталона:", known_good_serial_);
+  form->addRow(print_);
+  form->addRow(problem_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+  form->addRow(buttons);
+  setLayout(form);
+}
+
+StationSettings SettingsDialog::Chosen() const {
+  StationSettings chosen = settings_;
+  chosen.alarm_port = alarm_port_->currentText().trimmed();
+  chosen.relay_port = relay_port_->currentText().trimmed();
+  chosen.station_name = station_->text().trimmed();
+  chosen.operator_name = operator_->text().trimmed();
+  chosen.patterns = patterns_->currentIndex() == 1 ? production::PatternSet::kQuick
+                                                   : production::PatternSet::kFull;
+  chosen.jig_name = jig_->text().trimmed();
+  chosen.wiring_file = wiring_->text().trimmed();
+  for (std::size_t i = 0; i < limits_.size(); ++i) {
+    SetLimit(chosen.limits, production::kLimitSpecs[i].id, limits_[i]->value());
+  }
+  chosen.records_folder = records_->text().trimmed();
+  chosen.known_good = static_cast<production::KnownGood>(known_good_->currentIndex());
+  chosen.known_good_serial = known_good_serial_->text().trimmed();
+  chosen.print_pages = print_->isChecked();
+  return chosen;
+}
+
+void SettingsDialog::accept() {
+  const StationSettings chosen = Chosen();
+  if (!chosen.wiring_file.isEmpty()) {
+    if (const auto wiring = production::ReadWiringFile(chosen.wiring_file); !wiring) {
+      problem_->setText(wiring.error().text);
+      wiring_->setFocus();
+      return;
+    }
+  }
+  if (chosen.known_good != production::KnownGood::kNone) {
+    if (production::SerialNumberProblem(chosen.known_good_serial.toStdString())) {
+      problem_->setText(kSerialRule);
+      known_good_serial_->setFocus();
+      return;
+    }
+  }
+  QDialog::accept();
+}
+
+}  // namespace kovit::station

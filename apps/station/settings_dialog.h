@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <vector>
+
+#include "apps/station/station_settings.h"
+#include "serial/port_list.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace kovit::station {
+
+// The station's set-up, reached from its window: the port lists as the tester makes them,
+// the station, its jig and the jig's wiring, the operator, the pattern set and limits, the records
+// folder, a known-good unit, printing.
+class SettingsDialog : public QDialog {
+ public:
+  SettingsDialog(const StationSettings& settings, serial::PortList& ports,
+                 QWidget* parent = nullptr);
+  StationSettings Chosen() const;
+
+ private:
+  void accept() override;
+
+  StationSettings settings_;
+  QComboBox* alarm_port_;
+  QComboBox* relay_port_;
+  QLineEdit* station_;
+  QLineEdit* operator_;
+  QComboBox* patterns_;
+  QLineEdit* jig_;
+  QLineEdit* wiring_;
+  std::vector<QSpinBox*> limits_;  // in the order of the limits' table
+  QLineEdit* records_;
+  QComboBox* known_good_;
+  QLineEdit* known_good_serial_;
+  QCheckBox* print_;
+  QLabel* problem_;
+};
+
+}  // namespace kovit::station

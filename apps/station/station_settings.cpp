@@ -1,0 +1,68 @@
+#include "apps/station/station_settings.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace kovit::station {
+
+StationSettings StationSettings::Load(QSettings& s) {
+  StationSettings settings;
+  settings.alarm_port = s.value("ports/alarm").toString();
+  settings.relay_port = s.value("ports/relay").toString();
+  settings.station_name = s.value("station/name", QSysInfo::machineHostName()).toString();
+  settings.operator_name = s.value("station/operator").toString();
+  settings.patterns = production::PatternSetNamed(s.value("test/patterns").toString().toStdString())
+                          .value_or(production::PatternSet::kFull);
+  settings.jig_name = s.value("station/jig").toString();
+  settings.wiring_file = s.value("station/wiring").toString();
+  for (const production::LimitSpec& spec : production::kLimitSpecs) {
+    // A value out of its range keeps the default; earlier versions named two of them so.
+    const QString key = QString("test/") + spec.key;
+    const QString older = spec.id == production::LimitId::kSettle ? "test/settle_limit_ms"
+                          : spec.id == production::LimitId::kStep ? "test/step_limit_ms"
+                                                                  : key;
+    const QVariant value = s.contains(key) ? s.value(key) : s.value(older);
+    if (value.isValid()) SetLimit(settings.limits, spec.id, value.toLongLong());
+  }
+  settings.records_folder =
+      s.value("records/folder",
+              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                  .filePath("kovit-records"))
+          .toString();
+  settings.store_file =
+      s.value("records/store",
+              QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                  .filePath("results.sqlite"))
+          .toString();
+  settings.known_good =
+      production::Named<production::KnownGood>(s.value("jig/known_good").toString().toStdString())
+          .value_or(production::KnownGood::kNone);
+  settings.known_good_serial = s.value("jig/known_good_serial").toString();
+  settings.print_pages = s.value("records/print", false).toBool();
+  return settings;
+}
+
+Done StationSettings::Save(QSettings& s) const {
+  s.setValue("ports/alarm", alarm_port);
+  s.setValue("ports/relay", relay_port);
+  s.setValue("station/name", station_name);
+  s.setValue("station/operator", operator_name);
+  s.setValue("test/patterns", production::Name(patterns));
+  s.setValue("station/jig", jig_name);
+  s.setValue("station/wiring", wiring_file);
+  for (const production::LimitSpec& spec : production::kLimitSpecs) {
+    s.setValue(QString("test/") + spec.key, ValueOf(limits, spec.id));
+  }
+  s.setValue("records/folder", records_folder);
+  s.setValue("records/store", store_file);
+  s.setValue("jig/known_good", production::Name(known_good));
+  s.setValue("jig/known_good_serial", known_good_serial);
+  s.setValue("records/print", print_pages);
+  s.sync();
+  if (s.status() != QSettings::NoError) {
+    return Error{"cannot keep the set-up in " + QDir::toNativeSeparators(s.fileName())};
+  }
+  return {};
+}
+
+}  // namespace kovit::station

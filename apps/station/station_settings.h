@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+#include "record/expected.h"
+#include "record/run_record.h"
+
+namespace kovit::station {
+
+// What the station is set up with once and then remembers: its ports, name, jig and its
+// wiring, operator, pattern set and limits, where the records go, where its store is, a known-good
+// unit if one sits on the jig, and whether each page is printed.
+struct StationSettings {
+  QString alarm_port;
+  QString relay_port;
+  QString station_name;
+  QString jig_name;
+  QString wiring_file;  // none: each relay drives its own input
+  QString operator_name;
+  production::PatternSet patterns = production::PatternSet::kFull;
+  production::Limits limits;
+  QString records_folder;  // default: the user's documents, kovit-records
+  QString store_file;      // default: the user's data folder on the local disk
+  production::KnownGood known_good = production::KnownGood::kNone;
+  QString known_good_serial;
+  bool print_pages = false;
+
+  // Read from `settings`, with the defaults where nothing was stored yet.
+  static StationSettings Load(QSettings& settings);
+  Done Save(QSettings& settings) const;
+};
+
+}  // namespace kovit::station

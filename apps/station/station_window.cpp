@@ -1,0 +1,416 @@
+#include "apps/station/station_window.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include "apps/station/result_views.h"
+#include "apps/station/settings_dialog.h"
+#include "apps/station/station_texts.h"
+#include "finish/record_files.h"
+#include "page/unit_page.h"
+#include "production/loopback_run.h"
+#include "record/serial_number.h"
+
+namespace kovit::station {
+
+namespace {
+
+using production::Outcome;
+
+struct BannerLook {
+  const char* text;
+  const char* colour;
+};
+
+BannerLook LookOf(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kPass:
+      return {"PASS — годен", "#00963c"};
+    case Outcome::kFail:
+      return {"FAIL — брак", "#c81e1e"};
+    case Outcome::kError:
+      return {"ERROR — станция не смогла испытать", "#dc8c00"};
+    case Outcome::kAborted:
+      return {"ABORTED — прервано", "#6e6e6e"};
+  }
+  return {"", "#000000"};
+}
+
+QLabel* Text(const QString& name, const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setWordWrap(true);
+  return label;
+}
+
+}  // namespace
+
+StationWindow::StationWindow(serial::SerialDevice& device, serial::PortList& ports,
+                             QSettings& settings, QWidget* parent)
+    : QWidget(parent),
+      device_(device),
+      ports_(ports),
+      stored_settings_(settings),
+      settings_(StationSettings::Load(settings)) {
+  setObjectName("StationWindow");
+  setWindowTitle("KOVIT: станция испытаний");
+  BuildControls();
+  OpenStore();
+  AskFor(FirstAsked());
+  Refresh();
+}
+
+StationWindow::~StationWindow() {
+  // A run still going ends first, with its relays off; what it would report is dropped.
+  if (worker_) {
+    stop_ = true;
+    worker_->wait();
+    delete worker_;
+  }
+}
+
+void StationWindow::BuildControls() {
+  prompt_ = Text("prompt", "", this);
+  serial_ = new QLineEdit(this);
+  serial_->setObjectName("serial");
+  // No length is set: a scan too long for a serial is refused whole, never cut to fit.
+  QFont large = serial_->font();
+  large.setPointSizeF(large.pointSizeF() * 1.5);
+  serial_->setFont(large);
+  serial_problem_ = Text("serial_problem", "", this);
+  serial_problem_->setStyleSheet("color: #c00000;");
+  retest_ = Text("retest", "", this);
+  retest_->setStyleSheet("color: #a05000; font-weight: bold;");
+  units_ = Text("units", "", this);
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName("progress");
+  progress_->setFormat("шаг %v из %m");
+  banner_ = new QLabel(this);
+  banner_->setObjectName("banner");
+  banner_->setAlignment(Qt::AlignCenter);
+  banner_->setMinimumHeight(90);
+  QFont huge = banner_->font();
+  huge.setPointSizeF(huge.pointSizeF() * 3);
+  huge.setBold(true);
+  banner_->setFont(huge);
+  banner_->setWordWrap(true);
+  diagnosis_ = Text("diagnosis", "", this);
+  diagnosis_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  paths_ = Text("paths", "", this);
+  paths_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  matrix_ = new MatrixView(this);
+  chart_ = new SettleChart(this);
+  stop_button_ = new QPushButton("Стоп", this);
+  stop_button_->setObjectName("stop");
+  stop_button_->setEnabled(false);
+  settings_button_ = new QPushButton("Настройка…", this);
+  settings_button_->setObjectName("settings");
+  recent_ = new QListWidget(this);
+  recent_->setObjectName("recent");
+  recent_->setMinimumHeight(90);
+  today_ = Text("today", "", this);
+
+  auto* scan = new QHBoxLayout;
+  scan->addWidget(prompt_, 2);
+  scan->addWidget(serial_, 3);
+  auto* results = new QGridLayout;
+  results->addWidget(banner_, 0, 0, 1, 3);
+  results->addWidget(Text("matrix_title", "Реле → вход", this), 1, 1);
+  results->addWidget(Text("chart_title", "Время установления входов", this), 1, 2);
+  results->addWidget(diagnosis_, 2, 0, Qt::AlignTop);
+  results->addWidget(matrix_, 2, 1, Qt::AlignTop);
+  results->addWidget(chart_, 2, 2, Qt::AlignTop);
+  results->setColumnStretch(0, 3);
+  results->setColumnStretch(2, 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(stop_button_);
+  buttons->addStretch();
+  buttons->addWidget(settings_button_);
+  auto* page = new QVBoxLayout(this);
+  page->addLayout(scan);
+  page->addWidget(serial_problem_);
+  page->addWidget(retest_);
+  page->addWidget(units_);
+  page->addWidget(progress_);
+  page->addLayout(results);
+  page->addWidget(paths_);
+  page->addLayout(buttons);
+  page->addWidget(Text("recent_title", "Последние испытания (Enter открывает страницу):", this));
+  page->addWidget(recent_);
+  page->addWidget(today_);
+  setMinimumWidth(720);
+
+  connect(serial_, &QLineEdit::returnPressed, this, &StationWindow::SerialEntered);
+  connect(stop_button_, &QPushButton::clicked, this, [this] { stop_ = true; });
+  connect(settings_button_, &QPushButton::clicked, this, &StationWindow::OpenSettings);
+  connect(recent_, &QListWidget::itemActivated, this, &StationWindow::OpenPage);
+  setTabOrder(serial_, stop_button_);
+  setTabOrder(stop_button_, settings_button_);
+  setTabOrder(settings_button_, recent_);
+}
+
+void StationWindow::OpenStore() {
+  auto opened = store::ResultsStore::Open(settings_.store_file, store::ResultsStore::Mode::kCreate);
+  if (opened) {
+    store_ = std::move(*opened);
+    store_problem_.clear();
+  } else {
+    store_.reset();
+    store_problem_ = opened.error().text;
+  }
+}
+
+void StationWindow::AskFor(Waiting what) {
+  waiting_ = what;
+  prompt_->setText(what == Waiting::kAlarmSerial ? "Серийный номер модуля аварий:"
+                                                 : "Серийный номер модуля реле:");
+  serial_->clear();
+  serial_->setEnabled(true);
+  serial_->setFocus();
+}
+
+void StationWindow::SerialEntered() {
+  const QString serial = serial_->text().trimmed();
+  if (production::SerialNumberProblem(serial.toStdString())) {
+    serial_problem_->setText(kSerialRule);
+    serial_->selectAll();
+    return;
+  }
+  serial_problem_->clear();
+  // A unit tested before may be tested again; the operator sees that it was, and how.
+  if (store_) {
+    const auto history = store_->History(serial);
+    if (!history) {
+      retest_->setText("Хранилище не ответило: " + history.error().text);
+    } else if (!history->empty()) {
+      retest_->setText(
+          QString("%1 уже испытывался: %2, %3")
+              .arg(serial, history->front().outcome,
+                   QDateTime::fromString(history->front().started_local, Qt::ISODateWithMs)
+                       .toString("yyyy-MM-dd HH:mm")));
+    } else {
+      retest_->clear();
+    }
+  }
+  const bool alarm_is_known = settings_.known_good == production::KnownGood::kAlarm;
+  const bool relay_is_known = settings_.known_good == production::KnownGood::kRelay;
+  if (waiting_ == Waiting::kAlarmSerial && !alarm_is_known) {
+    record_ = {};
+    record_.alarm_serial = serial.toStdString();
+    if (relay_is_known) {
+      record_.relay_serial = settings_.known_good_serial.toStdString();
+      Start();
+    } else {
+      AskFor(Waiting::kRelaySerial);
+    }
+    return;
+  }
+  if (alarm_is_known) {
+    record_ = {};
+    record_.alarm_serial = settings_.known_good_serial.toStdString();
+  }
+  record_.relay_serial = serial.toStdString();
+  Start();
+}
+
+void StationWindow::Start() {
+  record_.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  record_.known_good = settings_.known_good;
+  record_.station = settings_.station_name.toStdString();
+  record_.jig = settings_.jig_name.toStdString();
+  record_.operator_name = settings_.operator_name.toStdString();
+  record_.setup = {settings_.alarm_port.toStdString(),
+                   settings_.relay_port.toStdString(),
+                   {},
+                   settings_.patterns,
+                   settings_.limits};
+  if (!settings_.wiring_file.isEmpty()) {
+    const auto wiring = production::ReadWiringFile(settings_.wiring_file);
+    if (!wiring) return Refuse(wiring.error().text);
+    record_.setup.wiring = *wiring;
+  }
+  units_->setText(QString("Модуль аварий: %1    Модуль реле: %2")
+                      .arg(QString::fromStdString(record_.alarm_serial),
+                           QString::fromStdString(record_.relay_serial)));
+  banner_->clear();
+  banner_->setStyleSheet({});
+  diagnosis_->clear();
+  paths_->clear();
+  matrix_->Clear();
+  chart_->Clear();
+  progress_->setRange(0, static_cast<int>(production::Patterns(settings_.patterns).size()));
+  progress_->setValue(0);
+  serial_->setEnabled(false);
+  settings_button_->setEnabled(false);
+  stop_button_->setEnabled(true);
+  stop_button_->setFocus();
+  stop_ = false;
+
+  // The run waits on the lines and its finishing on files, the store and the printer; the
+  // window stays live on its own thread and hears of each step and of the end through
+  // queued calls. A run stopped by closing the window still finishes its records.
+  finish::FinishPlan plan{settings_.records_folder, settings_.store_file, true, {}};
+  if (settings_.print_pages) {
+    plan.print = [](const production::RunRecord& record) -> Done {
+      QPrinter printer;
+      printer.setPageSize(QPageSize(QPageSize::A4));
+      if (!printer.isValid() || !page::DrawUnitPage(record, printer)) {
+        return Error{"Печать не удалась: принтер недоступен; протокол записан"};
+      }
+      return {};
+    };
+  }
+  worker_ = QThread::create([this, record = record_, plan] {
+    production::RunRecord run = record;
+    run.result = production::RunLoopback(
+        device_, run.setup, stop_, [this](const production::StepResult& step, int total) {
+          QMetaObject::invokeMethod(
+              this, [this, step, total] { StepDone(step, total); }, Qt::QueuedConnection);
+        });
+    const finish::Finished finished = finish::FinishRun(run, plan);
+    QMetaObject::invokeMethod(
+        this, [this, run, finished] { Finished(run, finished); }, Qt::QueuedConnection);
+  });
+  worker_->start();
+}
+
+void StationWindow::Refuse(const QString& why) {
+  banner_->setText("ERROR — станция не смогла испытать");
+  banner_->setStyleSheet(
+      QString("background: %1; color: white;").arg(LookOf(Outcome::kError).colour));
+  diagnosis_->setText(why);
+  paths_->clear();
+  AskFor(FirstAsked());
+}
+
+void StationWindow::StepDone(const production::StepResult& step, int total) {
+  progress_->setMaximum(total);
+  progress_->setValue(step.index);
+  matrix_->Show(step);
+}
+
+void StationWindow::Finished(const production::RunRecord& record,
+                             const finish::Finished& finished) {
+  worker_->wait();
+  delete worker_;
+  worker_ = nullptr;
+  record_ = record;
+  ShowOutcome(finished);
+  ++runs_finished_;
+}
+
+void StationWindow::ShowOutcome(const finish::Finished& finished) {
+  const production::RunResult& result = record_.result;
+  // A run whose records were not kept is no verdict on the unit: it is tested again.
+  const BannerLook look = LookOf(finished.Kept() ? result.outcome : Outcome::kError);
+  banner_->setText(look.text);
+  banner_->setStyleSheet(QString("background: %1; color: white;").arg(look.colour));
+  QStringList words;
+  if (!finished.Kept()) {
+    words << QString("Протокол не сохранён, испытайте модуль снова (%1): %2")
+                 .arg(production::Name(result.outcome), finished.failure->text);
+  }
+  if (result.error) {
+    words << QString::fromStdString(result.error->where + ": " + result.error->text);
+  }
+  for (const production::Fault& fault : result.faults) {
+    words << QString::fromStdString(fault.text);
+  }
+  if (result.first_failing_step > 0) {
+    words << QString("первый несовпавший шаг: %1").arg(result.first_failing_step);
+  }
+  if (!result.faults.empty()) {
+    words << QString::fromStdString(production::FaultLocation(record_.known_good));
+  }
+  if (finished.printing) words << finished.printing->text;
+  diagnosis_->setText(words.join("\n"));
+  chart_->Show(result.steps, record_.setup.limits.settle);
+  QStringList paths;
+  for (const QString& path : {finished.json, finished.junit, finished.page}) {
+    if (!path.isEmpty()) paths << finish::Shown(path);
+  }
+  paths_->setText(paths.join("\n"));
+  stop_button_->setEnabled(false);
+  settings_button_->setEnabled(true);
+  Refresh();
+  AskFor(FirstAsked());
+}
+
+StationWindow::Waiting StationWindow::FirstAsked() const {
+  // With a known-good alarm module on the jig only the relay module is scanned.
+  return settings_.known_good == production::KnownGood::kAlarm ? Waiting::kRelaySerial
+                                                               : Waiting::kAlarmSerial;
+}
+
+void StationWindow::Refresh() {
+  recent_->clear();
+  if (!store_) {
+    today_->setText("Хранилище недоступно: " + store_problem_);
+    return;
+  }
+  const QDate today = QDate::currentDate();
+  const auto days = store_->Yield(today, today);
+  const auto latest = store_->Latest(12);
+  if (!days || !latest) {
+    today_->setText("Хранилище не ответило: " + (days ? latest.error() : days.error()).text);
+    return;
+  }
+  store::DayYield day;
+  for (const auto& d : *days) day = d;
+  const int total = day.passes + day.fails + day.errors + day.aborted;
+  today_->setText(QString("Сегодня: испытаний %1, годных %2, брак %3, ошибок %4, выход годных %5 %")
+                      .arg(total)
+                      .arg(day.passes)
+                      .arg(day.fails)
+                      .arg(day.errors)
+                      .arg(day.Yield() * 100, 0, 'f', 1));
+  for (const auto& run : *latest) {
+    auto* item =
+        new QListWidgetItem(QString("%1   %2 / %3   %4")
+                                .arg(QDateTime::fromString(run.started_local, Qt::ISODateWithMs)
+                                         .toString("yyyy-MM-dd HH:mm:ss"),
+                                     run.alarm_serial, run.relay_serial, run.outcome),
+                            recent_);
+    const QFileInfo record(run.record_path);
+    item->setData(Qt::UserRole, record.path() + "/" + record.completeBaseName() + ".pdf");
+  }
+}
+
+void StationWindow::OpenPage(QListWidgetItem* item) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(item->data(Qt::UserRole).toString()));
+}
+
+void StationWindow::OpenSettings() {
+  SettingsDialog dialog(settings_, ports_, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  settings_ = dialog.Chosen();
+  if (const Done saved = settings_.Save(stored_settings_); !saved) Refuse(saved.error().text);
+  OpenStore();
+  Refresh();
+  AskFor(FirstAsked());
+}
+
+void StationWindow::closeEvent(QCloseEvent* event) {
+  // A run in progress ends first, with its relays off and its records kept.
+  if (worker_) {
+    stop_ = true;
+    worker_->wait();
+  }
+  event->accept();
+}
+
+}  // namespace kovit::station

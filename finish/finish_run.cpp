@@ -1,0 +1,63 @@
+#include "finish/finish_run.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "finish/record_files.h"
+#include "page/unit_page.h"
+#include "store/results_store.h"
+
+namespace kovit::finish {
+
+namespace {
+
+// Nothing of a run that could not be kept whole stays behind to be taken for it.
+Finished Unkept(Finished finished, Error why) {
+  for (const QString& path : {finished.json, finished.junit, finished.page}) {
+    if (!path.isEmpty()) QFile::remove(path);
+  }
+  Finished out;
+  out.failure = std::move(why);
+  return out;
+}
+
+}  // namespace
+
+Finished FinishRun(const production::RunRecord& record, const FinishPlan& plan) {
+  Finished finished;
+  const auto records = WriteRecords(record, QDir(plan.records_folder));
+  if (!records) return Unkept(finished, records.error());
+  finished.json = records->json;
+  finished.junit = records->junit;
+
+  if (plan.page) {
+    const QFileInfo json(finished.json);
+    const QString path = json.dir().filePath(json.completeBaseName() + ".pdf");
+    const auto pdf = page::UnitPagePdf(record);
+    if (!pdf) return Unkept(finished, pdf.error());
+    if (const Done written = WriteNew(path, *pdf); !written) {
+      return Unkept(finished, written.error());
+    }
+    finished.page = path;
+  }
+
+  if (!plan.store.isEmpty()) {
+    auto results = store::ResultsStore::Open(plan.store, store::ResultsStore::Mode::kCreate);
+    if (!results) {
+      return Unkept(finished, Error{"cannot use the store: " + results.error().text});
+    }
+    const auto added = (*results)->Add(record, finished.json);
+    if (!added) {
+      return Unkept(finished, Error{"cannot add the run to the store: " + added.error().text});
+    }
+    finished.stored = true;
+  }
+
+  if (plan.print) {
+    if (const Done printed = plan.print(record); !printed) finished.printing = printed.error();
+  }
+  return finished;
+}
+
+}  // namespace kovit::finish

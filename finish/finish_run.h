@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "record/expected.h"
+#include "record/run_record.h"
+
+namespace kovit::finish {
+
+// Where a finished run goes.
+struct FinishPlan {
+  QString records_folder;  // its JSON and JUnit records, always
+  QString store;           // the results store it is added to; none when empty
+  bool page = false;       // its printed page (PDF) beside the records
+  // Sends the page to a printer when set; a printer that fails does not undo the records.
+  std::function<Done(const production::RunRecord&)> print;
+};
+
+// What a finished run left, and what it could not.
+struct Finished {
+  QString json;
+  QString junit;
+  QString page;         // empty when no page was asked for
+  bool stored = false;  // added to the store (or there already, by its id)
+  // Why the run's records were not kept. Then nothing of the run is kept: no file in the
+  // folder and no entry in the store, and the unit must be tested again.
+  std::optional<Error> failure;
+  std::optional<Error> printing;  // why the page was not printed, when it was asked for
+
+  bool Kept() const { return !failure; }
+};
+
+// Finishes a run for every program the same way: its records written new and whole, its
+// page beside them, then the run added to the store, then the page printed. Blocks on
+// files, the store and the printer: run it off a window's thread.
+Finished FinishRun(const production::RunRecord& record, const FinishPlan& plan);
+
+}  // namespace kovit::finish

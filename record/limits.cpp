@@ -1,0 +1,47 @@
+#include "record/limits.h"
+
+namespace kovit::production {
+
+namespace {
+
+const LimitSpec& SpecOf(LimitId id) {
+  return kLimitSpecs[static_cast<std::size_t>(id)];
+}
+
+}  // namespace
+
+long long ValueOf(const Limits& limits, LimitId id) {
+  switch (id) {
+    case LimitId::kSettle:
+      return limits.settle.count();
+    case LimitId::kConfirmReads:
+      return limits.confirm_reads;
+    case LimitId::kStep:
+      return limits.step.count();
+    case LimitId::kReply:
+      return limits.reply.count();
+  }
+  return 0;
+}
+
+bool SetLimit(Limits& limits, LimitId id, long long value) {
+  const LimitSpec& spec = SpecOf(id);
+  if (value < spec.low || value > spec.high) return false;
+  switch (id) {
+    case LimitId::kSettle:
+      limits.settle = std::chrono::milliseconds(value);
+      break;
+    case LimitId::kConfirmReads:
+      limits.confirm_reads = static_cast<int>(value);
+      break;
+    case LimitId::kStep:
+      limits.step = std::chrono::milliseconds(value);
+      break;
+    case LimitId::kReply:
+      limits.reply = std::chrono::milliseconds(value);
+      break;
+  }
+  return true;
+}
+
+}  // namespace kovit::production

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "record/run_result.h"
+
+namespace kovit::production {
+
+// What each relay alone did to each input: from the walking-one steps, where one relay at
+// a time is on. Only the full set has them.
+struct MatrixCell {
+  bool expected = false;
+  bool read = false;
+  bool Faulty() const { return expected != read; }
+};
+using RelayInputMatrix =
+    std::array<std::array<MatrixCell, protocol::kChannels>, protocol::kChannels>;  // [relay][input]
+std::optional<RelayInputMatrix> MatrixOf(const std::vector<StepResult>& steps);
+
+// The longest each input took to settle over the run's steps; none for an input that never
+// settled in a step that moved it.
+std::array<std::optional<Micros>, protocol::kChannels> SlowestSettle(
+    const std::vector<StepResult>& steps);
+
+}  // namespace kovit::production

@@ -1,0 +1,30 @@
+#include "record/patterns.h"
+
+#include "serial/module_protocol.h"
+
+namespace kovit::production {
+
+std::vector<std::uint8_t> Patterns(PatternSet set) {
+  if (set == PatternSet::kQuick) return {0x55, 0x66, 0x78, 0x80};
+  std::vector<std::uint8_t> patterns{0x00};
+  for (int channel = 1; channel <= protocol::kChannels; ++channel) {
+    patterns.push_back(protocol::ChannelBit(channel));
+  }
+  for (int channel = 1; channel <= protocol::kChannels; ++channel) {
+    patterns.push_back(static_cast<std::uint8_t>(~protocol::ChannelBit(channel)));
+  }
+  patterns.push_back(0xFF);
+  return patterns;
+}
+
+const char* Name(PatternSet set) {
+  return set == PatternSet::kQuick ? "quick" : "full";
+}
+
+std::optional<PatternSet> PatternSetNamed(const std::string& name) {
+  if (name == "full") return PatternSet::kFull;
+  if (name == "quick") return PatternSet::kQuick;
+  return std::nullopt;
+}
+
+}  // namespace kovit::production

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "record/expected.h"
+#include "record/run_record.h"
+
+namespace kovit::production {
+
+// The record's format: its readers check this before anything else.
+// Version 2 added the jig, the lot, the modules' revisions, the program's commit and
+// the station's offset from UTC; version 1 records are still read.
+inline constexpr int kRecordFormatVersion = 2;
+
+// The record as JSON (UTF-8, indented).
+QByteArray RecordJson(const RunRecord& record);
+// The record as JUnit XML: one testsuite, serials, station and operator as its properties,
+// one testcase per step and channel.
+Expected<QByteArray> RecordJUnit(const RunRecord& record);
+
+}  // namespace kovit::production

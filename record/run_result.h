@@ -1,0 +1,128 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "record/limits.h"
+#include "record/patterns.h"
+#include "record/wiring.h"
+#include "serial/module_protocol.h"
+
+namespace kovit::production {
+
+using Clock = std::chrono::steady_clock;
+using Micros = std::chrono::microseconds;
+
+// How one channel did in one step, as the run judged it when it ended.
+enum class ChannelVerdict { kPass, kWrong, kSlow, kChattering };
+
+// One input channel in one step.
+struct ChannelMeasurement {
+  bool expected = false;
+  bool read = false;  // at the step's last read
+  // From the relay byte to the first read of the channel's last run of matching reads,
+  // when the step ended with the channel matching.
+  std::optional<Micros> settle;
+  // Reversals after the channel first matched.
+  int chatter = 0;
+  ChannelVerdict verdict = ChannelVerdict::kPass;
+
+  bool operator==(const ChannelMeasurement&) const = default;
+};
+
+struct StepResult {
+  int index = 0;  // 1-based
+  std::uint8_t relays = 0;
+  std::uint8_t expected = 0;
+  std::optional<std::uint8_t> read;  // the last reply; none when nothing answered
+  int polls = 0;
+  int replies = 0;
+  bool confirmed = false;  // `confirm_reads` reads in a row showed `expected`
+  std::optional<Micros> settle;
+  Micros duration{0};
+  std::array<ChannelMeasurement, protocol::kChannels> channels{};  // by input, 1 at [0]
+
+  bool operator==(const StepResult&) const = default;
+};
+
+enum class FaultKind {
+  kStuckAt0,
+  kStuckAt1,
+  kBridgedOr,   // two inputs read the OR of their relays
+  kBridgedAnd,  // two inputs read the AND of their relays
+  kSwapped,
+  kWrongReading,  // reads wrong in a way none of the above explains
+  kSlow,          // settled, but later than the settle limit
+  kChattering,    // reversed after it first matched
+};
+
+// A fault named by the input channels it shows on (1..8); `other` is the second channel of
+// a bridge or a swap, 0 otherwise.
+struct Fault {
+  FaultKind kind;
+  int channel = 0;
+  int other = 0;
+  int first_step = 0;  // the first step that shows it
+  std::string text;    // "channel 3 stuck at 0", "channels 4 and 5 bridged (wired-OR)"
+
+  bool operator==(const Fault&) const = default;
+};
+
+enum class Outcome { kPass, kFail, kError, kAborted };
+
+// Which side a loopback fault may sit on: it cannot tell the relay module, the alarm module
+// and the jig apart unless one module is known to be good.
+enum class KnownGood { kNone, kAlarm, kRelay };
+
+// Each kind's one name, as records, the store and reports write it, and back.
+const char* Name(ChannelVerdict verdict);  // "pass", "fail", "slow", "chatter"
+const char* Name(FaultKind kind);          // "stuck_at_0", ...
+const char* Name(Outcome outcome);         // "PASS", "FAIL", "ERROR", "ABORTED"
+const char* Name(KnownGood side);          // "alarm", "relay", "" for none
+template <class Kind>
+std::optional<Kind> Named(std::string_view name);
+template <>
+std::optional<ChannelVerdict> Named<ChannelVerdict>(std::string_view name);
+template <>
+std::optional<FaultKind> Named<FaultKind>(std::string_view name);
+template <>
+std::optional<Outcome> Named<Outcome>(std::string_view name);
+template <>
+std::optional<KnownGood> Named<KnownGood>(std::string_view name);
+
+// Where a loopback's fault may sit, in words, given the side known to be good.
+std::string FaultLocation(KnownGood known_good);
+
+// Why a run could not test: where it stopped and what the system said.
+struct RunError {
+  std::string where;  // "open", "first poll", "step 4", ...
+  std::string text;
+  int code = 0;  // the system's error code, 0 when there is none
+
+  bool operator==(const RunError&) const = default;
+};
+
+struct RunResult {
+  Outcome outcome = Outcome::kPass;
+  std::vector<StepResult> steps;
+  std::optional<RunError> error;
+  std::vector<Fault> faults;
+  int first_failing_step = 0;  // 0 when none failed
+  // The poll round trip: the resolution of every settle time (median over the run).
+  Micros resolution{0};
+  std::chrono::system_clock::time_point started;
+  std::chrono::system_clock::time_point ended;
+  // The station's local time at the start: its offset from UTC and its zone's name. A
+  // run's local day is the station's, wherever the record is read later.
+  int utc_offset_s = 0;
+  std::string zone;
+
+  bool operator==(const RunResult&) const = default;
+};
+
+}  // namespace kovit::production

@@ -1,0 +1,224 @@
+// The station window as the line's operator works it, with the keyboard and a scanner that
+// types the serial number and Enter, against the jig simulator on pseudo-terminals.
+#include "apps/station/station_window.h"
+
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+#include "apps/station/result_views.h"
+#include "apps/station/station_texts.h"
+#include "serial/posix_serial_device.h"
+#include "tests/support/wait.h"
+#include "tools/simulator/module_simulator.h"
+
+namespace kovit::station {
+namespace {
+
+class Station : public ::testing::Test {
+ protected:
+  void Open(const simulator::JigSettings& jig = {}, const char* known_good = "") {
+    simulator_.PlaceOnJig(jig);
+    settings_ = std::make_unique<QSettings>(folder_.filePath("station.ini"), QSettings::IniFormat);
+    settings_->setValue("ports/alarm", QString::fromStdString(simulator_.AlarmPath()));
+    settings_->setValue("ports/relay", QString::fromStdString(simulator_.RelayPath()));
+    settings_->setValue("station/name", "line-1");
+    settings_->setValue("station/operator", "Оператор");
+    settings_->setValue("records/folder", folder_.filePath("records"));
+    settings_->setValue("records/store", folder_.filePath("store/results.sqlite"));
+    settings_->setValue("jig/known_good", known_good);
+    settings_->setValue("jig/known_good_serial", "GOLDEN-1");
+    // Wide limits: the machine is shared and busy.
+    settings_->setValue("test/settle_limit_ms", 200);
+    settings_->setValue("test/step_limit_ms", 600);
+    window_ = std::make_unique<StationWindow>(device_, ports_, *settings_);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  template <typename Widget = QWidget>
+  Widget* Control(const char* name) {
+    auto* widget = window_->findChild<Widget*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  QString Text(const char* name) { return Control<QLabel>(name)->text(); }
+
+  // What a scanner does: the number, then Enter, into whatever has the focus.
+  void Scan(const QString& serial) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(focus, Control("serial")) << "the serial entry does not have the focus";
+    QTest::keyClicks(focus, serial);
+    QTest::keyClick(focus, Qt::Key_Return);
+  }
+
+  void RunPair(const QString& alarm, const QString& relay) {
+    const int before = window_->RunsFinished();
+    Scan(alarm);
+    Scan(relay);
+    WAIT_UNTIL(window_->RunsFinished() == before + 1);
+  }
+
+  QTemporaryDir folder_;
+  simulator::ModuleSimulator simulator_;
+  serial::PosixSerialDevice device_;
+  serial::FixedPortList ports_{{}};
+  std::unique_ptr<QSettings> settings_;
+  std::unique_ptr<StationWindow> window_;
+};
+
+TEST_F(Station, TwoScansRunAGoodPairToAPassBanner) {
+  Open();
+  EXPECT_EQ(Text("prompt"), "Серийный номер модуля аварий:");
+  Scan("KV1-0001");
+  EXPECT_EQ(Text("prompt"), "Серийный номер модуля реле:");
+  EXPECT_FALSE(window_->Running()) << "a run started before both serials were scanned";
+  QElapsedTimer scanned;
+  scanned.start();
+  Scan("KV2-0001");
+  WAIT_UNTIL(window_->RunsFinished() == 1);
+  // The operator's figure: from the last scan to the banner (relays of 8 and 4 ms here).
+  RecordProperty("last_scan_to_banner_ms", static_cast<int>(scanned.elapsed()));
+  std::printf("last scan to banner: %lld ms\n", static_cast<long long>(scanned.elapsed()));
+
+  EXPECT_TRUE(Text("banner").startsWith("PASS")) << Text("banner").toStdString();
+  auto* matrix = Control<MatrixView>("matrix");
+  for (int relay = 1; relay <= 8; ++relay) {
+    EXPECT_TRUE(matrix->Known(relay));
+    for (int input = 1; input <= 8; ++input) {
+      EXPECT_FALSE(matrix->Cell(relay, input).Faulty());
+      EXPECT_EQ(matrix->Cell(relay, input).read, relay == input);
+    }
+  }
+  const QStringList paths = Text("paths").split('\n');
+  ASSERT_EQ(paths.size(), 3) << Text("paths").toStdString();
+  for (const QString& path : paths) EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+  EXPECT_TRUE(paths[2].endsWith(".pdf"));
+  // Ready for the next unit, and the line's figures count this one.
+  EXPECT_EQ(QApplication::focusWidget(), Control("serial"));
+  EXPECT_EQ(Text("prompt"), "Серийный номер модуля аварий:");
+  EXPECT_TRUE(Text("today").startsWith("Сегодня: испытаний 1, годных 1, брак 0"))
+      << Text("today").toStdString();
+  ASSERT_EQ(Control<QListWidget>("recent")->count(), 1);
+  EXPECT_TRUE(Control<QListWidget>("recent")->item(0)->text().contains("KV1-0001 / KV2-0001"));
+  EXPECT_EQ(simulator_.Relays(), protocol::kAllRelaysOff);
+}
+
+TEST_F(Station, InjectedFaultFailsNamingTheChannelAndMarkingItsCell) {
+  simulator::JigSettings jig;
+  jig.stuck = {{3, false}};
+  Open(jig);
+  RunPair("KV1-0002", "KV2-0002");
+  EXPECT_TRUE(Text("banner").startsWith("FAIL")) << Text("banner").toStdString();
+  EXPECT_TRUE(Text("diagnosis").contains("channel 3 stuck at 0"))
+      << Text("diagnosis").toStdString();
+  EXPECT_TRUE(Control<MatrixView>("matrix")->Cell(3, 3).Faulty());
+  EXPECT_FALSE(Control<MatrixView>("matrix")->Cell(2, 2).Faulty());
+}
+
+TEST_F(Station, StopMidRunAbortsWithTheRelaysOff) {
+  simulator::JigSettings jig;
+  jig.stuck = {{8, true}};  // every step that wants input 8 off waits out its limit
+  Open(jig);
+  Scan("KV1-0003");
+  Scan("KV2-0003");
+  WAIT_UNTIL(window_->Running() && Control<QProgressBar>("progress")->value() >= 2);
+  EXPECT_EQ(QApplication::focusWidget(), Control("stop")) << "Стоп is not where the keys are";
+  QTest::keyClick(Control("stop"), Qt::Key_Space);
+  WAIT_UNTIL(window_->RunsFinished() == 1);
+  EXPECT_TRUE(Text("banner").startsWith("ABORTED")) << Text("banner").toStdString();
+  EXPECT_EQ(window_->LastRecord().result.outcome, production::Outcome::kAborted);
+  WAIT_EQ(simulator_.Relays(), protocol::kAllRelaysOff);
+}
+
+TEST_F(Station, BadSerialIsRefusedAtOnceAndStartsNothing) {
+  Open();
+  for (const char* bad : {"a/b", "two words", "../x"}) {
+    SCOPED_TRACE(bad);
+    Scan(bad);
+    EXPECT_EQ(Text("serial_problem"), kSerialRule);
+    EXPECT_EQ(Text("prompt"), "Серийный номер модуля аварий:");
+    Control<QLineEdit>("serial")->clear();
+  }
+  EXPECT_FALSE(window_->Running());
+  EXPECT_EQ(simulator_.AlarmBytesReceived(), 0u);
+}
+
+TEST_F(Station, RetestedUnitIsFlaggedWithItsLastOutcome) {
+  Open();
+  RunPair("KV1-0004", "KV2-0004");
+  Scan("KV1-0004");
+  EXPECT_TRUE(Text("retest").startsWith("KV1-0004 уже испытывался: PASS, "))
+      << Text("retest").toStdString();
+  Scan("KV2-0009");
+  WAIT_UNTIL(window_->RunsFinished() == 2);
+  EXPECT_EQ(Control<QListWidget>("recent")->count(), 2);
+}
+
+// A printer that is not there is said; the run's outcome and records stay.
+TEST_F(Station, PrinterThatFailsIsReportedAndTheRecordStays) {
+  QPrinter probe;
+  QPainter painter;
+  if (probe.isValid() && painter.begin(&probe)) {
+    painter.end();
+    GTEST_SKIP() << "this machine has a printer; the test would print a page";
+  }
+  Open();
+  settings_->setValue("records/print", true);
+  window_ = std::make_unique<StationWindow>(device_, ports_, *settings_);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  RunPair("KV1-0007", "KV2-0007");
+  EXPECT_TRUE(Text("banner").startsWith("PASS"));
+  EXPECT_TRUE(Text("diagnosis").contains("Печать не удалась")) << Text("diagnosis").toStdString();
+  const QStringList paths = Text("paths").split('\n');
+  ASSERT_EQ(paths.size(), 3);
+  for (const QString& path : paths) EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+}
+
+TEST_F(Station, KnownGoodUnitOnTheJigTakesOneScan) {
+  Open({}, "alarm");
+  EXPECT_EQ(Text("prompt"), "Серийный номер модуля реле:");
+  Scan("KV2-0005");
+  WAIT_UNTIL(window_->RunsFinished() == 1);
+  EXPECT_EQ(window_->LastRecord().alarm_serial, "GOLDEN-1");
+  EXPECT_EQ(window_->LastRecord().known_good, production::KnownGood::kAlarm);
+}
+
+// Every text keeps inside its place, at whatever scale the display runs (the scale is
+// fixed when a program starts: the suite runs again at 125, 150 and 200 %).
+TEST_F(Station, EveryTextFitsItsPlace) {
+  simulator::JigSettings jig;
+  jig.bridged = {{4, 5}};
+  Open(jig);
+  RunPair("KV1-0006", "KV2-0006");
+  Scan("KV1-0006");  // the retest line shows too
+  // The layout takes the new texts in through posted events.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  for (QLabel* label : window_->findChildren<QLabel*>()) {
+    if (label->text().isEmpty() || !label->isVisible()) continue;
+    SCOPED_TRACE(label->objectName().toStdString());
+    const QRect room = label->contentsRect();
+    const QRect needed = label->fontMetrics().boundingRect(
+        room, static_cast<int>(label->alignment()) | Qt::TextWordWrap, label->text());
+    EXPECT_LE(needed.width(), room.width());
+    EXPECT_LE(needed.height(), room.height());
+  }
+  for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 8)
+        << button->objectName().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace kovit::station

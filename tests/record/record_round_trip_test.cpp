@@ -1,0 +1,3 @@
+#include "record/record_reader.h"
+
+#include <gtest/gtest.h>
