@@ -114,9 +114,10 @@ Done PackMeasurements(QSqlDatabase& database) {
             .value_or(production::ChannelVerdict::kWrong);
   }
   QSqlQuery write(database);
-  write.prepare(
-      "UPDATE steps SET channel_settle_us = ?, channel_chatter = ?, channel_results = ? "
-      "WHERE run_id = ? AND step_index = ?");
+  if (!write.prepare("UPDATE steps SET channel_settle_us = ?, channel_chatter = ?, "
+                     "channel_results = ? WHERE run_id = ? AND step_index = ?")) {
+    return Failed("cannot move the measurements", write);
+  }
   for (const auto& [key, columns] : steps) {
     write.addBindValue(columns.Settles());
     write.addBindValue(columns.Chatters());
@@ -345,7 +346,7 @@ Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
   const production::Limits& limits = record.setup.limits;
   const QString started_local = Iso(result.started, result.utc_offset_s);
   QSqlQuery run(database);
-  run.prepare(
+  const bool prepared = run.prepare(
       "INSERT INTO runs (id, alarm_serial, relay_serial, known_good, station, operator_name, "
       "program_version, patterns, started_utc, started_local, ended_utc, outcome, "
       "first_failing_step, error_where, error_text, error_code, settle_limit_ms, confirm_reads, "
@@ -353,6 +354,7 @@ Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
       "alarm_revision, relay_revision, program_commit) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
       "ON CONFLICT (id) DO NOTHING");
+  if (!prepared) return Failed("cannot add run " + record.id, run);
   for (const QVariant& value : {
            QVariant(record.id),
            Text(record.alarm_serial),
@@ -389,10 +391,11 @@ Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
   if (run.numRowsAffected() == 0) return Added::kAlreadyThere;
 
   QSqlQuery step(database);
-  step.prepare(
+  const bool step_prepared = step.prepare(
       "INSERT INTO steps (run_id, step_index, relays, expected, read_inputs, polls, replies, "
       "confirmed, settle_ms, duration_ms, channel_settle_us, channel_chatter, channel_results) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  if (!step_prepared) return Failed("cannot add the steps of run " + record.id, step);
   for (const production::StepResult& s : result.steps) {
     const StepColumns columns{s.channels};
     step.addBindValue(record.id);
@@ -411,9 +414,10 @@ Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
     if (!step.exec()) return Failed("cannot add the steps of run " + record.id, step);
   }
   QSqlQuery fault(database);
-  fault.prepare(
-      "INSERT INTO faults (run_id, ordinal, kind, channel, other, first_step, text) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?)");
+  if (!fault.prepare("INSERT INTO faults (run_id, ordinal, kind, channel, other, first_step, text) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?)")) {
+    return Failed("cannot add the faults of run " + record.id, fault);
+  }
   int ordinal = 0;
   for (const production::Fault& f : result.faults) {
     fault.addBindValue(record.id);
@@ -430,8 +434,10 @@ Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
 
 Expected<std::vector<RunSummary>> ResultsStore::History(const QString& serial) {
   QSqlQuery query(Database());
-  query.prepare(QString(kSummaryColumns) +
-                "WHERE alarm_serial = ? OR relay_serial = ? ORDER BY started_utc DESC");
+  if (!query.prepare(QString(kSummaryColumns) +
+                     "WHERE alarm_serial = ? OR relay_serial = ? ORDER BY started_utc DESC")) {
+    return Failed("cannot read the runs", query);
+  }
   query.addBindValue(serial);
   query.addBindValue(serial);
   return Summaries(query);
@@ -439,16 +445,20 @@ Expected<std::vector<RunSummary>> ResultsStore::History(const QString& serial) {
 
 Expected<std::vector<RunSummary>> ResultsStore::Latest(int count) {
   QSqlQuery query(Database());
-  query.prepare(QString(kSummaryColumns) + "ORDER BY started_utc DESC LIMIT ?");
+  if (!query.prepare(QString(kSummaryColumns) + "ORDER BY started_utc DESC LIMIT ?")) {
+    return Failed("cannot read the runs", query);
+  }
   query.addBindValue(count);
   return Summaries(query);
 }
 
 Expected<std::vector<DayYield>> ResultsStore::Yield(const QDate& since, const QDate& until) {
   QSqlQuery query(Database());
-  query.prepare(
-      "SELECT started_day, outcome, COUNT(*) FROM runs "
-      "WHERE started_day BETWEEN ? AND ? GROUP BY started_day, outcome ORDER BY started_day");
+  if (!query.prepare(
+          "SELECT started_day, outcome, COUNT(*) FROM runs "
+          "WHERE started_day BETWEEN ? AND ? GROUP BY started_day, outcome ORDER BY started_day")) {
+    return Failed("cannot read the yield", query);
+  }
   query.addBindValue(since.toString(Qt::ISODate));
   query.addBindValue(until.toString(Qt::ISODate));
   if (!query.exec()) return Failed("cannot read the yield", query);
@@ -482,7 +492,7 @@ Expected<std::vector<ChannelFailures>> ResultsStore::FailuresPerChannel(const QD
                                                                         const QDate& until) {
   // A bridge or a swap shows on both of its channels.
   QSqlQuery query(Database());
-  query.prepare(
+  const bool prepared = query.prepare(
       "SELECT channel, kind, COUNT(*) FROM ("
       " SELECT f.channel AS channel, f.kind AS kind FROM faults f JOIN runs r ON r.id = f.run_id"
       " WHERE r.started_day BETWEEN ? AND ?"
@@ -490,6 +500,7 @@ Expected<std::vector<ChannelFailures>> ResultsStore::FailuresPerChannel(const QD
       " SELECT f.other AS channel, f.kind AS kind FROM faults f JOIN runs r ON r.id = f.run_id"
       " WHERE f.other > 0 AND r.started_day BETWEEN ? AND ?"
       ") named GROUP BY channel, kind ORDER BY channel, kind");
+  if (!prepared) return Failed("cannot read the faults per channel", query);
   for (int i = 0; i < 2; ++i) {
     query.addBindValue(since.toString(Qt::ISODate));
     query.addBindValue(until.toString(Qt::ISODate));

@@ -1,6 +1,7 @@
 #include "apps/station/station_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -405,10 +406,12 @@ void StationWindow::OpenSettings() {
 }
 
 void StationWindow::closeEvent(QCloseEvent* event) {
-  // A run in progress ends first, with its relays off and its records kept.
+  // A run in progress ends first, with its relays off and its records kept; what it has to
+  // show is shown before the window goes.
   if (worker_) {
     stop_ = true;
     worker_->wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
   }
   event->accept();
 }

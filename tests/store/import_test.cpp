@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "store/results_store.h"
 #include "tests/store/checked.h"
@@ -81,8 +87,154 @@ TEST_P(Import, LoadsGoodRecordsOnceAndRefusesTheRestByName) {
   EXPECT_TRUE(testing::Checked(store->History("../../etc")).empty());
 }
 
+// A record whose name begins with a dot is a record like any other; its local day is the
+// station's, from the record, whatever the importer's time zone.
+TEST_P(Import, ReadsHiddenRecordsAndTakesTheirDayFromThemselves) {
+  auto late = testing::SampleRun("id-late", "A8", "R8", Outcome::kPass,
+                                 QDateTime::fromString("2026-12-01T23:30:00Z", Qt::ISODate));
+  late.result.utc_offset_s = 3 * 3600;  // a station three hours east: already 2 December
+  Write(records_ + "/.late.json", production::RecordJson(late));
+  Run();
+  auto store = testing::Checked(ResultsStore::Open(where_, ResultsStore::Mode::kExisting));
+  ASSERT_TRUE(store);
+  const auto history = testing::Checked(store->History("A8"));
+  ASSERT_EQ(history.size(), 1u) << "the record beginning with a dot was skipped";
+  EXPECT_EQ(history[0].started_local, "2026-12-02T02:30:00.000+03:00");
+  const auto days = testing::Checked(store->Yield(QDate(2026, 12, 2), QDate(2026, 12, 2)));
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_EQ(days[0].passes, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Import, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
+
+// A folder of `count` small records, "prefix-1" onwards.
+void WriteRecords(const QString& folder, int count, const QString& prefix) {
+  QDir().mkpath(folder);
+  const QDateTime at = QDateTime::fromString("2026-12-01T08:00:00", Qt::ISODate);
+  for (int n = 1; n <= count; ++n) {
+    auto run = testing::SampleRun(QString("%1-%2").arg(prefix).arg(n), "A1", "R1", Outcome::kPass,
+                                  at.addSecs(n));
+    run.result.steps.resize(2);
+    Write(QString("%1/%2.json").arg(folder).arg(n), production::RecordJson(run));
+  }
+}
+
+int RunsIn(ResultsStore& store) {
+  QSqlQuery count(store.Database());
+  if (!count.exec("SELECT COUNT(*) FROM runs") || !count.next()) return -1;
+  return count.value(0).toInt();
+}
+
+class PostgresImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why_not;
+    where_ = testing::TestPostgres(&why_not);
+    if (where_.isEmpty()) GTEST_SKIP() << why_not;
+  }
+  testing::ProgramOutcome Import(const QString& folder) {
+    return testing::RunProgram(KOVIT_PRODUCTION_TEST,
+                               {"--import", folder.toStdString(), "--store", where_.toStdString()});
+  }
+  QTemporaryDir folder_;
+  QString where_;
+};
+
+// Two stations' imports that first meet a fresh database make its schema once between them,
+// and neither fails.
+TEST_F(PostgresImport, TwoFirstImportsIntoAFreshDatabaseBothLoad) {
+  WriteRecords(folder_.filePath("one"), 20, "one");
+  WriteRecords(folder_.filePath("two"), 20, "two");
+  for (int attempt = 1; attempt <= 6; ++attempt) {
+    SCOPED_TRACE(attempt);
+    testing::EmptyTheStore(where_);
+    auto one = std::async(std::launch::async, [&] { return Import(folder_.filePath("one")); });
+    auto two = std::async(std::launch::async, [&] { return Import(folder_.filePath("two")); });
+    const auto first = one.get();
+    const auto second = two.get();
+    EXPECT_EQ(first.exit_status, 0) << first.err;
+    EXPECT_EQ(second.exit_status, 0) << second.err;
+    auto store = testing::Checked(ResultsStore::Open(where_, ResultsStore::Mode::kExisting));
+    ASSERT_TRUE(store);
+    EXPECT_EQ(RunsIn(*store), 40);
+  }
+}
+
+// The server gone mid-import (its connection ended from the server's side): the import stops
+// at once with one message naming the server; a re-run finishes it, nothing doubled.
+TEST_F(PostgresImport, ServerGoneMidImportStopsAtOnceAndARerunFinishes) {
+  testing::EmptyTheStore(where_);
+  constexpr int kRecords = 3000;
+  WriteRecords(folder_.filePath("many"), kRecords, "many");
+  auto watcher = testing::Checked(ResultsStore::Open(where_, ResultsStore::Mode::kCreate));
+  ASSERT_TRUE(watcher);
+  auto import = std::async(std::launch::async, [&] { return Import(folder_.filePath("many")); });
+  // Once the first runs are in, every other connection to the database is ended.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (RunsIn(*watcher) <= 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  QSqlQuery end(watcher->Database());
+  ASSERT_TRUE(
+      end.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+               "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+  const auto cut = import.get();
+  const int loaded = RunsIn(*watcher);
+  ASSERT_LT(loaded, kRecords) << "the import ended before the server went: make it longer";
+  EXPECT_EQ(cut.exit_status, 2) << cut.out;
+  EXPECT_NE(cut.err.find("the store " + where_.toStdString() + " stopped answering"),
+            std::string::npos)
+      << cut.err;
+  EXPECT_LE(std::count(cut.err.begin(), cut.err.end(), '\n'), 2) << cut.err;
+  EXPECT_EQ(cut.err.find("refused"), std::string::npos) << cut.err;
+
+  const auto again = Import(folder_.filePath("many"));
+  EXPECT_EQ(again.exit_status, 0) << again.err;
+  EXPECT_EQ(RunsIn(*watcher), kRecords);
+}
+
+// Reading never makes a store, and a store that fails says why rather than "no runs".
+TEST(Report, OnAStoreThatIsNotThereOrBrokenFailsWithTheReason) {
+  QTemporaryDir folder;
+  const QString missing = folder.filePath("typo/results.sqlite");
+  const QString broken = folder.filePath("broken.sqlite");
+  {
+    auto store = testing::Checked(ResultsStore::Open(broken, ResultsStore::Mode::kCreate));
+    ASSERT_TRUE(store);
+    QSqlQuery drop(store->Database());
+    ASSERT_TRUE(drop.exec("DROP TABLE faults"));
+    ASSERT_TRUE(drop.exec("DROP TABLE steps"));
+    ASSERT_TRUE(drop.exec("DROP TABLE runs"));
+  }
+  const QString not_a_database = folder.filePath("notes.sqlite");
+  Write(not_a_database, "these are notes, not a store\n");
+  const struct {
+    const char* name;
+    QString store;
+    std::vector<std::string> report;
+    const char* reason;
+  } cases[] = {
+      {"missing, yield", missing, {"--report", "yield"}, "there is no store"},
+      {"missing, history", missing, {"--report", "history", "--serial", "A1"}, "there is no store"},
+      {"tables gone, yield", broken, {"--report", "yield"}, "no such table: runs"},
+      {"tables gone, channels", broken, {"--report", "channels"}, "no such table"},
+      {"tables gone, history",
+       broken,
+       {"--report", "history", "--serial", "A1"},
+       "no such table: runs"},
+      {"not a database", not_a_database, {"--report", "yield"}, "not a database"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto arguments = c.report;
+    arguments.insert(arguments.end(), {"--store", c.store.toStdString()});
+    const auto outcome = testing::RunProgram(KOVIT_PRODUCTION_TEST, arguments);
+    EXPECT_EQ(outcome.exit_status, 2) << outcome.out;
+    EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
+  }
+  EXPECT_FALSE(QFileInfo::exists(folder.filePath("typo"))) << "a report made the store's folder";
+}
 
 }  // namespace
 }  // namespace kovit::store

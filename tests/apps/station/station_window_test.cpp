@@ -3,6 +3,8 @@
 #include "apps/station/station_window.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,10 +15,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <cstdio>
 
+#include "apps/station/close_on_signals.h"
 #include "apps/station/result_views.h"
 #include "apps/station/station_texts.h"
+#include "record/record_reader.h"
 #include "serial/posix_serial_device.h"
 #include "tests/support/wait.h"
 #include "tools/simulator/module_simulator.h"
@@ -140,10 +145,59 @@ TEST_F(Station, StopMidRunAbortsWithTheRelaysOff) {
   WAIT_EQ(simulator_.Relays(), protocol::kAllRelaysOff);
 }
 
+// The system ends the station mid-run (a shut-down, a closed session, kill -TERM): the run
+// is ABORTED with the relays off and its record kept, as when the operator stops it.
+TEST_F(Station, TerminationMidRunAbortsWithTheRelaysOffAndTheRecordKept) {
+  simulator::JigSettings jig;
+  jig.stuck = {{8, true}};
+  Open(jig);
+  CloseOnTerminationSignals(*window_);
+  Scan("KV1-0010");
+  Scan("KV2-0010");
+  WAIT_UNTIL(window_->Running() && Control<QProgressBar>("progress")->value() >= 2);
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  WAIT_UNTIL(!window_->isVisible());
+  EXPECT_FALSE(window_->Running());
+  WAIT_EQ(simulator_.Relays(), protocol::kAllRelaysOff);
+  const QDir records(folder_.filePath("records"));
+  const QStringList json = records.entryList({"KV1-0010_KV2-0010_*.json"}, QDir::Files);
+  ASSERT_EQ(json.size(), 1) << "no record of the run the system ended";
+  QFile file(records.filePath(json.front()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto record = production::RecordFromJson(file.readAll());
+  ASSERT_TRUE(record) << record.error().text.toStdString();
+  EXPECT_EQ(record->result.outcome, production::Outcome::kAborted);
+}
+
+// A unit whose records were not kept shows no PASS: ERROR with the reason, the unit asked for
+// again, and today's figures do not count it.
+TEST_F(Station, PassWhoseRecordsWereNotKeptIsAnErrorAndNotCounted) {
+  Open();
+  // The records folder cannot be made: a file stands where it would be.
+  QFile(folder_.filePath("records")).open(QIODevice::WriteOnly);
+  RunPair("KV1-0011", "KV2-0011");
+  EXPECT_TRUE(Text("banner").startsWith("ERROR")) << Text("banner").toStdString();
+  EXPECT_TRUE(Text("diagnosis").contains("Протокол не сохранён"))
+      << Text("diagnosis").toStdString();
+  EXPECT_TRUE(Text("diagnosis").contains("cannot make the folder"))
+      << Text("diagnosis").toStdString();
+  EXPECT_TRUE(Text("paths").isEmpty()) << Text("paths").toStdString();
+  EXPECT_TRUE(Text("today").startsWith("Сегодня: испытаний 0, годных 0"))
+      << Text("today").toStdString();
+  EXPECT_EQ(Control<QListWidget>("recent")->count(), 0);
+  EXPECT_EQ(QApplication::focusWidget(), Control("serial"));
+  EXPECT_EQ(Text("prompt"), "Серийный номер модуля аварий:");
+}
+
 TEST_F(Station, BadSerialIsRefusedAtOnceAndStartsNothing) {
   Open();
-  for (const char* bad : {"a/b", "two words", "../x"}) {
-    SCOPED_TRACE(bad);
+  // A scan one character too long is refused whole, never cut to fit; names Windows keeps
+  // for devices could never name a record there.
+  const QString too_long(65, QChar('7'));
+  for (const QString& bad :
+       {QString("a/b"), QString("two words"), QString("../x"), too_long, QString("COM1.txt"),
+        QString("CON.1"), QString("nul"), QString(".KV1"), QString("KV1.")}) {
+    SCOPED_TRACE(bad.toStdString());
     Scan(bad);
     EXPECT_EQ(Text("serial_problem"), kSerialRule);
     EXPECT_EQ(Text("prompt"), "Серийный номер модуля аварий:");
