@@ -9,6 +9,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "bench/measure.h"
 #include "bench/probes.h"
 #include "bench/production_run.h"
+#include "bench/store_rows.h"
 #include "bench/table.h"
 
 namespace {
@@ -365,9 +367,12 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: kovit-bench [--quick | --soak MINUTES | --production]\n");
     return 2;
   }
+  // The store's rows read and write files through Qt.
+  QCoreApplication application(argc, argv);
   if (production_only) {
     Table table;
     AddProductionRows(table, 9);
+    AddStoreRows(table, 100000);
     table.Print();
     return table.Missed().empty() ? 0 : 1;
   }
@@ -413,6 +418,7 @@ int main(int argc, char* argv[]) {
   const Runs runs = Measure(setup, rounds, quick ? 2 : 9);
   Table table = BuildTable(runs);
   AddProductionRows(table, quick ? 3 : 9);
+  AddStoreRows(table, quick ? 10000 : 100000);
   table.Print();
   PrintFloors(runs);
   const auto missed = table.Missed();
