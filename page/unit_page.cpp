@@ -6,6 +6,7 @@
 #include <QPdfWriter>
 #include <QTimeZone>
 
+#include "page/drawings.h"
 #include "record/matrix.h"
 
 namespace kovit::page {
@@ -19,32 +20,21 @@ constexpr double kWidth = 595;
 constexpr double kHeight = 842;
 constexpr double kMargin = 40;
 
-QColor OutcomeColour(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kPass:
-      return QColor(0, 150, 60);
-    case Outcome::kFail:
-      return QColor(200, 30, 30);
-    case Outcome::kError:
-      return QColor(220, 140, 0);
-    case Outcome::kAborted:
-      return QColor(110, 110, 110);
-  }
-  return Qt::black;
-}
-
 QString Hex(std::uint8_t byte) {
   return QString("%1").arg(byte, 2, 16, QChar('0')).toUpper();
 }
 
-QString When(std::chrono::system_clock::time_point at) {
+// The start in the station's own local time, wherever the page is made.
+QString When(const production::RunResult& result) {
   const QDateTime local =
       QDateTime::fromMSecsSinceEpoch(
-          std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count(),
+          std::chrono::duration_cast<std::chrono::milliseconds>(result.started.time_since_epoch())
+              .count(),
           QTimeZone::utc())
-          .toLocalTime();
-  return local.toString("yyyy-MM-dd HH:mm:ss") + " " + local.timeZoneAbbreviation() + " (" +
-         QString::fromUtf8(QTimeZone::systemTimeZoneId()) + ")";
+          .toOffsetFromUtc(result.utc_offset_s);
+  QString zone = local.timeZoneAbbreviation();
+  if (!result.zone.empty()) zone += " (" + QString::fromStdString(result.zone) + ")";
+  return local.toString("yyyy-MM-dd HH:mm:ss") + " " + zone;
 }
 
 // Sized in the page's own units (points), which the painter maps onto the device: a size in
@@ -69,18 +59,26 @@ double Header(QPainter& p, const production::RunRecord& r, double y) {
   const auto known = [&](production::KnownGood side) {
     return r.known_good == side ? QString("  (known good)") : QString();
   };
-  const QString lines[][2] = {
-      {"Alarm module",
-       QString::fromStdString(r.alarm_serial) + known(production::KnownGood::kAlarm)},
-      {"Relay module",
-       QString::fromStdString(r.relay_serial) + known(production::KnownGood::kRelay)},
-      {"Station / operator",
-       QString::fromStdString(r.station) + " / " + QString::fromStdString(r.operator_name)},
-      {"Started", When(result.started)},
-      {"Duration",
-       QString("%1 s, pattern set %2").arg(seconds, 0, 'f', 2).arg(Name(r.setup.patterns))},
-      {"Program", "kovit-production-test " + QString::fromStdString(r.program.version)},
+  const auto text = [](const std::string& value) { return QString::fromStdString(value); };
+  const auto revision = [&](const std::string& rev) {
+    return rev.empty() ? QString() : ", rev. " + text(rev);
   };
+  std::vector<std::pair<QString, QString>> lines = {
+      {"Alarm module",
+       text(r.alarm_serial) + revision(r.alarm_revision) + known(production::KnownGood::kAlarm)},
+      {"Relay module",
+       text(r.relay_serial) + revision(r.relay_revision) + known(production::KnownGood::kRelay)},
+  };
+  if (!r.lot.empty()) lines.emplace_back("Lot / work order", text(r.lot));
+  lines.emplace_back("Station / operator", text(r.station) + " / " + text(r.operator_name));
+  if (!r.jig.empty()) lines.emplace_back("Jig", text(r.jig));
+  lines.emplace_back("Started", When(result));
+  lines.emplace_back(
+      "Duration",
+      QString("%1 s, pattern set %2").arg(seconds, 0, 'f', 2).arg(Name(r.setup.patterns)));
+  lines.emplace_back(
+      "Program", ("kovit-production-test " + text(r.program.version) + " " + text(r.program.commit))
+                     .trimmed());
   p.setFont(Face(9));
   for (const auto& [label, value] : lines) {
     p.drawText(QRectF(kMargin, y, 120, 14), Qt::AlignLeft, label);
@@ -160,57 +158,22 @@ void Matrix(QPainter& p, const production::RunRecord& r, double x, double y) {
   p.drawText(QPointF(x, y), "Relay \u2192 input");
   const auto matrix = production::MatrixOf(r.result.steps);
   p.setFont(Face(7));
-  constexpr double kCell = 16;
   y += 8;
   if (!matrix) {
     p.drawText(QPointF(x, y + 12), "(the full pattern set only)");
     return;
   }
-  for (int i = 0; i < protocol::kChannels; ++i) {
-    p.drawText(QRectF(x + 14 + i * kCell, y, kCell, 10), Qt::AlignCenter, QString::number(i + 1));
-    p.drawText(QRectF(x, y + 10 + i * kCell, 12, kCell), Qt::AlignCenter, QString::number(i + 1));
-  }
-  for (int relay = 0; relay < protocol::kChannels; ++relay) {
-    for (int input = 0; input < protocol::kChannels; ++input) {
-      const auto& cell = (*matrix)[relay][input];
-      const QRectF box(x + 14 + input * kCell, y + 10 + relay * kCell, kCell - 2, kCell - 2);
-      p.fillRect(box, cell.read ? QColor(40, 40, 40) : QColor(235, 235, 235));
-      if (cell.Faulty()) {
-        p.setPen(QPen(QColor(200, 30, 30), 2));
-        p.drawRect(box);
-        p.setPen(Qt::black);
-      }
-    }
-  }
+  std::array<bool, protocol::kChannels> known;
+  known.fill(true);
+  DrawMatrix(p, QRectF(x, y, 8 * 16 + 13, 8 * 16 + 13), *matrix, known, Qt::black);
 }
 
 void Chart(QPainter& p, const production::RunRecord& r, double x, double y) {
   p.setFont(Face(9, true));
   p.drawText(QPointF(x, y), "Slowest settle per input, ms");
-  const auto slowest = production::SlowestSettle(r.result.steps);
-  const double limit = static_cast<double>(r.setup.limits.settle.count());
-  double top = limit;
-  for (const auto& settle : slowest) {
-    if (settle) top = std::max(top, settle->count() / 1000.0);
-  }
-  constexpr double kBarWidth = 140;
   p.setFont(Face(7));
-  for (int c = 0; c < protocol::kChannels; ++c) {
-    const double row = y + 10 + c * 16;
-    p.drawText(QRectF(x, row, 12, 12), Qt::AlignCenter, QString::number(c + 1));
-    if (!slowest[c]) {
-      p.drawText(QPointF(x + 16, row + 9), "--");
-      continue;
-    }
-    const double ms = slowest[c]->count() / 1000.0;
-    p.fillRect(QRectF(x + 16, row + 1, kBarWidth * ms / top, 10),
-               ms > limit ? QColor(200, 30, 30) : QColor(60, 110, 190));
-    p.drawText(QPointF(x + 20 + kBarWidth, row + 9), QString::number(ms, 'f', 1));
-  }
-  const double limit_x = x + 16 + kBarWidth * limit / top;
-  p.setPen(QPen(Qt::black, 0.5, Qt::DashLine));
-  p.drawLine(QPointF(limit_x, y + 8), QPointF(limit_x, y + 10 + 8 * 16));
-  p.setPen(Qt::black);
+  DrawSettleBars(p, QRectF(x, y + 10, 200, 8 * 16), production::SlowestSettle(r.result.steps),
+                 r.setup.limits.settle, "", Qt::black);
 }
 
 }  // namespace

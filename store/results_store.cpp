@@ -173,6 +173,8 @@ constexpr qint64 kSchemaLock = 0x4B4F5649;
 Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where, Mode mode,
                                                            int up_to) {
   const QString connection = "kovit-store-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  // The store owns the connection from here, and outlives every handle on it in this call.
+  std::unique_ptr<ResultsStore> store(new ResultsStore(connection, where));
   QSqlDatabase database;
   if (where.startsWith("postgresql://") || where.startsWith("postgres://")) {
     const QUrl address(where);
@@ -202,8 +204,6 @@ Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where,
     database = QSqlDatabase::addDatabase("QSQLITE", connection);
     database.setDatabaseName(where);
   }
-  // From here the connection is the store's, and goes with it.
-  std::unique_ptr<ResultsStore> store(new ResultsStore(connection, where));
   if (!database.isValid()) {
     return Error{"this build has no Qt SQL driver " + database.driverName() + " for the store " +
                  where};

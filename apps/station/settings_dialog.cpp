@@ -69,6 +69,12 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   relay_port_ = PortChoice(ports, settings.relay_port, this);
   station_ = new QLineEdit(settings.station_name, this);
   operator_ = new QLineEdit(settings.operator_name, this);
+  lot_ = new QLineEdit(settings.lot, this);
+  lot_->setObjectName("lot");
+  alarm_revision_ = new QLineEdit(settings.alarm_revision, this);
+  alarm_revision_->setObjectName("alarm_revision");
+  relay_revision_ = new QLineEdit(settings.relay_revision, this);
+  relay_revision_->setObjectName("relay_revision");
   patterns_ = new QComboBox(this);
   patterns_->addItems({"полный (18 шагов)", "быстрый (4 шага)"});
   patterns_->setCurrentIndex(settings.patterns == production::PatternSet::kQuick ? 1 : 0);
@@ -114,6 +120,9 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   form->addRow("Стенд:", jig_);
   form->addRow("Разводка стенда:", wiring_row);
   form->addRow("Оператор:", operator_);
+  form->addRow("Партия / заказ:", lot_);
+  form->addRow("Ревизия модуля аварий:", alarm_revision_);
+  form->addRow("Ревизия модуля реле:", relay_revision_);
   form->addRow("Набор шаблонов:", patterns_);
   for (std::size_t i = 0; i < limits_.size(); ++i) {
     form->addRow(LimitLabel(production::kLimitSpecs[i].id), limits_[i]);
@@ -136,6 +145,9 @@ StationSettings SettingsDialog::Chosen() const {
   chosen.relay_port = relay_port_->currentText().trimmed();
   chosen.station_name = station_->text().trimmed();
   chosen.operator_name = operator_->text().trimmed();
+  chosen.lot = lot_->text().trimmed();
+  chosen.alarm_revision = alarm_revision_->text().trimmed();
+  chosen.relay_revision = relay_revision_->text().trimmed();
   chosen.patterns = patterns_->currentIndex() == 1 ? production::PatternSet::kQuick
                                                    : production::PatternSet::kFull;
   chosen.jig_name = jig_->text().trimmed();

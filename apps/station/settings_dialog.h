@@ -31,6 +31,9 @@ class SettingsDialog : public QDialog {
   QComboBox* relay_port_;
   QLineEdit* station_;
   QLineEdit* operator_;
+  QLineEdit* lot_;
+  QLineEdit* alarm_revision_;
+  QLineEdit* relay_revision_;
   QComboBox* patterns_;
   QLineEdit* jig_;
   QLineEdit* wiring_;

@@ -15,6 +15,9 @@ StationSettings StationSettings::Load(QSettings& s) {
                           .value_or(production::PatternSet::kFull);
   settings.jig_name = s.value("station/jig").toString();
   settings.wiring_file = s.value("station/wiring").toString();
+  settings.lot = s.value("units/lot").toString();
+  settings.alarm_revision = s.value("units/alarm_revision").toString();
+  settings.relay_revision = s.value("units/relay_revision").toString();
   for (const production::LimitSpec& spec : production::kLimitSpecs) {
     // A value out of its range keeps the default; earlier versions named two of them so.
     const QString key = QString("test/") + spec.key;
@@ -50,6 +53,9 @@ Done StationSettings::Save(QSettings& s) const {
   s.setValue("test/patterns", production::Name(patterns));
   s.setValue("station/jig", jig_name);
   s.setValue("station/wiring", wiring_file);
+  s.setValue("units/lot", lot);
+  s.setValue("units/alarm_revision", alarm_revision);
+  s.setValue("units/relay_revision", relay_revision);
   for (const production::LimitSpec& spec : production::kLimitSpecs) {
     s.setValue(QString("test/") + spec.key, ValueOf(limits, spec.id));
   }

@@ -18,6 +18,10 @@ struct StationSettings {
   QString jig_name;
   QString wiring_file;  // none: each relay drives its own input
   QString operator_name;
+  // What the units in hand are traced by: the lot or work order, the modules' revisions.
+  QString lot;
+  QString alarm_revision;
+  QString relay_revision;
   production::PatternSet patterns = production::PatternSet::kFull;
   production::Limits limits;
   QString records_folder;  // default: the user's documents, kovit-records

@@ -22,6 +22,7 @@
 #include "apps/station/settings_dialog.h"
 #include "apps/station/station_texts.h"
 #include "finish/record_files.h"
+#include "page/drawings.h"
 #include "page/unit_page.h"
 #include "production/loopback_run.h"
 #include "record/serial_number.h"
@@ -32,23 +33,18 @@ namespace {
 
 using production::Outcome;
 
-struct BannerLook {
-  const char* text;
-  const char* colour;
-};
-
-BannerLook LookOf(Outcome outcome) {
+QString BannerText(Outcome outcome) {
   switch (outcome) {
     case Outcome::kPass:
-      return {"PASS — годен", "#00963c"};
+      return "PASS — годен";
     case Outcome::kFail:
-      return {"FAIL — брак", "#c81e1e"};
+      return "FAIL — брак";
     case Outcome::kError:
-      return {"ERROR — станция не смогла испытать", "#dc8c00"};
+      return "ERROR — станция не смогла испытать";
     case Outcome::kAborted:
-      return {"ABORTED — прервано", "#6e6e6e"};
+      return "ABORTED — прервано";
   }
-  return {"", "#000000"};
+  return {};
 }
 
 QLabel* Text(const QString& name, const QString& text, QWidget* parent) {
@@ -233,6 +229,9 @@ void StationWindow::Start() {
   record_.known_good = settings_.known_good;
   record_.station = settings_.station_name.toStdString();
   record_.jig = settings_.jig_name.toStdString();
+  record_.lot = settings_.lot.toStdString();
+  record_.alarm_revision = settings_.alarm_revision.toStdString();
+  record_.relay_revision = settings_.relay_revision.toStdString();
   record_.operator_name = settings_.operator_name.toStdString();
   record_.setup = {settings_.alarm_port.toStdString(),
                    settings_.relay_port.toStdString(),
@@ -290,12 +289,16 @@ void StationWindow::Start() {
 }
 
 void StationWindow::Refuse(const QString& why) {
-  banner_->setText("ERROR — станция не смогла испытать");
-  banner_->setStyleSheet(
-      QString("background: %1; color: white;").arg(LookOf(Outcome::kError).colour));
+  ShowBanner(Outcome::kError);
   diagnosis_->setText(why);
   paths_->clear();
   AskFor(FirstAsked());
+}
+
+void StationWindow::ShowBanner(production::Outcome outcome) {
+  banner_->setText(BannerText(outcome));
+  banner_->setStyleSheet(
+      QString("background: %1; color: white;").arg(page::OutcomeColour(outcome).name()));
 }
 
 void StationWindow::StepDone(const production::StepResult& step, int total) {
@@ -317,9 +320,7 @@ void StationWindow::Finished(const production::RunRecord& record,
 void StationWindow::ShowOutcome(const finish::Finished& finished) {
   const production::RunResult& result = record_.result;
   // A run whose records were not kept is no verdict on the unit: it is tested again.
-  const BannerLook look = LookOf(finished.Kept() ? result.outcome : Outcome::kError);
-  banner_->setText(look.text);
-  banner_->setStyleSheet(QString("background: %1; color: white;").arg(look.colour));
+  ShowBanner(finished.Kept() ? result.outcome : Outcome::kError);
   QStringList words;
   if (!finished.Kept()) {
     words << QString("Протокол не сохранён, испытайте модуль снова (%1): %2")

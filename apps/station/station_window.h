@@ -58,6 +58,7 @@ class StationWindow : public QWidget {
   void Finished(const production::RunRecord& record, const finish::Finished& finished);
   // A unit that cannot be tested as the set-up stands: said, and the unit asked for again.
   void Refuse(const QString& why);
+  void ShowBanner(production::Outcome outcome);
   void ShowOutcome(const finish::Finished& finished);
   void Refresh();
   void OpenPage(QListWidgetItem* item);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+#include <array>
+#include <chrono>
+#include <optional>
+
+#include "record/matrix.h"
+#include "record/run_result.h"
+
+namespace kovit::page {
+
+// The one look of a run's results, drawn alike in the station's window and on the page.
+
+// The banner's colour of each outcome.
+QColor OutcomeColour(production::Outcome outcome);
+
+// The relay -> input matrix filling `area` (relays down, inputs across, numbered): a dark
+// cell where an input read 1, a light one where it read 0, filled red where it read otherwise
+// than expected, and blank while a relay's step has not come yet. Text in the painter's
+// font and `ink`.
+void DrawMatrix(QPainter& p, const QRectF& area, const production::RelayInputMatrix& cells,
+                const std::array<bool, protocol::kChannels>& known, const QColor& ink);
+
+// Each input's slowest settle time as a bar against the limit (a dashed line) in `area`,
+// red past the limit; the value beside each bar with `unit` after it.
+void DrawSettleBars(
+    QPainter& p, const QRectF& area,
+    const std::array<std::optional<production::Micros>, protocol::kChannels>& slowest,
+    std::chrono::milliseconds limit, const QString& unit, const QColor& ink);
+
+}  // namespace kovit::page
