@@ -1,5 +1,6 @@
 #include "production/diagnosis.h"
 
+#include <cstdio>
 #include <functional>
 
 namespace kovit::production {
@@ -47,6 +48,27 @@ int FirstDifference(const Columns& columns, int c) {
     if (columns.read[c][i] != columns.expected[c][i]) return columns.step_index[i];
   }
   return 0;
+}
+
+// A channel slower than a whole step reads, wherever it reads wrong, the level the step
+// before expected: it follows its relay a step late. (Checked after the pair faults: two
+// neighbours swapped read the same way in a walking pattern.)
+bool ShowsAStepLate(const Columns& columns, int c) {
+  const Column& read = columns.read[c];
+  const Column& expected = columns.expected[c];
+  bool late = false;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    if (read[i] == expected[i]) continue;
+    if (i == 0 || read[i] != expected[i - 1]) return false;
+    late = true;
+  }
+  return late;
+}
+
+std::string Ms(Micros time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(time.count()) / 1000.0);
+  return text;
 }
 
 // The first step in which channel c chattered.
@@ -107,19 +129,33 @@ std::optional<Fault> PairFault(const Columns& columns, int c, std::vector<bool>&
 bool Chattered(const StepResult& step, int c, const Limits& limits) {
   const ChannelMeasurement& m = step.channels[c];
   // Bounce that has died down within the settle limit is a relay's nature, not a fault.
-  const bool settled_in_time = m.read == m.expected && m.settle && *m.settle <= limits.settle;
+  const bool settled_in_time = m.read == m.expected && SettledInTime(m, limits);
   if (m.chatter == 0 || settled_in_time) return false;
   // One reversal into a wrong level that then holds is another channel's relay showing
   // through (a bridge or a swap); chatter comes back.
   return m.chatter >= 2 || m.read == m.expected;
 }
 
+bool SettledInTime(const ChannelMeasurement& m, const Limits& limits) {
+  // Only the earliest the channel can have settled is the module's own: the rest of the
+  // time up to the reply may be the adapter's.
+  return !m.settled_after || *m.settled_after <= limits.settle;
+}
+
 ChannelVerdict Verdict(const StepResult& step, int c, const Limits& limits) {
   const ChannelMeasurement& m = step.channels[c];
   if (Chattered(step, c, limits)) return ChannelVerdict::kChattering;
   if (!step.read || m.read != m.expected) return ChannelVerdict::kWrong;
-  if (m.settle && *m.settle > limits.settle) return ChannelVerdict::kSlow;
+  if (!SettledInTime(m, limits)) return ChannelVerdict::kSlow;
+  if (m.settled_after && *m.settled_after >= limits.MarginalFrom()) {
+    return ChannelVerdict::kMarginal;
+  }
   return ChannelVerdict::kPass;
+}
+
+bool MarginUnknown(const ChannelMeasurement& m, const Limits& limits) {
+  return m.settle && m.settled_after && *m.settled_after < limits.MarginalFrom() &&
+         *m.settle >= limits.MarginalFrom();
 }
 
 std::vector<Fault> Diagnose(const std::vector<StepResult>& steps, const Limits& limits) {
@@ -138,6 +174,11 @@ std::vector<Fault> Diagnose(const std::vector<StepResult>& steps, const Limits& 
       faults.push_back({FaultKind::kStuckAt1, c + 1, 0, first, Channel(c) + " stuck at 1"});
     } else if (auto pair = PairFault(columns, c, named)) {
       faults.push_back(*pair);
+    } else if (ShowsAStepLate(columns, c)) {
+      faults.push_back({FaultKind::kSlow, c + 1, 0, first,
+                        Channel(c) + " slow (still at the level before in step " +
+                            std::to_string(first) + ", past the step limit of " +
+                            std::to_string(limits.step.count()) + " ms)"});
     } else {
       faults.push_back({FaultKind::kWrongReading, c + 1, 0, first,
                         Channel(c) + " reads wrong from step " + std::to_string(first)});
@@ -153,10 +194,10 @@ std::vector<Fault> Diagnose(const std::vector<StepResult>& steps, const Limits& 
         faults.push_back(Chattering(c, step));
         break;
       }
-      if (m.settle && *m.settle > limits.settle) {
+      if (!SettledInTime(m, limits)) {
         faults.push_back({FaultKind::kSlow, c + 1, 0, step.index,
-                          Channel(c) + " slow (settled in " +
-                              std::to_string(m.settle->count() / 1000) + " ms in step " +
+                          Channel(c) + " slow (settled after " + Ms(*m.settled_after) + " to " +
+                              Ms(m.settle.value_or(*m.settled_after)) + " ms in step " +
                               std::to_string(step.index) + ", limit " +
                               std::to_string(limits.settle.count()) + " ms)"});
         break;

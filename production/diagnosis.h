@@ -12,8 +12,13 @@ namespace kovit::production {
 // that read right is checked for its settle time and chatter.
 std::vector<Fault> Diagnose(const std::vector<StepResult>& steps, const Limits& limits);
 
-// How one channel did in one step.
+// How one channel did in one step: slow only when even the earliest it can have settled is
+// past the limit; marginal when that earliest is past the limit's marginal share.
 ChannelVerdict Verdict(const StepResult& step, int channel_index, const Limits& limits);
+bool SettledInTime(const ChannelMeasurement& measurement, const Limits& limits);
+// Whether the reply latency leaves the settle time's bounds too far apart to tell whether a
+// passing channel is marginal: the earliest before the marginal share, the latest past it.
+bool MarginUnknown(const ChannelMeasurement& measurement, const Limits& limits);
 // A channel chatters when it came back after a reversal, or kept reversing, and did not
 // settle within the limit; bounce that dies down in time is measured, not a fault.
 bool Chattered(const StepResult& step, int channel_index, const Limits& limits);

@@ -25,8 +25,12 @@ std::string SystemText(int code) {
 class Run {
  public:
   Run(SerialDevice& device, const JigSetup& setup, const std::atomic<bool>& stop,
-      const StepReport& report)
-      : device_(device), setup_(setup), stop_(stop), report_(report) {}
+      const StepReport& report, const LatencyReport& latency_report)
+      : device_(device),
+        setup_(setup),
+        stop_(stop),
+        report_(report),
+        latency_report_(latency_report) {}
 
   RunResult Go() {
     result_.started = std::chrono::system_clock::now();
@@ -97,7 +101,7 @@ class Run {
       if (Stopped()) return false;
       const auto reply = Poll("first poll");
       if (!reply.ok) return false;
-      if (reply.byte) return true;
+      if (reply.byte) return MeasureLatency();
     }
     // A relay module on the alarm port took the polls as relay states (relays 2, 4, 6 and
     // 8 on): both ports hear all-off before the run ends.
@@ -107,10 +111,27 @@ class Run {
                                0});
   }
 
+  // A few polls with nothing moving: the adapter's share of every reply.
+  bool MeasureLatency() {
+    constexpr int kPolls = 5;
+    round_trips_.clear();
+    for (int i = 0; i < kPolls; ++i) {
+      if (Stopped()) return false;
+      if (!Poll("first poll").ok) return false;
+    }
+    if (round_trips_.empty()) return true;
+    std::vector<Micros> trips = round_trips_;
+    std::sort(trips.begin(), trips.end());
+    result_.latency = {trips.front(), trips[trips.size() / 2], trips.back()};
+    if (latency_report_) latency_report_(result_.latency);
+    return true;
+  }
+
   struct Reply {
     bool ok = true;  // false: the run has ended with an error
     std::optional<std::uint8_t> byte;
-    Clock::time_point at;
+    Clock::time_point sent;  // the poll: the module samples its inputs after this
+    Clock::time_point at;    // the reply: the module sampled them before this
   };
 
   // One poll and the wait for its reply. A reply that came too late for the poll before
@@ -118,15 +139,15 @@ class Run {
   Reply Poll(const std::string& where) {
     std::array<std::uint8_t, 16> buffer{};
     const auto stale = device_.ReadUpTo(alarm_, buffer);
-    if (!ReadWent(stale, where)) return {false, {}, {}};
-    if (!Write(alarm_, protocol::kPollRequest, where)) return {false, {}, {}};
+    if (!ReadWent(stale, where)) return {false, {}, {}, {}};
+    if (!Write(alarm_, protocol::kPollRequest, where)) return {false, {}, {}, {}};
     const auto sent = Clock::now();
     const auto got = device_.ReadWithin(alarm_, buffer, setup_.limits.reply);
     const auto at = Clock::now();
-    if (!ReadWent(got, where)) return {false, {}, {}};
-    if (got.status != Status::kRead) return {true, std::nullopt, at};
+    if (!ReadWent(got, where)) return {false, {}, {}, {}};
+    if (got.status != Status::kRead) return {true, std::nullopt, sent, at};
     round_trips_.push_back(std::chrono::duration_cast<Micros>(at - sent));
-    return {true, buffer[got.count - 1], at};
+    return {true, buffer[got.count - 1], sent, at};
   }
 
   bool ReadWent(const SerialDevice::ReadManyResult& read, const std::string& where) {
@@ -163,6 +184,11 @@ class Run {
     std::array<bool, protocol::kChannels> matching{};
     std::array<bool, protocol::kChannels> matched_once{};
     std::array<Clock::time_point, protocol::kChannels> run_start{};
+    // The send of the last poll that saw each channel's old level, and its value when the
+    // channel's final run of matching reads began: the earliest it can have settled.
+    std::array<Clock::time_point, protocol::kChannels> last_old{};
+    std::array<Clock::time_point, protocol::kChannels> run_after{};
+    last_old.fill(commanded);
     int run = 0;
     Clock::time_point whole_run_start;
     const auto until = commanded + setup_.limits.step;
@@ -178,7 +204,11 @@ class Run {
         ChannelMeasurement& m = step.channels[c];
         m.read = protocol::TestBit(*reply.byte, c);
         const bool match = m.read == m.expected;
-        if (match && !matching[c]) run_start[c] = reply.at;
+        if (match && !matching[c]) {
+          run_start[c] = reply.at;
+          run_after[c] = last_old[c];
+        }
+        if (!match) last_old[c] = reply.sent;
         if (!match && matching[c]) ++m.chatter;
         matched_once[c] = matched_once[c] || match;
         matching[c] = match;
@@ -201,6 +231,8 @@ class Run {
     for (int c = 0; c < protocol::kChannels; ++c) {
       if (matching[c]) {
         step.channels[c].settle = std::chrono::duration_cast<Micros>(run_start[c] - commanded);
+        step.channels[c].settled_after =
+            std::chrono::duration_cast<Micros>(run_after[c] - commanded);
       }
     }
     step.duration = std::chrono::duration_cast<Micros>(Clock::now() - commanded);
@@ -276,6 +308,7 @@ class Run {
   const JigSetup& setup_;
   const std::atomic<bool>& stop_;
   const StepReport& report_;
+  const LatencyReport& latency_report_;
   PortHandle alarm_ = serial::kInvalidPortHandle;
   PortHandle relay_ = serial::kInvalidPortHandle;
   bool off_on_both_ = false;
@@ -288,8 +321,9 @@ class Run {
 }  // namespace
 
 RunResult RunLoopback(serial::SerialDevice& device, const JigSetup& setup,
-                      const std::atomic<bool>& stop, const StepReport& report) {
-  return Run(device, setup, stop, report).Go();
+                      const std::atomic<bool>& stop, const StepReport& report,
+                      const LatencyReport& latency_report) {
+  return Run(device, setup, stop, report, latency_report).Go();
 }
 
 }  // namespace kovit::production

@@ -20,6 +20,10 @@ long long ValueOf(const Limits& limits, LimitId id) {
       return limits.step.count();
     case LimitId::kReply:
       return limits.reply.count();
+    case LimitId::kMarginal:
+      return limits.marginal_percent;
+    case LimitId::kLatency:
+      return limits.latency.count();
   }
   return 0;
 }
@@ -39,6 +43,12 @@ bool SetLimit(Limits& limits, LimitId id, long long value) {
       break;
     case LimitId::kReply:
       limits.reply = std::chrono::milliseconds(value);
+      break;
+    case LimitId::kMarginal:
+      limits.marginal_percent = static_cast<int>(value);
+      break;
+    case LimitId::kLatency:
+      limits.latency = std::chrono::milliseconds(value);
       break;
   }
   return true;

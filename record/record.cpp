@@ -56,6 +56,7 @@ QJsonObject StepJson(const StepResult& step) {
                         {"read", m.read ? 1 : 0},
                         {"chatter", m.chatter}};
     channel["settle_ms"] = m.settle ? QJsonValue(Ms(*m.settle)) : QJsonValue();
+    channel["settled_after_ms"] = m.settled_after ? QJsonValue(Ms(*m.settled_after)) : QJsonValue();
     channel["result"] = Name(m.verdict);
     channels.append(channel);
   }
@@ -106,6 +107,7 @@ QByteArray RecordJson(const RunRecord& record) {
       {"station", Text(record.station)},
       {"jig", Text(record.jig)},
       {"lot", Text(record.lot)},
+      {"reference", record.reference},
       {"operator", Text(record.operator_name)},
       {"units",
        QJsonObject{{"alarm", QJsonObject{{"serial", Text(record.alarm_serial)},
@@ -120,6 +122,9 @@ QByteArray RecordJson(const RunRecord& record) {
       {"patterns", Name(record.setup.patterns)},
       {"limits", LimitsJson(limits)},
       {"settle_resolution_ms", Ms(result.resolution)},
+      {"reply_latency_ms", QJsonObject{{"min", Ms(result.latency.min)},
+                                       {"median", Ms(result.latency.median)},
+                                       {"max", Ms(result.latency.max)}}},
       {"started", Time(result.started, result)},
       {"ended", Time(result.ended, result)},
       {"steps", steps},
@@ -155,7 +160,7 @@ Expected<QByteArray> RecordJUnit(const RunRecord& record) {
   for (const StepResult& step : result.steps) {
     for (int c = 0; c < protocol::kChannels; ++c) {
       ++tests;
-      if (step.channels[c].verdict != ChannelVerdict::kPass) ++failures;
+      if (!Passes(step.channels[c].verdict)) ++failures;
     }
   }
   const bool error = result.outcome == Outcome::kError || result.outcome == Outcome::kAborted;
@@ -221,6 +226,14 @@ Expected<QByteArray> RecordJUnit(const RunRecord& record) {
       const ChannelVerdict verdict = m.verdict;
       if (verdict == ChannelVerdict::kPass) {
         // no failure element
+      } else if (verdict == ChannelVerdict::kMarginal) {
+        // A pass, with its mark for whoever reads the suite.
+        xml.writeTextElement(
+            "system-out",
+            QString("marginal: settled after %1 ms, past %2 % of the settle limit of %3 ms")
+                .arg(Ms(m.settled_after.value_or(Micros(0))), 0, 'f', 1)
+                .arg(limits.marginal_percent)
+                .arg(limits.settle.count()));
       } else if (!step.read) {
         failure = QString("expected %1, no reply").arg(m.expected ? 1 : 0);
       } else if (m.read != m.expected) {
@@ -235,7 +248,7 @@ Expected<QByteArray> RecordJUnit(const RunRecord& record) {
       } else {
         failure = QString("expected %1, read %1 after %2 ms, past the settle limit of %3 ms")
                       .arg(m.expected ? 1 : 0)
-                      .arg(Ms(*m.settle), 0, 'f', 1)
+                      .arg(Ms(m.settled_after.value_or(Micros(0))), 0, 'f', 1)
                       .arg(limits.settle.count());
       }
       if (!failure.isEmpty()) {

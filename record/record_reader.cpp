@@ -117,6 +117,11 @@ StepResult StepFrom(const QJsonObject& json) {
     m.chatter = Whole(channel, "chatter", 0, 10000000);
     if (const auto settle = OptionalMs(channel, "settle_ms")) m.settle = MicrosOf(*settle);
     m.verdict = NamedField<ChannelVerdict>(channel, "result");
+    if (channel.contains("settled_after_ms")) {
+      if (const auto after = OptionalMs(channel, "settled_after_ms")) {
+        m.settled_after = MicrosOf(*after);
+      }
+    }
   }
   return step;
 }
@@ -147,6 +152,8 @@ RunRecord Read(const QJsonObject& root) {
     record.program.commit = Text(program, "commit").toStdString();
     record.jig = Text(root, "jig").toStdString();
     record.lot = Text(root, "lot").toStdString();
+    if (!Field(root, "reference").isBool()) Refuse("'reference' is not true or false");
+    record.reference = root.value("reference").toBool();
     record.alarm_revision = Text(Field(units, "alarm").toObject(), "revision").toStdString();
     record.relay_revision = Text(Field(units, "relay").toObject(), "revision").toStdString();
   }
@@ -167,12 +174,23 @@ RunRecord Read(const QJsonObject& root) {
   }
   const QJsonObject limits = Field(root, "limits").toObject();
   for (const LimitSpec& spec : kLimitSpecs) {
+    // Limits added since a record's version keep their defaults.
+    if (!limits.contains(QLatin1String(spec.key)) && version < kRecordFormatVersion &&
+        (spec.id == LimitId::kMarginal || spec.id == LimitId::kLatency)) {
+      continue;
+    }
     SetLimit(record.setup.limits, spec.id,
              Whole(limits, spec.key, static_cast<int>(spec.low), static_cast<int>(spec.high)));
   }
 
   RunResult& result = record.result;
   result.resolution = MicrosOf(Number(root, "settle_resolution_ms", 0, 60000));
+  if (version >= 2) {
+    const QJsonObject latency = Field(root, "reply_latency_ms").toObject();
+    result.latency = {MicrosOf(Number(latency, "min", 0, 60000)),
+                      MicrosOf(Number(latency, "median", 0, 60000)),
+                      MicrosOf(Number(latency, "max", 0, 60000))};
+  }
   result.started = Time(root, "started");
   result.ended = Time(root, "ended");
   result.utc_offset_s = UtcOffset(root, "started");

@@ -39,6 +39,9 @@ struct RunRecord {
   std::string relay_revision;
   std::string lot;
   KnownGood known_good = KnownGood::kNone;
+  // A run of the station's reference pair (a known good alarm and relay module), which
+  // proves the station before it tests units: kept, and left out of the line's yield.
+  bool reference = false;
   std::string station;
   std::string jig;
   std::string operator_name;

@@ -13,7 +13,8 @@ using NameTable = std::initializer_list<std::pair<Kind, const char*>>;
 constexpr NameTable<ChannelVerdict> kVerdictNames = {{ChannelVerdict::kPass, "pass"},
                                                      {ChannelVerdict::kWrong, "fail"},
                                                      {ChannelVerdict::kSlow, "slow"},
-                                                     {ChannelVerdict::kChattering, "chatter"}};
+                                                     {ChannelVerdict::kChattering, "chatter"},
+                                                     {ChannelVerdict::kMarginal, "marginal"}};
 constexpr NameTable<FaultKind> kFaultNames = {{FaultKind::kStuckAt0, "stuck_at_0"},
                                               {FaultKind::kStuckAt1, "stuck_at_1"},
                                               {FaultKind::kBridgedOr, "bridged_or"},

@@ -16,18 +16,22 @@
 namespace kovit::production {
 
 using Clock = std::chrono::steady_clock;
-using Micros = std::chrono::microseconds;
 
-// How one channel did in one step, as the run judged it when it ended.
-enum class ChannelVerdict { kPass, kWrong, kSlow, kChattering };
+// How one channel did in one step, as the run judged it when it ended. Marginal passes: the
+// channel settled in time, but certainly past the marginal share of its limit.
+enum class ChannelVerdict { kPass, kWrong, kSlow, kChattering, kMarginal };
 
 // One input channel in one step.
 struct ChannelMeasurement {
   bool expected = false;
   bool read = false;  // at the step's last read
-  // From the relay byte to the first read of the channel's last run of matching reads,
-  // when the step ended with the channel matching.
+  // When the channel settled, from the relay byte, when the step ended with it matching. The
+  // module samples its inputs as a poll reaches it and the reply then waits in the adapter,
+  // so the time lies between two bounds: `settled_after`, when the last poll that still saw
+  // the old level was sent (0 when the first poll saw the new one), and `settle`, when the
+  // first poll of the final run of matching reads was answered.
   std::optional<Micros> settle;
+  std::optional<Micros> settled_after;
   // Reversals after the channel first matched.
   int chatter = 0;
   ChannelVerdict verdict = ChannelVerdict::kPass;
@@ -79,6 +83,11 @@ enum class Outcome { kPass, kFail, kError, kAborted };
 // and the jig apart unless one module is known to be good.
 enum class KnownGood { kNone, kAlarm, kRelay };
 
+// A marginal channel passes, with its mark.
+inline bool Passes(ChannelVerdict verdict) {
+  return verdict == ChannelVerdict::kPass || verdict == ChannelVerdict::kMarginal;
+}
+
 // Each kind's one name, as records, the store and reports write it, and back.
 const char* Name(ChannelVerdict verdict);  // "pass", "fail", "slow", "chatter"
 const char* Name(FaultKind kind);          // "stuck_at_0", ...
@@ -107,6 +116,16 @@ struct RunError {
   bool operator==(const RunError&) const = default;
 };
 
+// The poll's round trip with nothing moving, measured before the first step: what the
+// adapter adds to every reply, and so how far apart a settle time's bounds lie.
+struct ReplyLatency {
+  Micros min{0};
+  Micros median{0};
+  Micros max{0};
+
+  bool operator==(const ReplyLatency&) const = default;
+};
+
 struct RunResult {
   Outcome outcome = Outcome::kPass;
   std::vector<StepResult> steps;
@@ -115,6 +134,7 @@ struct RunResult {
   int first_failing_step = 0;  // 0 when none failed
   // The poll round trip: the resolution of every settle time (median over the run).
   Micros resolution{0};
+  ReplyLatency latency;
   std::chrono::system_clock::time_point started;
   std::chrono::system_clock::time_point ended;
   // The station's local time at the start: its offset from UTC and its zone's name. A

@@ -10,8 +10,11 @@
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include "store/step_columns.h"
 
@@ -76,7 +79,13 @@ const std::vector<Migration>& Migrations() {
         "ALTER TABLE runs ADD COLUMN alarm_revision TEXT",
         "ALTER TABLE runs ADD COLUMN relay_revision TEXT",
         "ALTER TABLE runs ADD COLUMN program_commit TEXT",
+        "ALTER TABLE runs ADD COLUMN latency_min_ms DOUBLE PRECISION",
+        "ALTER TABLE runs ADD COLUMN latency_median_ms DOUBLE PRECISION",
+        "ALTER TABLE runs ADD COLUMN latency_max_ms DOUBLE PRECISION",
+        "ALTER TABLE runs ADD COLUMN marginal_percent INTEGER",
+        "ALTER TABLE runs ADD COLUMN reference INTEGER NOT NULL DEFAULT 0",
         "ALTER TABLE steps ADD COLUMN channel_settle_us TEXT",
+        "ALTER TABLE steps ADD COLUMN channel_settled_after_us TEXT",
         "ALTER TABLE steps ADD COLUMN channel_chatter TEXT",
         "ALTER TABLE steps ADD COLUMN channel_results TEXT"},
        PackMeasurements,
@@ -351,8 +360,10 @@ Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
       "program_version, patterns, started_utc, started_local, ended_utc, outcome, "
       "first_failing_step, error_where, error_text, error_code, settle_limit_ms, confirm_reads, "
       "step_limit_ms, reply_timeout_ms, resolution_ms, record_path, started_day, jig, lot, "
-      "alarm_revision, relay_revision, program_commit) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+      "alarm_revision, relay_revision, program_commit, latency_min_ms, latency_median_ms, "
+      "latency_max_ms, marginal_percent, reference) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?, ?, ?, ?, ?) "
       "ON CONFLICT (id) DO NOTHING");
   if (!prepared) return Failed("cannot add run " + record.id, run);
   for (const QVariant& value : {
@@ -384,6 +395,11 @@ Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
            Text(record.alarm_revision),
            Text(record.relay_revision),
            Text(record.program.commit),
+           Ms(result.latency.min),
+           Ms(result.latency.median),
+           Ms(result.latency.max),
+           QVariant(limits.marginal_percent),
+           QVariant(record.reference ? 1 : 0),
        }) {
     run.addBindValue(value);
   }
@@ -393,8 +409,8 @@ Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
   QSqlQuery step(database);
   const bool step_prepared = step.prepare(
       "INSERT INTO steps (run_id, step_index, relays, expected, read_inputs, polls, replies, "
-      "confirmed, settle_ms, duration_ms, channel_settle_us, channel_chatter, channel_results) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      "confirmed, settle_ms, duration_ms, channel_settle_us, channel_settled_after_us, "
+      "channel_chatter, channel_results) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!step_prepared) return Failed("cannot add the steps of run " + record.id, step);
   for (const production::StepResult& s : result.steps) {
     const StepColumns columns{s.channels};
@@ -409,6 +425,7 @@ Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
     step.addBindValue(Ms(s.settle));
     step.addBindValue(s.duration.count() / 1000.0);
     step.addBindValue(columns.Settles());
+    step.addBindValue(columns.SettledAfter());
     step.addBindValue(columns.Chatters());
     step.addBindValue(columns.Results());
     if (!step.exec()) return Failed("cannot add the steps of run " + record.id, step);
@@ -453,38 +470,87 @@ Expected<std::vector<RunSummary>> ResultsStore::Latest(int count) {
 }
 
 Expected<std::vector<DayYield>> ResultsStore::Yield(const QDate& since, const QDate& until) {
-  QSqlQuery query(Database());
-  if (!query.prepare(
-          "SELECT started_day, outcome, COUNT(*) FROM runs "
-          "WHERE started_day BETWEEN ? AND ? GROUP BY started_day, outcome ORDER BY started_day")) {
-    return Failed("cannot read the yield", query);
+  const QString first = since.toString(Qt::ISODate);
+  const QString last = until.toString(Qt::ISODate);
+  std::map<std::pair<QString, QString>, DayYield> days;
+  const auto day = [&days](const QString& date, const QString& station) -> DayYield& {
+    DayYield& d = days[{date, station}];
+    d.day = date;
+    d.station = station;
+    return d;
+  };
+
+  QSqlQuery runs(Database());
+  if (!runs.prepare("SELECT started_day, station, outcome, COUNT(*) FROM runs "
+                    "WHERE reference = 0 AND started_day BETWEEN ? AND ? "
+                    "GROUP BY started_day, station, outcome")) {
+    return Failed("cannot read the yield", runs);
   }
-  query.addBindValue(since.toString(Qt::ISODate));
-  query.addBindValue(until.toString(Qt::ISODate));
-  if (!query.exec()) return Failed("cannot read the yield", query);
-  std::map<QString, DayYield> days;
-  while (query.next()) {
-    DayYield& day = days[query.value(0).toString()];
-    day.day = query.value(0).toString();
-    const int count = query.value(2).toInt();
-    switch (production::Named<production::Outcome>(query.value(1).toString().toStdString())
+  runs.addBindValue(first);
+  runs.addBindValue(last);
+  if (!runs.exec()) return Failed("cannot read the yield", runs);
+  while (runs.next()) {
+    DayYield& d = day(runs.value(0).toString(), runs.value(1).toString());
+    const int count = runs.value(3).toInt();
+    switch (production::Named<production::Outcome>(runs.value(2).toString().toStdString())
                 .value_or(production::Outcome::kError)) {
       case production::Outcome::kPass:
-        day.passes += count;
+        d.passes += count;
         break;
       case production::Outcome::kFail:
-        day.fails += count;
+        d.fails += count;
         break;
       case production::Outcome::kError:
-        day.errors += count;
+        d.errors += count;
         break;
       case production::Outcome::kAborted:
-        day.aborted += count;
+        d.aborted += count;
         break;
     }
   }
+
+  // Each unit tested in those days, all its attempts, first and latest: its first attempt
+  // counts on the day and at the station it was made.
+  QSqlQuery units(Database());
+  const bool prepared = units.prepare(
+      "WITH seen AS ("
+      " SELECT alarm_serial AS unit FROM runs WHERE started_day BETWEEN ? AND ?"
+      "  AND known_good <> 'alarm' AND reference = 0"
+      " UNION SELECT relay_serial FROM runs WHERE started_day BETWEEN ? AND ?"
+      "  AND known_good <> 'relay' AND reference = 0),"
+      " attempts AS ("
+      " SELECT r.alarm_serial AS unit, r.started_utc, r.started_day, r.station, r.outcome"
+      "  FROM runs r JOIN seen s ON r.alarm_serial = s.unit"
+      "  WHERE r.known_good <> 'alarm' AND r.reference = 0 AND r.outcome <> 'ABORTED'"
+      " UNION ALL"
+      " SELECT r.relay_serial, r.started_utc, r.started_day, r.station, r.outcome"
+      "  FROM runs r JOIN seen s ON r.relay_serial = s.unit"
+      "  WHERE r.known_good <> 'relay' AND r.reference = 0 AND r.outcome <> 'ABORTED'),"
+      " ranked AS ("
+      " SELECT unit, started_day, station, outcome,"
+      "  ROW_NUMBER() OVER (PARTITION BY unit ORDER BY started_utc) AS nth,"
+      "  ROW_NUMBER() OVER (PARTITION BY unit ORDER BY started_utc DESC) AS nth_last"
+      "  FROM attempts)"
+      " SELECT f.started_day, f.station, COUNT(*),"
+      "  SUM(CASE WHEN f.outcome = 'PASS' THEN 1 ELSE 0 END),"
+      "  SUM(CASE WHEN l.outcome = 'PASS' THEN 1 ELSE 0 END)"
+      " FROM ranked f JOIN ranked l ON l.unit = f.unit AND l.nth_last = 1"
+      " WHERE f.nth = 1 AND f.started_day BETWEEN ? AND ?"
+      " GROUP BY f.started_day, f.station");
+  if (!prepared) return Failed("cannot read the yield", units);
+  for (int i = 0; i < 3; ++i) {
+    units.addBindValue(first);
+    units.addBindValue(last);
+  }
+  if (!units.exec()) return Failed("cannot read the yield", units);
+  while (units.next()) {
+    DayYield& d = day(units.value(0).toString(), units.value(1).toString());
+    d.units = units.value(2).toInt();
+    d.first_pass = units.value(3).toInt();
+    d.final_pass = units.value(4).toInt();
+  }
   std::vector<DayYield> out;
-  for (const auto& [name, day] : days) out.push_back(day);
+  for (const auto& [key, d] : days) out.push_back(d);
   return out;
 }
 
@@ -495,10 +561,10 @@ Expected<std::vector<ChannelFailures>> ResultsStore::FailuresPerChannel(const QD
   const bool prepared = query.prepare(
       "SELECT channel, kind, COUNT(*) FROM ("
       " SELECT f.channel AS channel, f.kind AS kind FROM faults f JOIN runs r ON r.id = f.run_id"
-      " WHERE r.started_day BETWEEN ? AND ?"
+      " WHERE r.reference = 0 AND r.started_day BETWEEN ? AND ?"
       " UNION ALL"
       " SELECT f.other AS channel, f.kind AS kind FROM faults f JOIN runs r ON r.id = f.run_id"
-      " WHERE f.other > 0 AND r.started_day BETWEEN ? AND ?"
+      " WHERE f.other > 0 AND r.reference = 0 AND r.started_day BETWEEN ? AND ?"
       ") named GROUP BY channel, kind ORDER BY channel, kind");
   if (!prepared) return Failed("cannot read the faults per channel", query);
   for (int i = 0; i < 2; ++i) {
@@ -510,6 +576,32 @@ Expected<std::vector<ChannelFailures>> ResultsStore::FailuresPerChannel(const QD
   while (query.next()) {
     out.push_back({query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt()});
   }
+  // A channel's marginal passes, once a run: its relay or the jig wearing.
+  QSqlQuery marked(Database());
+  if (!marked.prepare("SELECT s.run_id, s.channel_results FROM steps s JOIN runs r ON r.id = "
+                      "s.run_id WHERE r.reference = 0 AND r.started_day BETWEEN ? AND ? "
+                      "AND s.channel_results LIKE '%marginal%'")) {
+    return Failed("cannot read the marginal channels", marked);
+  }
+  marked.addBindValue(since.toString(Qt::ISODate));
+  marked.addBindValue(until.toString(Qt::ISODate));
+  if (!marked.exec()) return Failed("cannot read the marginal channels", marked);
+  std::map<int, std::set<QString>> runs_marked;  // by channel
+  while (marked.next()) {
+    const QStringList results = marked.value(1).toString().split(',');
+    for (int c = 0; c < results.size(); ++c) {
+      if (results[c] == production::Name(production::ChannelVerdict::kMarginal)) {
+        runs_marked[c + 1].insert(marked.value(0).toString());
+      }
+    }
+  }
+  for (const auto& [channel, runs] : runs_marked) {
+    out.push_back({channel, production::Name(production::ChannelVerdict::kMarginal),
+                   static_cast<int>(runs.size())});
+  }
+  std::sort(out.begin(), out.end(), [](const ChannelFailures& a, const ChannelFailures& b) {
+    return std::tie(a.channel, a.kind) < std::tie(b.channel, b.kind);
+  });
   return out;
 }
 

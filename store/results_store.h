@@ -22,15 +22,23 @@ struct RunSummary {
   QString record_path;
 };
 
-// One day's outcomes, by the stations' local date.
+// One station's day, by its local date: its runs, and how the units it first tested that day
+// fared. A unit is a module under test (a known-good module on the jig is none); reference
+// runs are left out, and so are aborted runs, from everything but their own count; an
+// ERROR is an attempt that did not pass.
 struct DayYield {
   QString day;  // yyyy-MM-dd
+  QString station;
   int passes = 0;
   int fails = 0;
   int errors = 0;
   int aborted = 0;
-  // Of the units tested to a verdict, the share that passed; 0 when none was.
-  double Yield() const { return passes + fails == 0 ? 0 : double(passes) / (passes + fails); }
+  int units = 0;       // first tested this day at this station
+  int first_pass = 0;  // of them, passed at their first attempt
+  int final_pass = 0;  // of them, passed at their latest attempt
+  int Runs() const { return passes + fails + errors; }
+  double FirstPassYield() const { return units == 0 ? 0 : double(first_pass) / units; }
+  double FinalYield() const { return units == 0 ? 0 : double(final_pass) / units; }
 };
 
 // How often a fault of a kind showed on a channel.
@@ -78,9 +86,10 @@ class ResultsStore {
 
   // A unit's runs, newest first: as the alarm or the relay module.
   Expected<std::vector<RunSummary>> History(const QString& serial);
-  // Outcomes per local day from `since` to `until`, both included.
+  // Per local day and station from `since` to `until`, both included.
   Expected<std::vector<DayYield>> Yield(const QDate& since, const QDate& until);
-  // Faults per channel and kind in the runs of those days.
+  // Faults per channel and kind in the runs of those days (reference runs left out), and
+  // how often each channel passed marked marginal.
   Expected<std::vector<ChannelFailures>> FailuresPerChannel(const QDate& since, const QDate& until);
   // The newest runs, newest first.
   Expected<std::vector<RunSummary>> Latest(int count);

@@ -9,15 +9,21 @@
 namespace kovit::store {
 
 // A step's eight measurements as three columns of its row, input 1 first, each value
-// separated by a comma: settle times in microseconds (empty where the channel did not
-// settle), reversals, and the run's verdicts by name. One row a step instead of eight keeps
-// a run's entry small; a channel's levels are the bits of the step's expected and read bytes.
+// separated by a comma: settle times' latest and earliest bounds in microseconds (empty
+// where the channel did not settle), reversals, and the run's verdicts by name. One row a step
+// instead of eight keeps a run's entry small; a channel's levels are the bits of the step's
+// expected and read bytes.
 struct StepColumns {
   std::array<production::ChannelMeasurement, protocol::kChannels> channels{};
 
   QString Settles() const {
     return Join([](const production::ChannelMeasurement& m) {
       return m.settle ? QString::number(m.settle->count()) : QString();
+    });
+  }
+  QString SettledAfter() const {
+    return Join([](const production::ChannelMeasurement& m) {
+      return m.settled_after ? QString::number(m.settled_after->count()) : QString();
     });
   }
   QString Chatters() const {

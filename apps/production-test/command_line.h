@@ -45,6 +45,7 @@ struct CommandLine {
   QCommandLineOption since{"since", "First day of the report (yyyy-mm-dd; default today).", "date"};
   QCommandLineOption until{"until", "Last day of the report (default: today).", "date"};
   QCommandLineOption serial{"serial", "The unit whose history to report.", "S"};
+  QCommandLineOption format{"format", "A report as text (default) or csv.", "text|csv", "text"};
   QCommandLineOption import_folder{"import", "Load a folder of JSON records into the store.",
                                    "dir"};
   QCommandLineOption page{"page", "Make the printed page (PDF) of a record, into --out.",

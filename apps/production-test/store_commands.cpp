@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "apps/production-test/command_line.h"
+#include "apps/production-test/report_table.h"
 #include "finish/record_files.h"
 #include "record/record_reader.h"
 #include "store/results_store.h"
@@ -34,10 +35,45 @@ std::optional<QDate> Day(const CommandLine& line, const QCommandLineOption& opti
   return day;
 }
 
-template <class Rows, class Print>
-int PrintRows(const Expected<Rows>& rows, Print print) {
+QString Percent(double share) {
+  return QString::number(share * 100, 'f', 1) + " %";
+}
+
+ReportTable YieldTable(const std::vector<store::DayYield>& days) {
+  ReportTable table{{"day", "station", "runs", "pass", "fail", "error", "aborted", "units",
+                     "first pass", "first-pass yield", "final pass", "final yield"},
+                    {}};
+  for (const store::DayYield& d : days) {
+    table.rows.push_back({d.day, d.station, QString::number(d.Runs()), QString::number(d.passes),
+                          QString::number(d.fails), QString::number(d.errors),
+                          QString::number(d.aborted), QString::number(d.units),
+                          QString::number(d.first_pass), Percent(d.FirstPassYield()),
+                          QString::number(d.final_pass), Percent(d.FinalYield())});
+  }
+  return table;
+}
+
+ReportTable ChannelsTable(const std::vector<store::ChannelFailures>& rows) {
+  ReportTable table{{"channel", "fault", "count"}, {}};
+  for (const store::ChannelFailures& row : rows) {
+    table.rows.push_back({QString::number(row.channel), row.kind, QString::number(row.count)});
+  }
+  return table;
+}
+
+ReportTable HistoryTable(const std::vector<store::RunSummary>& runs) {
+  ReportTable table{{"started", "outcome", "alarm", "relay", "station", "run"}, {}};
+  for (const store::RunSummary& run : runs) {
+    table.rows.push_back(
+        {run.started_local, run.outcome, run.alarm_serial, run.relay_serial, run.station, run.id});
+  }
+  return table;
+}
+
+template <class Rows, class Make>
+int PrintReport(const Expected<Rows>& rows, Make make, ReportFormat format) {
   if (!rows) return StoreFailed(rows.error());
-  for (const auto& row : *rows) print(row);
+  Print(make(*rows), format);
   return 0;
 }
 
@@ -48,6 +84,11 @@ int Report(const CommandLine& line) {
   if (kind != "yield" && kind != "channels" && kind != "history") {
     return Usage("--report takes yield, channels or history, not '" + kind + "'");
   }
+  const QString format_name = line.parser.value(line.format);
+  if (format_name != "text" && format_name != "csv") {
+    return Usage("--format takes text or csv, not '" + format_name + "'");
+  }
+  const ReportFormat format = format_name == "csv" ? ReportFormat::kCsv : ReportFormat::kText;
   const auto since = Day(line, line.since);
   const auto until = Day(line, line.until);
   if (!since || !until) return Usage("--since and --until take a day as yyyy-mm-dd");
@@ -59,28 +100,11 @@ int Report(const CommandLine& line) {
   const auto results = OpenStore(line, ResultsStore::Mode::kExisting);
   if (!results) return StoreFailed(results.error());
   ResultsStore& store = **results;
-  if (kind == "yield") {
-    const auto days = store.Yield(*since, *until);
-    if (!days) return StoreFailed(days.error());
-    std::printf("%-10s %6s %6s %6s %7s %7s\n", "day", "pass", "fail", "error", "aborted", "yield");
-    return PrintRows(days, [](const store::DayYield& day) {
-      std::printf("%-10s %6d %6d %6d %7d %6.1f%%\n", qPrintable(day.day), day.passes, day.fails,
-                  day.errors, day.aborted, day.Yield() * 100);
-    });
-  }
+  if (kind == "yield") return PrintReport(store.Yield(*since, *until), YieldTable, format);
   if (kind == "channels") {
-    const auto rows = store.FailuresPerChannel(*since, *until);
-    if (!rows) return StoreFailed(rows.error());
-    std::printf("%-7s %-14s %6s\n", "channel", "fault", "count");
-    return PrintRows(rows, [](const store::ChannelFailures& row) {
-      std::printf("%-7d %-14s %6d\n", row.channel, qPrintable(row.kind), row.count);
-    });
+    return PrintReport(store.FailuresPerChannel(*since, *until), ChannelsTable, format);
   }
-  return PrintRows(store.History(line.parser.value(line.serial)), [](const store::RunSummary& run) {
-    std::printf("%s  %-7s  alarm %s  relay %s  station %s  %s\n", qPrintable(run.started_local),
-                qPrintable(run.outcome), qPrintable(run.alarm_serial), qPrintable(run.relay_serial),
-                qPrintable(run.station), qPrintable(run.id));
-  });
+  return PrintReport(store.History(line.parser.value(line.serial)), HistoryTable, format);
 }
 
 int Import(const CommandLine& line) {

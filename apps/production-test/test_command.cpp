@@ -8,6 +8,7 @@
 #include "apps/production-test/command_line.h"
 #include "finish/finish_run.h"
 #include "finish/record_files.h"
+#include "production/diagnosis.h"
 #include "production/loopback_run.h"
 #include "record/serial_number.h"
 #include "serial/system_serial.h"
@@ -126,6 +127,40 @@ std::optional<int> ReadRun(const CommandLine& line, RunRecord& record) {
   return std::nullopt;
 }
 
+// "input 5 marginal (settled after 27.1 ms in step 6, limit 30 ms)", once per input; and
+// one line for inputs whose margin the reply latency leaves unknown.
+std::vector<std::string> MarginalChannels(const RunRecord& record) {
+  std::vector<std::string> lines;
+  const Limits& limits = record.setup.limits;
+  std::vector<int> unknown;
+  for (int c = 0; c < protocol::kChannels; ++c) {
+    bool said = false;
+    bool margin_unknown = false;
+    for (const StepResult& step : record.result.steps) {
+      const ChannelMeasurement& m = step.channels[c];
+      if (!said && m.verdict == ChannelVerdict::kMarginal) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "input %d marginal (settled after %.1f ms in step %d, limit %lld ms)", c + 1,
+                      static_cast<double>(m.settled_after->count()) / 1000.0, step.index,
+                      static_cast<long long>(limits.settle.count()));
+        lines.push_back(text);
+        said = true;
+      }
+      margin_unknown = margin_unknown || (Passes(m.verdict) && MarginUnknown(m, limits));
+    }
+    if (margin_unknown && !said) unknown.push_back(c + 1);
+  }
+  if (!unknown.empty() && record.result.outcome == Outcome::kPass) {
+    std::string inputs;
+    for (const int input : unknown) inputs += (inputs.empty() ? "" : ", ") + std::to_string(input);
+    lines.push_back("the reply latency leaves unknown whether input(s) " + inputs +
+                    " settle within " + std::to_string(limits.marginal_percent) +
+                    " % of the limit");
+  }
+  return lines;
+}
+
 }  // namespace
 
 int RunTest(const CommandLine& line) {
@@ -148,7 +183,17 @@ int RunTest(const CommandLine& line) {
   std::signal(SIGHUP, OnSignal);
 #endif
   const auto device = serial::MakeSystemSerialDevice();
-  record.result = RunLoopback(*device, record.setup, stop_requested, ShowStep);
+  const Limits& limits = record.setup.limits;
+  record.result = RunLoopback(
+      *device, record.setup, stop_requested, ShowStep, [&limits](const ReplyLatency& latency) {
+        if (latency.median <= limits.LatencyLimit()) return;
+        // Said before the first step: the adapter, not the unit, is wrong for this test.
+        std::fprintf(stderr,
+                     "%s: warning: the alarm module's replies take %.1f ms (median), more than "
+                     "%lld ms: the serial adapter or its latency timer is wrong for this test\n",
+                     kName, static_cast<double>(latency.median.count()) / 1000.0,
+                     static_cast<long long>(limits.LatencyLimit().count()));
+      });
   const RunResult& result = record.result;
   // The outcome is told only once its records are kept: a run whose records could not be
   // written whole is the station's ERROR, and leaves nothing behind.
@@ -169,6 +214,7 @@ int RunTest(const CommandLine& line) {
     std::printf("%s: %s\n", result.error->where.c_str(), result.error->text.c_str());
   }
   for (const Fault& fault : result.faults) std::printf("%s\n", fault.text.c_str());
+  for (const std::string& line : MarginalChannels(record)) std::printf("%s\n", line.c_str());
   if (!result.faults.empty()) {
     std::printf("first failing step: %d\n%s\n", result.first_failing_step,
                 FaultLocation(record.known_good).c_str());

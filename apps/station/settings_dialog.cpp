@@ -39,6 +39,10 @@ const char* LimitLabel(production::LimitId id) {
       return "Предел шага, мс:";
     case production::LimitId::kReply:
       return "Ожидание ответа, мс:";
+    case production::LimitId::kMarginal:
+      return "Запас: отметка «на грани» после, % предела:";
+    case production::LimitId::kLatency:
+      return "Предел задержки ответа, мс (0: половина предела установления):";
   }
   return "";
 }

@@ -371,15 +371,20 @@ void StationWindow::Refresh() {
     today_->setText("Хранилище не ответило: " + (days ? latest.error() : days.error()).text);
     return;
   }
+  // This station's day: its runs, and the share of units that passed at their first attempt.
   store::DayYield day;
-  for (const auto& d : *days) day = d;
+  for (const auto& d : *days) {
+    if (d.station == settings_.station_name) day = d;
+  }
   const int total = day.passes + day.fails + day.errors + day.aborted;
-  today_->setText(QString("Сегодня: испытаний %1, годных %2, брак %3, ошибок %4, выход годных %5 %")
-                      .arg(total)
-                      .arg(day.passes)
-                      .arg(day.fails)
-                      .arg(day.errors)
-                      .arg(day.Yield() * 100, 0, 'f', 1));
+  today_->setText(
+      QString("Сегодня: испытаний %1, годных %2, брак %3, ошибок %4, выход годных с первого "
+              "раза %5 %")
+          .arg(total)
+          .arg(day.passes)
+          .arg(day.fails)
+          .arg(day.errors)
+          .arg(day.FirstPassYield() * 100, 0, 'f', 1));
   for (const auto& run : *latest) {
     auto* item =
         new QListWidgetItem(QString("%1   %2 / %3   %4")

@@ -18,6 +18,10 @@ RunRecord Traced(RunRecord record) {
   record.known_good = KnownGood::kRelay;
   record.result.utc_offset_s = 3 * 3600;
   record.result.zone = "Europe/Moscow";
+  record.result.latency = {std::chrono::microseconds(16100), std::chrono::microseconds(16300),
+                           std::chrono::microseconds(17900)};
+  record.setup.limits.marginal_percent = 75;
+  record.setup.limits.latency = std::chrono::milliseconds(20);
   return record;
 }
 
@@ -84,6 +88,8 @@ TEST(RecordRoundTrip, EveryKindOfRunReadsBackAsWritten) {
     EXPECT_EQ(read->result.ended, written.result.ended);
     EXPECT_EQ(read->result.utc_offset_s, written.result.utc_offset_s);
     EXPECT_EQ(read->result.zone, written.result.zone);
+    EXPECT_EQ(read->result.latency, written.result.latency);
+    EXPECT_EQ(read->reference, written.reference);
     ASSERT_EQ(read->result.steps.size(), written.result.steps.size());
     for (std::size_t i = 0; i < written.result.steps.size(); ++i) {
       EXPECT_EQ(read->result.steps[i], written.result.steps[i]) << "step " << i + 1;

@@ -105,6 +105,28 @@ TEST_P(Import, ReadsHiddenRecordsAndTakesTheirDayFromThemselves) {
   EXPECT_EQ(days[0].passes, 1);
 }
 
+// Every report as CSV, for a spreadsheet: a header, then a row per day and station, the
+// fields that hold a comma quoted.
+TEST_P(Import, ReportsComeAsCsvToo) {
+  Run();
+  const auto report = [&](std::vector<std::string> arguments, const char* format = "csv") {
+    arguments.insert(arguments.end(), {"--format", format, "--since", "2026-12-01", "--until",
+                                       "2026-12-01", "--store", where_.toStdString()});
+    return testing::RunProgram(KOVIT_PRODUCTION_TEST, arguments);
+  };
+  const auto yield = report({"--report", "yield"});
+  EXPECT_EQ(yield.exit_status, 0) << yield.err;
+  EXPECT_EQ(yield.out,
+            "day,station,runs,pass,fail,error,aborted,units,first pass,first-pass yield,final "
+            "pass,final yield\r\n"
+            "2026-12-01,line-1,2,1,1,0,0,4,2,50.0 %,2,50.0 %\r\n");
+  const auto history = report({"--report", "history", "--serial", "A2"});
+  EXPECT_EQ(history.exit_status, 0) << history.err;
+  EXPECT_EQ(history.out.rfind("started,outcome,alarm,relay,station,run\r\n", 0), 0u) << history.out;
+  const auto wrong = report({"--report", "yield"}, "xls");
+  EXPECT_EQ(wrong.exit_status, 64);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Import, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
 

@@ -3,6 +3,7 @@
 #include "store/results_store.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -86,7 +87,10 @@ TEST_P(StoreTest, AnswersTheLinesQuestionsFromItsRuns) {
   EXPECT_EQ(yield[0].passes, 2);
   EXPECT_EQ(yield[0].fails, 1);
   EXPECT_EQ(yield[0].errors, 1);
-  EXPECT_NEAR(yield[0].Yield(), 2.0 / 3.0, 1e-9);
+  // Units first tested that day: A1 R1 A2 R2 R3 A4 R4; A1 R1 R3 passed at once, A2 at last.
+  EXPECT_EQ(yield[0].units, 7);
+  EXPECT_EQ(yield[0].first_pass, 3);
+  EXPECT_EQ(yield[0].final_pass, 4);
   EXPECT_EQ(yield[1].fails, 1);
   EXPECT_EQ(yield[1].aborted, 1);
 
@@ -110,6 +114,107 @@ TEST_P(StoreTest, AnswersTheLinesQuestionsFromItsRuns) {
                  "channel_results = 'pass,pass,pass,pass,pass,pass,pass,pass'"));
   ASSERT_TRUE(count.next());
   EXPECT_EQ(count.value(0).toInt(), 18);
+}
+
+// A line engineer's yield: units, not runs. Each case is the attempts of a day at one or two
+// stations, and the first-pass and final yield it must come to.
+TEST_P(StoreTest, FirstPassAndFinalYieldCountUnitsNotRuns) {
+  struct Attempt {
+    const char* alarm;
+    const char* relay;
+    Outcome outcome;
+    const char* station = "line-1";
+    production::KnownGood known_good = production::KnownGood::kNone;
+    bool reference = false;
+  };
+  const struct {
+    const char* name;
+    std::vector<Attempt> attempts;
+    int units;
+    int first_pass;
+    int final_pass;
+  } cases[] = {
+      {"one pass", {{"A1", "R1", Outcome::kPass}}, 2, 2, 2},
+      {"fail, then pass", {{"A1", "R1", Outcome::kFail}, {"A1", "R1", Outcome::kPass}}, 2, 0, 2},
+      {"pass, then fail on a retest",
+       {{"A1", "R1", Outcome::kPass}, {"A1", "R1", Outcome::kFail}},
+       2,
+       2,
+       0},
+      {"an error is an attempt that did not pass",
+       {{"A1", "R1", Outcome::kError}, {"A1", "R1", Outcome::kPass}},
+       2,
+       0,
+       2},
+      {"an aborted run is no attempt",
+       {{"A1", "R1", Outcome::kAborted}, {"A1", "R1", Outcome::kPass}},
+       2,
+       2,
+       2},
+      // A1 is the faulty one: R1 passes at last with A3; R2 met only A1.
+      {"the faulty module found by a new partner",
+       {{"A1", "R1", Outcome::kFail}, {"A1", "R2", Outcome::kFail}, {"A3", "R1", Outcome::kPass}},
+       4,
+       1,
+       2},
+      {"a known-good module on the jig is no unit",
+       {{"GOLD", "R1", Outcome::kPass, "line-1", production::KnownGood::kAlarm},
+        {"GOLD", "R2", Outcome::kFail, "line-1", production::KnownGood::kAlarm}},
+       2,
+       1,
+       1},
+      {"reference runs are left out",
+       {{"GOLD-A", "GOLD-R", Outcome::kPass, "line-1", production::KnownGood::kNone, true},
+        {"A1", "R1", Outcome::kPass}},
+       2,
+       2,
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (GetParam() == Backend::kPostgres) testing::EmptyTheStore(where_);
+    if (GetParam() == Backend::kSqlite) QFile::remove(where_);
+    auto store = Open();
+    ASSERT_TRUE(store);
+    int minute = 0;
+    for (const Attempt& a : c.attempts) {
+      auto run = SampleRun(QString("%1-%2").arg(c.name).arg(minute), a.alarm, a.relay, a.outcome,
+                           At("2026-12-01T08:00:00").addSecs(60 * minute++));
+      run.station = a.station;
+      run.known_good = a.known_good;
+      run.reference = a.reference;
+      ASSERT_TRUE(store->Add(run, ""));
+    }
+    const auto days = Checked(store->Yield(QDate(2026, 12, 1), QDate(2026, 12, 1)));
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].units, c.units);
+    EXPECT_EQ(days[0].first_pass, c.first_pass);
+    EXPECT_EQ(days[0].final_pass, c.final_pass);
+  }
+}
+
+// A unit counts on the day and at the station of its first attempt.
+TEST_P(StoreTest, YieldIsByDayAndStationOfTheFirstAttempt) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  auto first = SampleRun("s1", "A1", "R1", Outcome::kFail, At("2026-12-01T23:50:00"));
+  first.station = "line-1";
+  auto retest = SampleRun("s2", "A1", "R1", Outcome::kPass, At("2026-12-02T00:10:00"));
+  retest.station = "line-2";
+  auto other = SampleRun("s3", "A2", "R2", Outcome::kPass, At("2026-12-02T08:00:00"));
+  other.station = "line-2";
+  for (const auto& run : {first, retest, other}) ASSERT_TRUE(store->Add(run, ""));
+  const auto days = Checked(store->Yield(QDate(2026, 12, 1), QDate(2026, 12, 2)));
+  ASSERT_EQ(days.size(), 2u);
+  EXPECT_EQ(days[0].day, "2026-12-01");
+  EXPECT_EQ(days[0].station, "line-1");
+  EXPECT_EQ(days[0].units, 2);
+  EXPECT_EQ(days[0].first_pass, 0);
+  EXPECT_EQ(days[0].final_pass, 2);
+  EXPECT_EQ(days[1].station, "line-2");
+  EXPECT_EQ(days[1].Runs(), 2);
+  EXPECT_EQ(days[1].units, 2);
+  EXPECT_EQ(days[1].first_pass, 2);
 }
 
 TEST_P(StoreTest, AddingARunTwiceAddsNothing) {

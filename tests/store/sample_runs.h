@@ -40,6 +40,7 @@ inline production::RunRecord SampleRun(const QString& id, const std::string& ala
     for (int c = 0; c < 8; ++c) {
       step.channels[c].expected = step.channels[c].read = ((patterns[i] >> c) & 1) != 0;
       step.channels[c].settle = microseconds(8500);
+      step.channels[c].settled_after = microseconds(7400);
     }
     record.result.steps.push_back(step);
   }

@@ -1,0 +1,164 @@
+// The verdict is a measurement of the modules alone: the adapter's reply latency and a busy
+// machine widen a settle time's bounds, never push a good channel past its limit; a relay
+// slower than a whole step is named slow; a relay near its limit passes marked marginal.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "production/loopback_run.h"
+#include "serial/posix_serial_device.h"
+#include "tools/simulator/module_simulator.h"
+
+namespace kovit::production {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct BoundsCase {
+  const char* name;
+  std::chrono::milliseconds reply_delay;  // what the adapter holds each reply
+  std::chrono::microseconds operate;      // the jig's relays
+  std::chrono::microseconds release;
+  std::vector<std::pair<int, std::chrono::microseconds>> slow;  // relay, its time
+  Limits limits;
+  Outcome outcome;
+  std::optional<FaultKind> fault;  // on `channel`
+  int channel;
+  bool marginal;  // `channel` passes marked marginal
+};
+
+void PrintTo(const BoundsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The shipped settle limit of 30 ms, with steps and replies long enough for any adapter.
+Limits LineLimits() {
+  Limits limits;
+  limits.step = 600ms;
+  limits.reply = 100ms;
+  return limits;
+}
+
+// A settle limit wide enough that a busy machine's delays cannot reach it from 90 % of it.
+Limits WideLimits() {
+  Limits limits = LineLimits();
+  limits.settle = 200ms;
+  return limits;
+}
+
+class SettleBounds : public ::testing::TestWithParam<BoundsCase> {};
+
+TEST_P(SettleBounds, JudgeTheModulesNotTheAdapter) {
+  const BoundsCase& c = GetParam();
+  simulator::ModuleSimulator simulator;
+  simulator::JigSettings jig;
+  jig.operate = c.operate;
+  jig.release = c.release;
+  jig.slow = c.slow;
+  simulator.PlaceOnJig(jig);
+  simulator::AlarmBehaviour behaviour;
+  behaviour.reply_delay = c.reply_delay;
+  simulator.SetAlarmBehaviour(behaviour);
+
+  serial::PosixSerialDevice device;
+  const JigSetup setup{
+      simulator.AlarmPath(), simulator.RelayPath(), {}, PatternSet::kFull, c.limits};
+  std::atomic<bool> stop{false};
+  const RunResult result = RunLoopback(device, setup, stop);
+  ASSERT_FALSE(result.error) << result.error->where << ": " << result.error->text;
+  std::string named;
+  for (const Fault& fault : result.faults) named += fault.text + "; ";
+  EXPECT_EQ(Name(result.outcome), std::string(Name(c.outcome))) << named;
+  if (c.fault) {
+    ASSERT_EQ(result.faults.size(), 1u) << named;
+    EXPECT_EQ(Name(result.faults[0].kind), std::string(Name(*c.fault))) << named;
+    EXPECT_EQ(result.faults[0].channel, c.channel) << named;
+  } else {
+    EXPECT_TRUE(result.faults.empty()) << named;
+  }
+  // The adapter's latency is measured before the first step, with nothing moving.
+  EXPECT_GE(result.latency.min, std::chrono::duration_cast<Micros>(c.reply_delay));
+  EXPECT_LE(result.latency.min, result.latency.median);
+  EXPECT_LE(result.latency.median, result.latency.max);
+
+  bool marked = false;
+  for (const StepResult& step : result.steps) {
+    for (int ch = 0; ch < protocol::kChannels; ++ch) {
+      const ChannelMeasurement& m = step.channels[ch];
+      if (!m.settle) continue;
+      SCOPED_TRACE("step " + std::to_string(step.index) + " input " + std::to_string(ch + 1));
+      // Both bounds are kept, in order; the latest takes in the adapter's hold.
+      ASSERT_TRUE(m.settled_after);
+      EXPECT_LE(*m.settled_after, *m.settle);
+      if (m.verdict == ChannelVerdict::kMarginal) {
+        marked = true;
+        EXPECT_EQ(ch + 1, c.channel) << "a good channel was marked marginal";
+      }
+    }
+  }
+  EXPECT_EQ(marked, c.marginal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, SettleBounds,
+    ::testing::Values(
+        // A good pair (relays of 2 and 1 ms) behind an adapter that holds each reply.
+        BoundsCase{
+            "GoodPairNoLatency", 0ms, 2ms, 1ms, {}, LineLimits(), Outcome::kPass, {}, 0, false},
+        BoundsCase{"GoodPairUsbLatencyTimer16ms",
+                   16ms,
+                   2ms,
+                   1ms,
+                   {},
+                   LineLimits(),
+                   Outcome::kPass,
+                   {},
+                   0,
+                   false},
+        BoundsCase{"GoodPairReplyHeld35ms",
+                   35ms,
+                   2ms,
+                   1ms,
+                   {},
+                   LineLimits(),
+                   Outcome::kPass,
+                   {},
+                   0,
+                   false},
+        // A relay slower than the step limit shows its level a step late: slow, not wrong.
+        BoundsCase{"RelaySlowerThanAStep",
+                   0ms,
+                   2ms,
+                   1ms,
+                   {{5, 700ms}},
+                   LineLimits(),
+                   Outcome::kFail,
+                   FaultKind::kSlow,
+                   5,
+                   false},
+        BoundsCase{"RelaySlowerThanAStepBehindLatency",
+                   16ms,
+                   2ms,
+                   1ms,
+                   {{3, 700ms}},
+                   LineLimits(),
+                   Outcome::kFail,
+                   FaultKind::kSlow,
+                   3,
+                   false},
+        // A relay at 90 % of its limit passes, marked; its good neighbours are not.
+        BoundsCase{"RelayNearItsLimitIsMarginal",
+                   0ms,
+                   8ms,
+                   4ms,
+                   {{6, 180ms}},
+                   WideLimits(),
+                   Outcome::kPass,
+                   {},
+                   6,
+                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kovit::production
