@@ -178,8 +178,9 @@ TEST_P(StoreTest, FirstPassAndFinalYieldCountUnitsNotRuns) {
     ASSERT_TRUE(store);
     int minute = 0;
     for (const Attempt& a : c.attempts) {
+      ++minute;
       auto run = SampleRun(QString("%1-%2").arg(c.name).arg(minute), a.alarm, a.relay, a.outcome,
-                           At("2026-12-01T08:00:00").addSecs(60 * minute++));
+                           At("2026-12-01T08:00:00").addSecs(60 * minute));
       run.station = a.station;
       run.known_good = a.known_good;
       run.reference = a.reference;
