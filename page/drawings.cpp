@@ -12,6 +12,7 @@ const QColor kReadOne(40, 40, 40);
 const QColor kReadZero(225, 225, 225);
 const QColor kNotYet(250, 250, 250);
 const QColor kBar(60, 110, 190);
+const QColor kMarginal(220, 140, 0);
 
 }  // namespace
 
@@ -58,18 +59,19 @@ void DrawMatrix(QPainter& p, const QRectF& area, const production::RelayInputMat
   p.restore();
 }
 
-void DrawSettleBars(
-    QPainter& p, const QRectF& area,
-    const std::array<std::optional<production::Micros>, protocol::kChannels>& slowest,
-    std::chrono::milliseconds limit, const QString& unit, const QColor& ink) {
+void DrawSettleBars(QPainter& p, const QRectF& area, const production::SettleBounds& slowest,
+                    const production::Limits& limits, const QString& unit, const QColor& ink) {
+  const auto ms = [](production::Micros time) { return time.count() / 1000.0; };
   const QFontMetricsF metrics(p.font());
   const double label = metrics.horizontalAdvance("8 ") + 2;
-  const double value = metrics.horizontalAdvance(" 000.0 " + unit);
+  const double value = metrics.horizontalAdvance(" 000.0–000.0 " + unit);
   const double room = std::max(10.0, area.width() - label - value);
   const double row = area.height() / protocol::kChannels;
-  double top = static_cast<double>(limit.count());
-  for (const auto& settle : slowest) {
-    if (settle) top = std::max(top, settle->count() / 1000.0);
+  const double limit = static_cast<double>(limits.settle.count());
+  const double marginal = ms(limits.MarginalFrom());
+  double top = limit;
+  for (const auto& latest : slowest.latest) {
+    if (latest) top = std::max(top, ms(*latest));
   }
   p.save();
   p.setPen(ink);
@@ -77,20 +79,26 @@ void DrawSettleBars(
     const double y = area.top() + c * row;
     p.drawText(QRectF(area.left(), y, label, row), Qt::AlignVCenter | Qt::AlignLeft,
                QString::number(c + 1));
-    if (!slowest[c]) {
+    if (!slowest.earliest[c] || !slowest.latest[c]) {
       p.drawText(QRectF(area.left() + label, y, value, row), Qt::AlignVCenter | Qt::AlignLeft,
                  "--");
       continue;
     }
-    const double ms = slowest[c]->count() / 1000.0;
-    const double length = std::max(1.0, room * ms / top);
-    p.fillRect(QRectF(area.left() + label, y + row * 0.15, length, row * 0.7),
-               ms > limit.count() ? kFaulty : kBar);
-    p.drawText(QRectF(area.left() + label + length + 4, y, value, row),
-               Qt::AlignVCenter | Qt::AlignLeft,
-               QString("%1 %2").arg(ms, 0, 'f', 1).arg(unit).trimmed());
+    const double from = ms(*slowest.earliest[c]);
+    const double to = ms(*slowest.latest[c]);
+    const double solid = std::max(1.0, room * from / top);
+    const double whole = std::max(solid, room * to / top);
+    const QColor colour = from > limit ? kFaulty : from >= marginal ? kMarginal : kBar;
+    const QRectF bar(area.left() + label, y + row * 0.15, whole, row * 0.7);
+    p.fillRect(bar, colour.lighter(170));
+    p.fillRect(QRectF(bar.topLeft(), QSizeF(solid, bar.height())), colour);
+    const QString bounds = to - from < 0.05
+                               ? QString::number(from, 'f', 1)
+                               : QString("%1–%2").arg(from, 0, 'f', 1).arg(to, 0, 'f', 1);
+    p.drawText(QRectF(area.left() + label + whole + 4, y, value, row),
+               Qt::AlignVCenter | Qt::AlignLeft, QString("%1 %2").arg(bounds, unit).trimmed());
   }
-  const double limit_x = area.left() + label + room * limit.count() / top;
+  const double limit_x = area.left() + label + room * limit / top;
   p.setPen(QPen(ink, 0, Qt::DashLine));
   p.drawLine(QPointF(limit_x, area.top()), QPointF(limit_x, area.bottom()));
   p.restore();

@@ -25,11 +25,10 @@ QColor OutcomeColour(production::Outcome outcome);
 void DrawMatrix(QPainter& p, const QRectF& area, const production::RelayInputMatrix& cells,
                 const std::array<bool, protocol::kChannels>& known, const QColor& ink);
 
-// Each input's slowest settle time as a bar against the limit (a dashed line) in `area`,
-// red past the limit; the value beside each bar with `unit` after it.
-void DrawSettleBars(
-    QPainter& p, const QRectF& area,
-    const std::array<std::optional<production::Micros>, protocol::kChannels>& slowest,
-    std::chrono::milliseconds limit, const QString& unit, const QColor& ink);
+// Each input's slowest settle time against the limit (a dashed line) in `area`: a solid bar
+// to the earliest bound, red past the limit, amber past the marginal share, and a pale one on
+// to the latest; the bounds beside each bar with `unit` after them.
+void DrawSettleBars(QPainter& p, const QRectF& area, const production::SettleBounds& slowest,
+                    const production::Limits& limits, const QString& unit, const QColor& ink);
 
 }  // namespace kovit::page

@@ -172,8 +172,8 @@ void Chart(QPainter& p, const production::RunRecord& r, double x, double y) {
   p.setFont(Face(9, true));
   p.drawText(QPointF(x, y), "Slowest settle per input, ms");
   p.setFont(Face(7));
-  DrawSettleBars(p, QRectF(x, y + 10, 200, 8 * 16), production::SlowestSettle(r.result.steps),
-                 r.setup.limits.settle, "", Qt::black);
+  DrawSettleBars(p, QRectF(x, y + 10, 220, 8 * 16), production::SlowestSettle(r.result.steps),
+                 r.setup.limits, "", Qt::black);
 }
 
 }  // namespace

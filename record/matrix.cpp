@@ -20,13 +20,16 @@ std::optional<RelayInputMatrix> MatrixOf(const std::vector<StepResult>& steps) {
   return matrix;
 }
 
-std::array<std::optional<Micros>, protocol::kChannels> SlowestSettle(
-    const std::vector<StepResult>& steps) {
-  std::array<std::optional<Micros>, protocol::kChannels> slowest{};
+SettleBounds SlowestSettle(const std::vector<StepResult>& steps) {
+  SettleBounds slowest;
   for (const StepResult& step : steps) {
     for (int c = 0; c < protocol::kChannels; ++c) {
-      const auto& settle = step.channels[c].settle;
-      if (settle && (!slowest[c] || *settle > *slowest[c])) slowest[c] = settle;
+      const ChannelMeasurement& m = step.channels[c];
+      if (!m.settle) continue;
+      // Records of the first format have the latest bound alone.
+      const Micros earliest = m.settled_after.value_or(*m.settle);
+      if (!slowest.earliest[c] || earliest > *slowest.earliest[c]) slowest.earliest[c] = earliest;
+      if (!slowest.latest[c] || *m.settle > *slowest.latest[c]) slowest.latest[c] = m.settle;
     }
   }
   return slowest;

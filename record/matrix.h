@@ -19,9 +19,13 @@ using RelayInputMatrix =
     std::array<std::array<MatrixCell, protocol::kChannels>, protocol::kChannels>;  // [relay][input]
 std::optional<RelayInputMatrix> MatrixOf(const std::vector<StepResult>& steps);
 
-// The longest each input took to settle over the run's steps; none for an input that never
-// settled in a step that moved it.
-std::array<std::optional<Micros>, protocol::kChannels> SlowestSettle(
-    const std::vector<StepResult>& steps);
+// The longest each input took to settle over the run's steps, as both bounds of its settle
+// time (see ChannelMeasurement): the earliest, the module's own, decides; none for an input
+// that never settled.
+struct SettleBounds {
+  std::array<std::optional<Micros>, protocol::kChannels> earliest{};
+  std::array<std::optional<Micros>, protocol::kChannels> latest{};
+};
+SettleBounds SlowestSettle(const std::vector<StepResult>& steps);
 
 }  // namespace kovit::production

@@ -90,6 +90,10 @@ const std::vector<Migration>& Migrations() {
         "ALTER TABLE steps ADD COLUMN channel_results TEXT"},
        PackMeasurements,
        {"DROP TABLE measurements", "DROP INDEX runs_by_day",
+        "CREATE TABLE refusals (serial VARCHAR(64) NOT NULL, station TEXT NOT NULL, "
+        "operator_name TEXT NOT NULL, at_utc VARCHAR(40) NOT NULL, "
+        "failed_attempts INTEGER NOT NULL, reason TEXT NOT NULL)",
+        "CREATE INDEX refusals_by_serial ON refusals (serial)",
         "CREATE INDEX runs_by_local_day ON runs (started_day)",
         "CREATE INDEX runs_by_start ON runs (started_utc)", "UPDATE kovit_schema SET version = 3"}},
   };
@@ -447,6 +451,22 @@ Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
     if (!fault.exec()) return Failed("cannot add the faults of run " + record.id, fault);
   }
   return Added::kAdded;
+}
+
+Done ResultsStore::AddRefusal(const Refusal& refusal) {
+  QSqlQuery insert(Database());
+  if (!insert.prepare("INSERT INTO refusals (serial, station, operator_name, at_utc, "
+                      "failed_attempts, reason) VALUES (?, ?, ?, ?, ?, ?)")) {
+    return Failed("cannot keep the refusal of " + refusal.serial, insert);
+  }
+  for (const QVariant& value :
+       {QVariant(refusal.serial), QVariant(refusal.station), QVariant(refusal.operator_name),
+        QVariant(refusal.at.toUTC().toString(Qt::ISODateWithMs)), QVariant(refusal.failed_attempts),
+        QVariant(refusal.reason)}) {
+    insert.addBindValue(value);
+  }
+  if (!insert.exec()) return Failed("cannot keep the refusal of " + refusal.serial, insert);
+  return {};
 }
 
 Expected<std::vector<RunSummary>> ResultsStore::History(const QString& serial) {

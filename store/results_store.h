@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
@@ -39,6 +40,16 @@ struct DayYield {
   int Runs() const { return passes + fails + errors; }
   double FirstPassYield() const { return units == 0 ? 0 : double(first_pass) / units; }
   double FinalYield() const { return units == 0 ? 0 : double(final_pass) / units; }
+};
+
+// A unit the station would not test again: it failed too often and goes to repair.
+struct Refusal {
+  QString serial;
+  QString station;
+  QString operator_name;
+  QDateTime at;
+  int failed_attempts = 0;
+  QString reason;
 };
 
 // How often a fault of a kind showed on a channel.
@@ -83,6 +94,8 @@ class ResultsStore {
   };
   // Adds runs in one transaction, for an import: all of them, or on failure none.
   Expected<std::vector<Added>> AddAll(const std::vector<RecordAt>& runs);
+
+  Done AddRefusal(const Refusal& refusal);
 
   // A unit's runs, newest first: as the alarm or the relay module.
   Expected<std::vector<RunSummary>> History(const QString& serial);

@@ -127,33 +127,25 @@ std::optional<int> ReadRun(const CommandLine& line, RunRecord& record) {
   return std::nullopt;
 }
 
-// "input 5 marginal (settled after 27.1 ms in step 6, limit 30 ms)", once per input; and
-// one line for inputs whose margin the reply latency leaves unknown.
-std::vector<std::string> MarginalChannels(const RunRecord& record) {
-  std::vector<std::string> lines;
+// "input 5 marginal (settled after 27.1 ms in step 6, limit 30 ms)"; and one line for the
+// inputs whose margin the reply latency left unknown.
+std::vector<std::string> MarginLines(const RunRecord& record) {
   const Limits& limits = record.setup.limits;
-  std::vector<int> unknown;
-  for (int c = 0; c < protocol::kChannels; ++c) {
-    bool said = false;
-    bool margin_unknown = false;
-    for (const StepResult& step : record.result.steps) {
-      const ChannelMeasurement& m = step.channels[c];
-      if (!said && m.verdict == ChannelVerdict::kMarginal) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "input %d marginal (settled after %.1f ms in step %d, limit %lld ms)", c + 1,
-                      static_cast<double>(m.settled_after->count()) / 1000.0, step.index,
-                      static_cast<long long>(limits.settle.count()));
-        lines.push_back(text);
-        said = true;
-      }
-      margin_unknown = margin_unknown || (Passes(m.verdict) && MarginUnknown(m, limits));
-    }
-    if (margin_unknown && !said) unknown.push_back(c + 1);
+  const Margins margins = MarginsOf(record.result.steps, limits);
+  std::vector<std::string> lines;
+  for (const MarginalInput& m : margins.marginal) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "input %d marginal (settled after %.1f ms in step %d, limit %lld ms)", m.input,
+                  static_cast<double>(m.settled_after.count()) / 1000.0, m.step,
+                  static_cast<long long>(limits.settle.count()));
+    lines.push_back(text);
   }
-  if (!unknown.empty() && record.result.outcome == Outcome::kPass) {
+  if (!margins.unknown.empty() && record.result.outcome == Outcome::kPass) {
     std::string inputs;
-    for (const int input : unknown) inputs += (inputs.empty() ? "" : ", ") + std::to_string(input);
+    for (const int input : margins.unknown) {
+      inputs += (inputs.empty() ? "" : ", ") + std::to_string(input);
+    }
     lines.push_back("the reply latency leaves unknown whether input(s) " + inputs +
                     " settle within " + std::to_string(limits.marginal_percent) +
                     " % of the limit");
@@ -214,7 +206,7 @@ int RunTest(const CommandLine& line) {
     std::printf("%s: %s\n", result.error->where.c_str(), result.error->text.c_str());
   }
   for (const Fault& fault : result.faults) std::printf("%s\n", fault.text.c_str());
-  for (const std::string& line : MarginalChannels(record)) std::printf("%s\n", line.c_str());
+  for (const std::string& line : MarginLines(record)) std::printf("%s\n", line.c_str());
   if (!result.faults.empty()) {
     std::printf("first failing step: %d\n%s\n", result.first_failing_step,
                 FaultLocation(record.known_good).c_str());

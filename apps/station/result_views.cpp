@@ -52,7 +52,7 @@ SettleChart::SettleChart(QWidget* parent) : QWidget(parent) {
 }
 
 QSize SettleChart::sizeHint() const {
-  return {240, protocol::kChannels * 18 + 4};
+  return {300, protocol::kChannels * 18 + 4};
 }
 
 void SettleChart::Clear() {
@@ -61,16 +61,16 @@ void SettleChart::Clear() {
 }
 
 void SettleChart::Show(const std::vector<production::StepResult>& steps,
-                       std::chrono::milliseconds limit) {
+                       const production::Limits& limits) {
   slowest_ = production::SlowestSettle(steps);
-  limit_ = limit;
+  limits_ = limits;
   update();
 }
 
 void SettleChart::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setFont(font());
-  page::DrawSettleBars(p, QRectF(rect()), slowest_, limit_, "мс",
+  page::DrawSettleBars(p, QRectF(rect()), slowest_, limits_, "мс",
                        palette().color(QPalette::WindowText));
 }
 

@@ -29,18 +29,18 @@ class MatrixView : public QWidget {
   std::array<bool, protocol::kChannels> known_{};
 };
 
-// The slowest settle time of each input as a bar, against the settle limit.
+// The slowest settle time of each input as a bar of its two bounds, against the settle limit.
 class SettleChart : public QWidget {
  public:
   explicit SettleChart(QWidget* parent = nullptr);
-  void Show(const std::vector<production::StepResult>& steps, std::chrono::milliseconds limit);
+  void Show(const std::vector<production::StepResult>& steps, const production::Limits& limits);
   void Clear();
   QSize sizeHint() const override;
 
  private:
   void paintEvent(QPaintEvent*) override;
-  std::array<std::optional<production::Micros>, protocol::kChannels> slowest_{};
-  std::chrono::milliseconds limit_{30};
+  production::SettleBounds slowest_;
+  production::Limits limits_;
 };
 
 }  // namespace kovit::station

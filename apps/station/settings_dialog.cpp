@@ -114,6 +114,30 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   known_good_serial_ = new QLineEdit(settings.known_good_serial, this);
   print_ = new QCheckBox("Печатать страницу после каждого испытания", this);
   print_->setChecked(settings.print_pages);
+  max_failed_ = new QSpinBox(this);
+  max_failed_->setObjectName("max_failed_attempts");
+  max_failed_->setRange(0, 100);
+  max_failed_->setSpecialValueText("без ограничения");
+  max_failed_->setValue(settings.max_failed_attempts);
+  reference_required_ = new QCheckBox("Проверять станцию эталонной парой", this);
+  reference_required_->setObjectName("reference_required");
+  reference_required_->setChecked(settings.reference_required);
+  reference_alarm_ = new QLineEdit(settings.reference_alarm, this);
+  reference_alarm_->setObjectName("reference_alarm");
+  reference_relay_ = new QLineEdit(settings.reference_relay, this);
+  reference_relay_->setObjectName("reference_relay");
+  QStringList starts;
+  for (const QTime& start : settings.reference_schedule.shift_starts) {
+    starts << start.toString("HH:mm");
+  }
+  shift_starts_ = new QLineEdit(starts.join(", "), this);
+  shift_starts_->setObjectName("shift_starts");
+  shift_starts_->setPlaceholderText("например 06:00, 14:00, 22:00");
+  reference_hours_ = new QSpinBox(this);
+  reference_hours_->setObjectName("reference_every_hours");
+  reference_hours_->setRange(0, 168);
+  reference_hours_->setSpecialValueText("нет");
+  reference_hours_->setValue(settings.reference_schedule.every_hours);
   problem_ = new QLabel(this);
   problem_->setObjectName("problem");
   problem_->setStyleSheet("color: #c00000;");
@@ -135,6 +159,12 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   form->addRow("Эталонный модуль:", known_good_);
   form->addRow("Серийный номер эталона:", known_good_serial_);
   form->addRow(print_);
+  form->addRow("Неудачных попыток до ремонта:", max_failed_);
+  form->addRow(reference_required_);
+  form->addRow("Эталонный модуль аварий:", reference_alarm_);
+  form->addRow("Эталонный модуль реле:", reference_relay_);
+  form->addRow("Начала смен:", shift_starts_);
+  form->addRow("Эталон не реже, чем раз в часов:", reference_hours_);
   form->addRow(problem_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
@@ -163,6 +193,15 @@ StationSettings SettingsDialog::Chosen() const {
   chosen.known_good = static_cast<production::KnownGood>(known_good_->currentIndex());
   chosen.known_good_serial = known_good_serial_->text().trimmed();
   chosen.print_pages = print_->isChecked();
+  chosen.max_failed_attempts = max_failed_->value();
+  chosen.reference_required = reference_required_->isChecked();
+  chosen.reference_alarm = reference_alarm_->text().trimmed();
+  chosen.reference_relay = reference_relay_->text().trimmed();
+  chosen.reference_schedule.shift_starts.clear();
+  for (const QString& start : shift_starts_->text().split(',', Qt::SkipEmptyParts)) {
+    chosen.reference_schedule.shift_starts << QTime::fromString(start.trimmed(), "HH:mm");
+  }
+  chosen.reference_schedule.every_hours = reference_hours_->value();
   return chosen;
 }
 
@@ -173,6 +212,22 @@ void SettingsDialog::accept() {
       problem_->setText(wiring.error().text);
       wiring_->setFocus();
       return;
+    }
+  }
+  for (const QTime& start : chosen.reference_schedule.shift_starts) {
+    if (!start.isValid()) {
+      problem_->setText("Начала смен: время как ЧЧ:ММ через запятую, например 06:00, 14:00");
+      shift_starts_->setFocus();
+      return;
+    }
+  }
+  if (chosen.reference_required) {
+    for (auto* serial : {reference_alarm_, reference_relay_}) {
+      if (production::SerialNumberProblem(serial->text().trimmed().toStdString())) {
+        problem_->setText(kSerialRule);
+        serial->setFocus();
+        return;
+      }
     }
   }
   if (chosen.known_good != production::KnownGood::kNone) {

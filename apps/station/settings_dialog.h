@@ -42,6 +42,12 @@ class SettingsDialog : public QDialog {
   QComboBox* known_good_;
   QLineEdit* known_good_serial_;
   QCheckBox* print_;
+  QSpinBox* max_failed_;
+  QCheckBox* reference_required_;
+  QLineEdit* reference_alarm_;
+  QLineEdit* reference_relay_;
+  QLineEdit* shift_starts_;
+  QSpinBox* reference_hours_;
   QLabel* problem_;
 };
 

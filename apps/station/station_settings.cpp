@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace kovit::station {
 
@@ -42,6 +43,18 @@ StationSettings StationSettings::Load(QSettings& s) {
           .value_or(production::KnownGood::kNone);
   settings.known_good_serial = s.value("jig/known_good_serial").toString();
   settings.print_pages = s.value("records/print", false).toBool();
+  settings.max_failed_attempts = std::clamp(
+      s.value("units/max_failed_attempts", settings.max_failed_attempts).toInt(), 0, 100);
+  settings.reference_required = s.value("reference/required", false).toBool();
+  settings.reference_alarm = s.value("reference/alarm_serial").toString();
+  settings.reference_relay = s.value("reference/relay_serial").toString();
+  for (const QString& start :
+       s.value("reference/shift_starts").toString().split(',', Qt::SkipEmptyParts)) {
+    const QTime time = QTime::fromString(start.trimmed(), "HH:mm");
+    if (time.isValid()) settings.reference_schedule.shift_starts << time;
+  }
+  settings.reference_schedule.every_hours =
+      std::clamp(s.value("reference/every_hours", 0).toInt(), 0, 168);
   return settings;
 }
 
@@ -64,6 +77,14 @@ Done StationSettings::Save(QSettings& s) const {
   s.setValue("jig/known_good", production::Name(known_good));
   s.setValue("jig/known_good_serial", known_good_serial);
   s.setValue("records/print", print_pages);
+  s.setValue("units/max_failed_attempts", max_failed_attempts);
+  s.setValue("reference/required", reference_required);
+  s.setValue("reference/alarm_serial", reference_alarm);
+  s.setValue("reference/relay_serial", reference_relay);
+  QStringList starts;
+  for (const QTime& start : reference_schedule.shift_starts) starts << start.toString("HH:mm");
+  s.setValue("reference/shift_starts", starts.join(','));
+  s.setValue("reference/every_hours", reference_schedule.every_hours);
   s.sync();
   if (s.status() != QSettings::NoError) {
     return Error{"cannot keep the set-up in " + QDir::toNativeSeparators(s.fileName())};

@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QString>
 
+#include "apps/station/reference_schedule.h"
 #include "record/expected.h"
 #include "record/run_record.h"
 
@@ -29,6 +30,14 @@ struct StationSettings {
   production::KnownGood known_good = production::KnownGood::kNone;
   QString known_good_serial;
   bool print_pages = false;
+  // A unit that failed this many times is refused and goes to repair (0: never refused).
+  int max_failed_attempts = 3;
+  // The station's reference pair, which must pass when its schedule says so before units
+  // are tested; none asked for when `reference_required` is off.
+  bool reference_required = false;
+  QString reference_alarm;
+  QString reference_relay;
+  ReferenceSchedule reference_schedule;
 
   // Read from `settings`, with the defaults where nothing was stored yet.
   static StationSettings Load(QSettings& settings);

@@ -21,6 +21,7 @@
 #include "apps/station/result_views.h"
 #include "apps/station/settings_dialog.h"
 #include "apps/station/station_texts.h"
+#include "apps/station/station_words.h"
 #include "finish/record_files.h"
 #include "page/drawings.h"
 #include "page/unit_page.h"
@@ -63,6 +64,9 @@ StationWindow::StationWindow(serial::SerialDevice& device, serial::PortList& por
       ports_(ports),
       stored_settings_(settings),
       settings_(StationSettings::Load(settings)) {
+  const QDateTime last =
+      QDateTime::fromString(settings.value("reference/last_pass").toString(), Qt::ISODate);
+  if (last.isValid()) last_reference_pass_ = last;
   setObjectName("StationWindow");
   setWindowTitle("KOVIT: станция испытаний");
   BuildControls();
@@ -92,6 +96,11 @@ void StationWindow::BuildControls() {
   serial_problem_->setStyleSheet("color: #c00000;");
   retest_ = Text("retest", "", this);
   retest_->setStyleSheet("color: #a05000; font-weight: bold;");
+  retest_->setFont(large);
+  latency_ = Text("latency", "", this);
+  latency_->setStyleSheet("background: #dc8c00; color: white; font-weight: bold; padding: 4px;");
+  latency_->setFont(large);
+  latency_->hide();
   units_ = Text("units", "", this);
   progress_ = new QProgressBar(this);
   progress_->setObjectName("progress");
@@ -139,6 +148,7 @@ void StationWindow::BuildControls() {
   buttons->addWidget(settings_button_);
   auto* page = new QVBoxLayout(this);
   page->addLayout(scan);
+  page->addWidget(latency_);
   page->addWidget(serial_problem_);
   page->addWidget(retest_);
   page->addWidget(units_);
@@ -173,11 +183,60 @@ void StationWindow::OpenStore() {
 
 void StationWindow::AskFor(Waiting what) {
   waiting_ = what;
-  prompt_->setText(what == Waiting::kAlarmSerial ? "Серийный номер модуля аварий:"
-                                                 : "Серийный номер модуля реле:");
+  const bool alarm = what == Waiting::kAlarmSerial;
+  prompt_->setText(ReferenceDue()
+                       ? (alarm ? "Эталонная пара — серийный номер эталонного модуля аварий:"
+                                : "Эталонная пара — серийный номер эталонного модуля реле:")
+                       : (alarm ? "Серийный номер модуля аварий:" : "Серийный номер модуля реле:"));
   serial_->clear();
   serial_->setEnabled(true);
   serial_->setFocus();
+}
+
+bool StationWindow::ReferenceDue() const {
+  return settings_.reference_required &&
+         settings_.reference_schedule.Due(QDateTime::currentDateTime(), last_reference_pass_);
+}
+
+bool StationWindow::AttemptsAllowed(const QString& serial) {
+  if (!store_) return true;
+  const auto history = store_->History(serial);
+  if (!history) {
+    attempts_ << "Хранилище не ответило: " + history.error().text;
+    retest_->setText(attempts_.join("\n"));
+    return true;
+  }
+  if (history->empty()) return true;
+  // Every earlier attempt, newest first: the operator sees what this unit went through.
+  QStringList earlier;
+  int failed = 0;
+  for (const store::RunSummary& run : *history) {
+    earlier << QDateTime::fromString(run.started_local, Qt::ISODateWithMs).toString("dd.MM HH:mm") +
+                   " " + run.outcome;
+    if (run.outcome == production::Name(Outcome::kFail)) ++failed;
+  }
+  attempts_ << QString("Повторное испытание: %1 — попыток %2 (%3)")
+                   .arg(serial)
+                   .arg(history->size())
+                   .arg(earlier.join(", "));
+  retest_->setText(attempts_.join("\n"));
+  if (settings_.max_failed_attempts == 0 || failed < settings_.max_failed_attempts) return true;
+
+  // Failed too often: the station will not test it again; it goes to repair.
+  const QString why = QString("модуль %1 не прошёл испытание %2 раз: передайте его в ремонт")
+                          .arg(serial)
+                          .arg(failed);
+  store::Refusal refusal{
+      serial, settings_.station_name, settings_.operator_name, QDateTime::currentDateTime(), failed,
+      why};
+  const Done kept = store_->AddRefusal(refusal);
+  banner_->setText("В РЕМОНТ: " + serial);
+  banner_->setStyleSheet(
+      QString("background: %1; color: white;").arg(page::OutcomeColour(Outcome::kFail).name()));
+  diagnosis_->setText(kept ? why : why + "\nОтказ не записан: " + kept.error().text);
+  paths_->clear();
+  AskFor(FirstAsked());
+  return false;
 }
 
 void StationWindow::SerialEntered() {
@@ -188,20 +247,19 @@ void StationWindow::SerialEntered() {
     return;
   }
   serial_problem_->clear();
-  // A unit tested before may be tested again; the operator sees that it was, and how.
-  if (store_) {
-    const auto history = store_->History(serial);
-    if (!history) {
-      retest_->setText("Хранилище не ответило: " + history.error().text);
-    } else if (!history->empty()) {
-      retest_->setText(
-          QString("%1 уже испытывался: %2, %3")
-              .arg(serial, history->front().outcome,
-                   QDateTime::fromString(history->front().started_local, Qt::ISODateWithMs)
-                       .toString("yyyy-MM-dd HH:mm")));
-    } else {
-      retest_->clear();
+  if (waiting_ == FirstAsked()) attempts_.clear();
+  if (ReferenceDue()) {
+    const QString wanted =
+        waiting_ == Waiting::kAlarmSerial ? settings_.reference_alarm : settings_.reference_relay;
+    if (serial != wanted) {
+      serial_problem_->setText(
+          QString("Сначала эталонная пара: отсканируйте эталонный модуль %1").arg(wanted));
+      serial_->selectAll();
+      return;
     }
+    retest_->clear();
+  } else if (!AttemptsAllowed(serial)) {
+    return;
   }
   const bool alarm_is_known = settings_.known_good == production::KnownGood::kAlarm;
   const bool relay_is_known = settings_.known_good == production::KnownGood::kRelay;
@@ -227,6 +285,7 @@ void StationWindow::SerialEntered() {
 void StationWindow::Start() {
   record_.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   record_.known_good = settings_.known_good;
+  record_.reference = ReferenceDue();
   record_.station = settings_.station_name.toStdString();
   record_.jig = settings_.jig_name.toStdString();
   record_.lot = settings_.lot.toStdString();
@@ -277,9 +336,14 @@ void StationWindow::Start() {
   worker_ = QThread::create([this, record = record_, plan] {
     production::RunRecord run = record;
     run.result = production::RunLoopback(
-        device_, run.setup, stop_, [this](const production::StepResult& step, int total) {
+        device_, run.setup, stop_,
+        [this](const production::StepResult& step, int total) {
           QMetaObject::invokeMethod(
               this, [this, step, total] { StepDone(step, total); }, Qt::QueuedConnection);
+        },
+        [this](const production::ReplyLatency& latency) {
+          QMetaObject::invokeMethod(
+              this, [this, latency] { ShowLatency(latency); }, Qt::QueuedConnection);
         });
     const finish::Finished finished = finish::FinishRun(run, plan);
     QMetaObject::invokeMethod(
@@ -289,14 +353,21 @@ void StationWindow::Start() {
 }
 
 void StationWindow::Refuse(const QString& why) {
-  ShowBanner(Outcome::kError);
+  ShowBanner(Outcome::kError, {});
   diagnosis_->setText(why);
   paths_->clear();
   AskFor(FirstAsked());
 }
 
-void StationWindow::ShowBanner(production::Outcome outcome) {
-  banner_->setText(BannerText(outcome));
+void StationWindow::ShowLatency(const production::ReplyLatency& latency) {
+  latency_->setText(LatencyInWords(latency, settings_.limits));
+  latency_->setVisible(!latency_->text().isEmpty());
+}
+
+void StationWindow::ShowBanner(production::Outcome outcome, const QString& detail) {
+  QString text = BannerText(outcome);
+  if (!detail.isEmpty()) text += ": " + detail;
+  banner_->setText(text);
   banner_->setStyleSheet(
       QString("background: %1; color: white;").arg(page::OutcomeColour(outcome).name()));
 }
@@ -313,34 +384,51 @@ void StationWindow::Finished(const production::RunRecord& record,
   delete worker_;
   worker_ = nullptr;
   record_ = record;
+  if (record_.reference && finished.Kept() && record_.result.outcome == Outcome::kPass) {
+    last_reference_pass_ = QDateTime::currentDateTime();
+    stored_settings_.setValue("reference/last_pass", last_reference_pass_->toString(Qt::ISODate));
+    stored_settings_.sync();
+  }
   ShowOutcome(finished);
   ++runs_finished_;
 }
 
 void StationWindow::ShowOutcome(const finish::Finished& finished) {
   const production::RunResult& result = record_.result;
+  // The first fault in words, large: what the operator reads from across the line.
+  const production::Fault* first = nullptr;
+  for (const production::Fault& fault : result.faults) {
+    if (!first || fault.first_step < first->first_step) first = &fault;
+  }
   // A run whose records were not kept is no verdict on the unit: it is tested again.
-  ShowBanner(finished.Kept() ? result.outcome : Outcome::kError);
+  const Outcome shown = finished.Kept() ? result.outcome : Outcome::kError;
+  ShowBanner(shown, shown == Outcome::kFail && first ? FaultInWords(*first) : QString());
+  if (record_.reference) banner_->setText("ЭТАЛОН: " + banner_->text());
   QStringList words;
+  if (record_.reference) {
+    words << (shown == Outcome::kPass
+                  ? "Эталонная пара прошла: станция готова к испытаниям"
+                  : "Эталонная пара не прошла: проверьте станцию и стенд; модули не испытываются, "
+                    "пока эталон не пройдёт");
+  }
   if (!finished.Kept()) {
     words << QString("Протокол не сохранён, испытайте модуль снова (%1): %2")
                  .arg(production::Name(result.outcome), finished.failure->text);
   }
   if (result.error) {
-    words << QString::fromStdString(result.error->where + ": " + result.error->text);
+    words << QString("станция не смогла испытать (%1): %2")
+                 .arg(QString::fromStdString(result.error->where),
+                      QString::fromStdString(result.error->text));
   }
-  for (const production::Fault& fault : result.faults) {
-    words << QString::fromStdString(fault.text);
-  }
+  for (const production::Fault& fault : result.faults) words << FaultInWords(fault);
   if (result.first_failing_step > 0) {
     words << QString("первый несовпавший шаг: %1").arg(result.first_failing_step);
   }
-  if (!result.faults.empty()) {
-    words << QString::fromStdString(production::FaultLocation(record_.known_good));
-  }
+  if (!result.faults.empty()) words << LocationInWords(record_.known_good);
+  words << MarginsInWords(record_);
   if (finished.printing) words << finished.printing->text;
   diagnosis_->setText(words.join("\n"));
-  chart_->Show(result.steps, record_.setup.limits.settle);
+  chart_->Show(result.steps, record_.setup.limits);
   QStringList paths;
   for (const QString& path : {finished.json, finished.junit, finished.page}) {
     if (!path.isEmpty()) paths << finish::Shown(path);
@@ -405,6 +493,9 @@ void StationWindow::OpenSettings() {
   SettingsDialog dialog(settings_, ports_, this);
   if (dialog.exec() != QDialog::Accepted) return;
   settings_ = dialog.Chosen();
+  // A changed set-up is proved by the reference pair again.
+  last_reference_pass_.reset();
+  stored_settings_.remove("reference/last_pass");
   if (const Done saved = settings_.Save(stored_settings_); !saved) Refuse(saved.error().text);
   OpenStore();
   Refresh();

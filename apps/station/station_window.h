@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QDateTime>
 #include <QSettings>
+#include <QStringList>
 #include <QThread>
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "apps/station/station_settings.h"
 #include "finish/finish_run.h"
@@ -58,7 +61,12 @@ class StationWindow : public QWidget {
   void Finished(const production::RunRecord& record, const finish::Finished& finished);
   // A unit that cannot be tested as the set-up stands: said, and the unit asked for again.
   void Refuse(const QString& why);
-  void ShowBanner(production::Outcome outcome);
+  void ShowBanner(production::Outcome outcome, const QString& detail);
+  void ShowLatency(const production::ReplyLatency& latency);
+  // Whether the reference pair must pass before another unit is tested.
+  bool ReferenceDue() const;
+  // Shows the unit's earlier attempts; false when it failed too often and is refused.
+  bool AttemptsAllowed(const QString& serial);
   void ShowOutcome(const finish::Finished& finished);
   void Refresh();
   void OpenPage(QListWidgetItem* item);
@@ -81,6 +89,9 @@ class StationWindow : public QWidget {
   QLineEdit* serial_;
   QLabel* serial_problem_;
   QLabel* retest_;
+  QStringList attempts_;  // the earlier attempts of the pair being scanned
+  QLabel* latency_;
+  std::optional<QDateTime> last_reference_pass_;
   QLabel* units_;
   QProgressBar* progress_;
   QLabel* banner_;

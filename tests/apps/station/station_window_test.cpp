@@ -13,16 +13,19 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 #include "apps/station/close_on_signals.h"
 #include "apps/station/result_views.h"
 #include "apps/station/station_texts.h"
 #include "record/record_reader.h"
 #include "serial/posix_serial_device.h"
+#include "store/results_store.h"
 #include "tests/support/wait.h"
 #include "tools/simulator/module_simulator.h"
 
@@ -31,7 +34,8 @@ namespace {
 
 class Station : public ::testing::Test {
  protected:
-  void Open(const simulator::JigSettings& jig = {}, const char* known_good = "") {
+  void Open(const simulator::JigSettings& jig = {}, const char* known_good = "",
+            const std::function<void(QSettings&)>& more = {}) {
     simulator_.PlaceOnJig(jig);
     settings_ = std::make_unique<QSettings>(folder_.filePath("station.ini"), QSettings::IniFormat);
     settings_->setValue("ports/alarm", QString::fromStdString(simulator_.AlarmPath()));
@@ -45,6 +49,7 @@ class Station : public ::testing::Test {
     // Wide limits: the machine is shared and busy.
     settings_->setValue("test/settle_limit_ms", 200);
     settings_->setValue("test/step_limit_ms", 600);
+    if (more) more(*settings_);
     window_ = std::make_unique<StationWindow>(device_, ports_, *settings_);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -123,9 +128,10 @@ TEST_F(Station, InjectedFaultFailsNamingTheChannelAndMarkingItsCell) {
   jig.stuck = {{3, false}};
   Open(jig);
   RunPair("KV1-0002", "KV2-0002");
-  EXPECT_TRUE(Text("banner").startsWith("FAIL")) << Text("banner").toStdString();
-  EXPECT_TRUE(Text("diagnosis").contains("channel 3 stuck at 0"))
-      << Text("diagnosis").toStdString();
+  // The first fault in words in the banner, read from across the line.
+  EXPECT_EQ(Text("banner"), "FAIL — брак: вход 3 залип в 0");
+  EXPECT_TRUE(Text("diagnosis").contains("вход 3 залип в 0")) << Text("diagnosis").toStdString();
+  EXPECT_FALSE(Text("diagnosis").contains("channel")) << "English in the Russian window";
   EXPECT_TRUE(Control<MatrixView>("matrix")->Cell(3, 3).Faulty());
   EXPECT_FALSE(Control<MatrixView>("matrix")->Cell(2, 2).Faulty());
 }
@@ -207,15 +213,113 @@ TEST_F(Station, BadSerialIsRefusedAtOnceAndStartsNothing) {
   EXPECT_EQ(simulator_.AlarmBytesReceived(), 0u);
 }
 
-TEST_F(Station, RetestedUnitIsFlaggedWithItsLastOutcome) {
+// A retest shows, large, every earlier attempt of both modules of the pair.
+TEST_F(Station, RetestedUnitsShowEveryEarlierAttemptOfBothModules) {
   Open();
   RunPair("KV1-0004", "KV2-0004");
+  RunPair("KV1-0004", "KV2-0008");
   Scan("KV1-0004");
-  EXPECT_TRUE(Text("retest").startsWith("KV1-0004 уже испытывался: PASS, "))
-      << Text("retest").toStdString();
-  Scan("KV2-0009");
-  WAIT_UNTIL(window_->RunsFinished() == 2);
-  EXPECT_EQ(Control<QListWidget>("recent")->count(), 2);
+  EXPECT_TRUE(Text("retest").contains("KV1-0004 — попыток 2")) << Text("retest").toStdString();
+  Scan("KV2-0004");
+  WAIT_UNTIL(window_->RunsFinished() == 3);
+  Scan("KV1-0004");
+  // Shown for the whole pair once the second module is scanned too.
+  Scan("KV2-0008");
+  WAIT_UNTIL(window_->RunsFinished() == 4);
+  const QString shown = Text("retest");
+  EXPECT_TRUE(shown.contains("KV1-0004 — попыток 3")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("KV2-0008 — попыток 1")) << shown.toStdString();
+  EXPECT_EQ(shown.count("PASS"), 4) << shown.toStdString();
+  EXPECT_GT(Control<QLabel>("retest")->font().pointSizeF(),
+            Control<QLabel>("units")->font().pointSizeF());
+  EXPECT_EQ(Control<QListWidget>("recent")->count(), 4);
+}
+
+// After the set number of failed attempts a unit is refused and goes to repair; the
+// refusal is kept in the store.
+TEST_F(Station, UnitThatFailedTooOftenIsRefusedForRepair) {
+  simulator::JigSettings jig;
+  jig.stuck = {{3, false}};
+  Open(jig, "", [](QSettings& s) {
+    s.setValue("units/max_failed_attempts", 2);
+    s.setValue("test/patterns", "quick");
+  });
+  RunPair("KV1-0020", "KV2-0020");
+  RunPair("KV1-0020", "KV2-0021");
+  const std::size_t polls = simulator_.AlarmBytesReceived();
+  Scan("KV1-0020");
+  EXPECT_EQ(Text("banner"), "В РЕМОНТ: KV1-0020");
+  EXPECT_TRUE(Text("diagnosis").contains("не прошёл испытание 2 раз"))
+      << Text("diagnosis").toStdString();
+  EXPECT_EQ(Text("prompt"), "Серийный номер модуля аварий:");
+  EXPECT_FALSE(window_->Running());
+  EXPECT_EQ(simulator_.AlarmBytesReceived(), polls);
+  auto store = store::ResultsStore::Open(folder_.filePath("store/results.sqlite"),
+                                         store::ResultsStore::Mode::kExisting);
+  ASSERT_TRUE(store);
+  QSqlQuery refusals((*store)->Database());
+  ASSERT_TRUE(refusals.exec("SELECT serial, failed_attempts FROM refusals"));
+  ASSERT_TRUE(refusals.next());
+  EXPECT_EQ(refusals.value(0).toString(), "KV1-0020");
+  EXPECT_EQ(refusals.value(1).toInt(), 2);
+}
+
+// A station set to ask for its reference pair tests no unit before the pair has passed;
+// the reference run is kept, marked, and left out of the yield.
+TEST_F(Station, ReferencePairMustPassBeforeUnitsAreTested) {
+  Open({}, "", [](QSettings& s) {
+    s.setValue("reference/required", true);
+    s.setValue("reference/alarm_serial", "REF-A");
+    s.setValue("reference/relay_serial", "REF-R");
+  });
+  EXPECT_TRUE(Text("prompt").startsWith("Эталонная пара")) << Text("prompt").toStdString();
+  Scan("KV1-0030");
+  EXPECT_TRUE(Text("serial_problem").contains("REF-A")) << Text("serial_problem").toStdString();
+  EXPECT_FALSE(window_->Running());
+  Control<QLineEdit>("serial")->clear();
+  RunPair("REF-A", "REF-R");
+  EXPECT_TRUE(window_->LastRecord().reference);
+  EXPECT_TRUE(Text("banner").startsWith("ЭТАЛОН: PASS")) << Text("banner").toStdString();
+  EXPECT_EQ(Text("prompt"), "Серийный номер модуля аварий:");
+  RunPair("KV1-0030", "KV2-0030");
+  EXPECT_FALSE(window_->LastRecord().reference);
+  // Today's figures count the unit, not the reference pair.
+  EXPECT_TRUE(Text("today").startsWith("Сегодня: испытаний 1, годных 1"))
+      << Text("today").toStdString();
+}
+
+TEST_F(Station, FailedReferencePairKeepsTheStationFromTesting) {
+  simulator::JigSettings jig;
+  jig.stuck = {{2, true}};
+  Open(jig, "", [](QSettings& s) {
+    s.setValue("test/patterns", "quick");
+    s.setValue("reference/required", true);
+    s.setValue("reference/alarm_serial", "REF-A");
+    s.setValue("reference/relay_serial", "REF-R");
+  });
+  RunPair("REF-A", "REF-R");
+  EXPECT_TRUE(Text("banner").startsWith("ЭТАЛОН: FAIL")) << Text("banner").toStdString();
+  EXPECT_TRUE(Text("prompt").startsWith("Эталонная пара")) << Text("prompt").toStdString();
+}
+
+// An adapter that holds replies past the latency limit is said before the unit's first
+// step, and stays said; a relay near its limit passes, marked, in words.
+TEST_F(Station, SlowAdapterIsReportedAndAMarginalRelayMarked) {
+  simulator::JigSettings jig;
+  jig.slow = {{6, std::chrono::milliseconds(180)}};
+  simulator::AlarmBehaviour adapter;
+  adapter.reply_delay = std::chrono::milliseconds(20);
+  simulator_.SetAlarmBehaviour(adapter);
+  Open(jig, "", [](QSettings& s) { s.setValue("test/latency_limit_ms", 10); });
+  Scan("KV1-0040");
+  Scan("KV2-0040");
+  WAIT_UNTIL(Control<QLabel>("latency")->isVisible());
+  EXPECT_LE(Control<QProgressBar>("progress")->value(), 1) << "said only after the steps";
+  EXPECT_TRUE(Text("latency").contains("больше предела 10 мс")) << Text("latency").toStdString();
+  WAIT_UNTIL(window_->RunsFinished() == 1);
+  EXPECT_TRUE(Text("banner").startsWith("PASS")) << Text("banner").toStdString();
+  EXPECT_TRUE(Text("diagnosis").contains("вход 6 на грани")) << Text("diagnosis").toStdString();
+  EXPECT_TRUE(Control<QLabel>("latency")->isVisible());
 }
 
 // A printer that is not there is said; the run's outcome and records stay.
