@@ -8,7 +8,7 @@ namespace kovit::station {
 
 namespace {
 
-constexpr int kCell = 22;
+constexpr int kCell = 19;
 constexpr int kLabel = 18;
 
 }  // namespace
@@ -52,7 +52,7 @@ SettleChart::SettleChart(QWidget* parent) : QWidget(parent) {
 }
 
 QSize SettleChart::sizeHint() const {
-  return {300, protocol::kChannels * 18 + 4};
+  return {230, protocol::kChannels * 18 + 4};
 }
 
 void SettleChart::Clear() {

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "apps/station/station_texts.h"
@@ -68,7 +70,6 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
     : QDialog(parent), settings_(settings) {
   setObjectName("SettingsDialog");
   setWindowTitle("Настройка станции");
-  auto* form = new QFormLayout;
   alarm_port_ = PortChoice(ports, settings.alarm_port, this);
   relay_port_ = PortChoice(ports, settings.relay_port, this);
   station_ = new QLineEdit(settings.station_name, this);
@@ -142,35 +143,49 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   problem_->setObjectName("problem");
   problem_->setStyleSheet("color: #c00000;");
 
-  form->addRow("Порт модуля аварий:", alarm_port_);
-  form->addRow("Порт модуля реле:", relay_port_);
-  form->addRow("Станция:", station_);
-  form->addRow("Стенд:", jig_);
-  form->addRow("Разводка стенда:", wiring_row);
-  form->addRow("Оператор:", operator_);
-  form->addRow("Партия / заказ:", lot_);
-  form->addRow("Ревизия модуля аварий:", alarm_revision_);
-  form->addRow("Ревизия модуля реле:", relay_revision_);
-  form->addRow("Набор шаблонов:", patterns_);
+  // Three pages, so that the dialog fits a small screen or a large scale.
+  auto* station = new QFormLayout;
+  station->addRow("Порт модуля аварий:", alarm_port_);
+  station->addRow("Порт модуля реле:", relay_port_);
+  station->addRow("Станция:", station_);
+  station->addRow("Стенд:", jig_);
+  station->addRow("Разводка стенда:", wiring_row);
+  station->addRow("Оператор:", operator_);
+  station->addRow("Папка протоколов:", records_row);
+  station->addRow(print_);
+  auto* test = new QFormLayout;
+  test->addRow("Набор шаблонов:", patterns_);
   for (std::size_t i = 0; i < limits_.size(); ++i) {
-    form->addRow(LimitLabel(production::kLimitSpecs[i].id), limits_[i]);
+    test->addRow(LimitLabel(production::kLimitSpecs[i].id), limits_[i]);
   }
-  form->addRow("Папка протоколов:", records_row);
-  form->addRow("Эталонный модуль:", known_good_);
-  form->addRow("Серийный номер эталона:", known_good_serial_);
-  form->addRow(print_);
-  form->addRow("Неудачных попыток до ремонта:", max_failed_);
-  form->addRow(reference_required_);
-  form->addRow("Эталонный модуль аварий:", reference_alarm_);
-  form->addRow("Эталонный модуль реле:", reference_relay_);
-  form->addRow("Начала смен:", shift_starts_);
-  form->addRow("Эталон не реже, чем раз в часов:", reference_hours_);
-  form->addRow(problem_);
+  test->addRow("Неудачных попыток до ремонта:", max_failed_);
+  auto* units = new QFormLayout;
+  units->addRow("Партия / заказ:", lot_);
+  units->addRow("Ревизия модуля аварий:", alarm_revision_);
+  units->addRow("Ревизия модуля реле:", relay_revision_);
+  units->addRow("Эталонный модуль на стенде:", known_good_);
+  units->addRow("Серийный номер эталона:", known_good_serial_);
+  units->addRow(reference_required_);
+  units->addRow("Эталонный модуль аварий:", reference_alarm_);
+  units->addRow("Эталонный модуль реле:", reference_relay_);
+  units->addRow("Начала смен:", shift_starts_);
+  units->addRow("Эталон не реже, чем раз в часов:", reference_hours_);
+  pages_ = new QTabWidget(this);
+  auto* pages = pages_;
+  pages->setObjectName("pages");
+  for (const auto& [form, title] : {std::pair{station, "Станция"}, std::pair{test, "Испытание"},
+                                    std::pair{units, "Модули и эталон"}}) {
+    auto* page = new QWidget(pages);
+    page->setLayout(form);
+    pages->addTab(page, title);
+  }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
-  form->addRow(buttons);
-  setLayout(form);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(pages);
+  layout->addWidget(problem_);
+  layout->addWidget(buttons);
 }
 
 StationSettings SettingsDialog::Chosen() const {
@@ -205,19 +220,26 @@ StationSettings SettingsDialog::Chosen() const {
   return chosen;
 }
 
+void SettingsDialog::Point(QWidget* field) {
+  for (int i = 0; i < pages_->count(); ++i) {
+    if (pages_->widget(i)->isAncestorOf(field)) pages_->setCurrentIndex(i);
+  }
+  field->setFocus();
+}
+
 void SettingsDialog::accept() {
   const StationSettings chosen = Chosen();
   if (!chosen.wiring_file.isEmpty()) {
     if (const auto wiring = production::ReadWiringFile(chosen.wiring_file); !wiring) {
       problem_->setText(wiring.error().text);
-      wiring_->setFocus();
+      Point(wiring_);
       return;
     }
   }
   for (const QTime& start : chosen.reference_schedule.shift_starts) {
     if (!start.isValid()) {
       problem_->setText("Начала смен: время как ЧЧ:ММ через запятую, например 06:00, 14:00");
-      shift_starts_->setFocus();
+      Point(shift_starts_);
       return;
     }
   }
@@ -225,7 +247,7 @@ void SettingsDialog::accept() {
     for (auto* serial : {reference_alarm_, reference_relay_}) {
       if (production::SerialNumberProblem(serial->text().trimmed().toStdString())) {
         problem_->setText(kSerialRule);
-        serial->setFocus();
+        Point(serial);
         return;
       }
     }
@@ -233,7 +255,7 @@ void SettingsDialog::accept() {
   if (chosen.known_good != production::KnownGood::kNone) {
     if (production::SerialNumberProblem(chosen.known_good_serial.toStdString())) {
       problem_->setText(kSerialRule);
-      known_good_serial_->setFocus();
+      Point(known_good_serial_);
       return;
     }
   }

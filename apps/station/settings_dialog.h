@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
+class QTabWidget;
 
 namespace kovit::station {
 
@@ -25,6 +26,8 @@ class SettingsDialog : public QDialog {
 
  private:
   void accept() override;
+  // Shows the page a field is on and puts the focus in it.
+  void Point(QWidget* field);
 
   StationSettings settings_;
   QComboBox* alarm_port_;
@@ -49,6 +52,7 @@ class SettingsDialog : public QDialog {
   QLineEdit* shift_starts_;
   QSpinBox* reference_hours_;
   QLabel* problem_;
+  QTabWidget* pages_;
 };
 
 }  // namespace kovit::station

@@ -108,13 +108,15 @@ void StationWindow::BuildControls() {
   banner_ = new QLabel(this);
   banner_->setObjectName("banner");
   banner_->setAlignment(Qt::AlignCenter);
-  banner_->setMinimumHeight(90);
+  banner_->setMinimumHeight(70);
   QFont huge = banner_->font();
   huge.setPointSizeF(huge.pointSizeF() * 3);
   huge.setBold(true);
   banner_->setFont(huge);
   banner_->setWordWrap(true);
   diagnosis_ = Text("diagnosis", "", this);
+  // Wide enough that a pair's faults, their place and its margins fit beside the matrix.
+  diagnosis_->setMinimumWidth(diagnosis_->fontMetrics().horizontalAdvance(QString(36, QChar('x'))));
   diagnosis_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   paths_ = Text("paths", "", this);
   paths_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -128,24 +130,37 @@ void StationWindow::BuildControls() {
   recent_ = new QListWidget(this);
   recent_->setObjectName("recent");
   recent_->setMinimumHeight(90);
+  recent_->setMinimumWidth(
+      recent_->fontMetrics().horizontalAdvance("00:00:00  KV1-0001 / KV2-0001  PASS"));
   today_ = Text("today", "", this);
 
   auto* scan = new QHBoxLayout;
   scan->addWidget(prompt_, 2);
   scan->addWidget(serial_, 3);
   auto* results = new QGridLayout;
-  results->addWidget(banner_, 0, 0, 1, 3);
-  results->addWidget(Text("matrix_title", "Реле → вход", this), 1, 1);
-  results->addWidget(Text("chart_title", "Время установления входов", this), 1, 2);
-  results->addWidget(diagnosis_, 2, 0, Qt::AlignTop);
-  results->addWidget(matrix_, 2, 1, Qt::AlignTop);
-  results->addWidget(chart_, 2, 2, Qt::AlignTop);
+  results->addWidget(Text("matrix_title", "Реле → вход", this), 0, 1);
+  results->addWidget(Text("chart_title", "Время установления входов", this), 0, 2);
+  results->addWidget(diagnosis_, 1, 0, Qt::AlignTop);
+  results->addWidget(matrix_, 1, 1, Qt::AlignTop);
+  results->addWidget(chart_, 1, 2, Qt::AlignTop);
   results->setColumnStretch(0, 3);
   results->setColumnStretch(2, 2);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(stop_button_);
-  buttons->addStretch();
-  buttons->addWidget(settings_button_);
+  auto* run = new QVBoxLayout;
+  run->addLayout(results);
+  run->addWidget(paths_);
+  run->addStretch();
+  // The latest runs beside the run's results, so that the window stays low enough for a
+  // small screen or a large scale.
+  auto* latest = new QVBoxLayout;
+  latest->addWidget(Text("recent_title", "Последние (Enter — страница):", this));
+  latest->addWidget(recent_, 1);
+  auto* middle = new QHBoxLayout;
+  middle->addLayout(run, 3);
+  middle->addLayout(latest, 2);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(stop_button_);
+  bottom->addWidget(today_, 1);
+  bottom->addWidget(settings_button_);
   auto* page = new QVBoxLayout(this);
   page->addLayout(scan);
   page->addWidget(latency_);
@@ -153,12 +168,9 @@ void StationWindow::BuildControls() {
   page->addWidget(retest_);
   page->addWidget(units_);
   page->addWidget(progress_);
-  page->addLayout(results);
-  page->addWidget(paths_);
-  page->addLayout(buttons);
-  page->addWidget(Text("recent_title", "Последние испытания (Enter открывает страницу):", this));
-  page->addWidget(recent_);
-  page->addWidget(today_);
+  page->addWidget(banner_);
+  page->addLayout(middle, 1);
+  page->addLayout(bottom);
   setMinimumWidth(720);
 
   connect(serial_, &QLineEdit::returnPressed, this, &StationWindow::SerialEntered);
@@ -474,12 +486,12 @@ void StationWindow::Refresh() {
           .arg(day.errors)
           .arg(day.FirstPassYield() * 100, 0, 'f', 1));
   for (const auto& run : *latest) {
-    auto* item =
-        new QListWidgetItem(QString("%1   %2 / %3   %4")
-                                .arg(QDateTime::fromString(run.started_local, Qt::ISODateWithMs)
-                                         .toString("yyyy-MM-dd HH:mm:ss"),
-                                     run.alarm_serial, run.relay_serial, run.outcome),
-                            recent_);
+    // Today's runs by their time alone: the list stays narrow beside the results.
+    const QDateTime started = QDateTime::fromString(run.started_local, Qt::ISODateWithMs);
+    const QString when = started.toString(started.date() == today ? "HH:mm:ss" : "dd.MM HH:mm");
+    auto* item = new QListWidgetItem(
+        QString("%1  %2 / %3  %4").arg(when, run.alarm_serial, run.relay_serial, run.outcome),
+        recent_);
     const QFileInfo record(run.record_path);
     item->setData(Qt::UserRole, record.path() + "/" + record.completeBaseName() + ".pdf");
   }

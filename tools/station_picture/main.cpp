@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
   kovit::serial::PosixSerialDevice device;
   kovit::serial::FixedPortList ports({});
   kovit::station::StationWindow window(device, ports, settings);
-  window.resize(820, 700);
+  window.resize(window.minimumSizeHint().expandedTo(QSize(900, 540)));
   window.show();
   for (const char* serial : {"KV1-0001", "KV2-0001"}) {
     QTest::keyClicks(window.findChild<QLineEdit*>("serial"), serial);

@@ -378,5 +378,26 @@ TEST_F(Station, EveryTextFitsItsPlace) {
   }
 }
 
+// The window fits the screens stations have: a 1366 x 768 screen at 100 %, a 1920 x 1080 one
+// at 125 and 150 %, a 1920 x 1200 one at 200 %, each less a taskbar and a title bar (48 px
+// at 100 %, scaled).
+TEST_F(Station, WindowFitsTheStationsScreenAtItsScale) {
+  simulator::JigSettings jig;
+  jig.bridged = {{4, 5}};
+  Open(jig);
+  RunPair("KV1-0006", "KV2-0006");
+  Scan("KV1-0006");
+  QCoreApplication::sendPostedEvents();
+  const double scale = window_->devicePixelRatioF();
+  const QSize screen = scale >= 2  ? QSize(1920, 1200)
+                       : scale > 1 ? QSize(1920, 1080)
+                                   : QSize(1366, 768);
+  const QSize needed = window_->minimumSizeHint() * scale;
+  RecordProperty("needed", QString("%1x%2").arg(needed.width()).arg(needed.height()).toStdString());
+  EXPECT_LE(needed.width(), screen.width()) << "at " << scale << "x";
+  EXPECT_LE(needed.height(), screen.height() - 48 * scale)
+      << "at " << scale << "x: " << needed.height() << " px high";
+}
+
 }  // namespace
 }  // namespace kovit::station

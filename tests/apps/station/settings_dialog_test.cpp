@@ -1,0 +1,101 @@
+// The station's set-up as an operator fills it in: what it takes and what it refuses.
+#include "apps/station/settings_dialog.h"
+
+#include <gtest/gtest.h>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "apps/station/station_texts.h"
+
+namespace kovit::station {
+namespace {
+
+class SetUp : public ::testing::Test {
+ protected:
+  template <typename Widget>
+  Widget* Field(const char* name) {
+    auto* widget = dialog_.findChild<Widget*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  QString Problem() { return Field<QLabel>("problem")->text(); }
+  void PressOk() {
+    auto* buttons = dialog_.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    buttons->button(QDialogButtonBox::Ok)->click();
+  }
+
+  QTemporaryDir folder_;
+  serial::FixedPortList ports_{{}};
+  SettingsDialog dialog_{StationSettings{}, ports_};
+};
+
+// The wiring file and the reply time-out can be set as on the command line, through the
+// same reading of the file and the same table of limits.
+TEST_F(SetUp, TakesAWiringFileAndEveryLimit) {
+  const QString wiring = folder_.filePath("jig.txt");
+  QFile file(wiring);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("\xEF\xBB\xBFrelay 1 input 2\r\nrelay 2 input 1\r\n");
+  file.close();
+  Field<QLineEdit>("wiring")->setText(wiring);
+  Field<QSpinBox>("reply_timeout_ms")->setValue(120);
+  Field<QSpinBox>("settle_ms")->setValue(45);
+  const StationSettings chosen = dialog_.Chosen();
+  EXPECT_EQ(chosen.wiring_file, wiring);
+  EXPECT_EQ(chosen.limits.reply, std::chrono::milliseconds(120));
+  EXPECT_EQ(chosen.limits.settle, std::chrono::milliseconds(45));
+  PressOk();
+  EXPECT_EQ(dialog_.result(), QDialog::Accepted) << Problem().toStdString();
+}
+
+TEST_F(SetUp, RefusesWhatCouldNotBeUsedAndShowsWhere) {
+  const QString bad_wiring = folder_.filePath("bad.txt");
+  QFile file(bad_wiring);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("relay 1 input 9\n");
+  file.close();
+  const struct {
+    const char* name;
+    const char* field;
+    QString value;
+    QString problem;
+  } cases[] = {
+      {"a wiring file with a wrong line", "wiring", bad_wiring, "line 1: '9' is no input"},
+      {"a wiring file that is not there", "wiring", folder_.filePath("none.txt"),
+       "cannot read the wiring file"},
+      {"a shift start that is no time", "shift_starts", "06:00, 25:00", "Начала смен"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Field<QLineEdit>(c.field)->setText(c.value);
+    PressOk();
+    EXPECT_NE(dialog_.result(), QDialog::Accepted);
+    EXPECT_TRUE(Problem().contains(c.problem)) << Problem().toStdString();
+    // The page with the field is the one shown.
+    auto* pages = Field<QTabWidget>("pages");
+    EXPECT_TRUE(pages->currentWidget()->isAncestorOf(Field<QLineEdit>(c.field)));
+    Field<QLineEdit>(c.field)->clear();
+  }
+}
+
+// The dialog fits the screens stations have at their scale (as the window does).
+TEST_F(SetUp, FitsTheStationsScreen) {
+  dialog_.show();
+  const double scale = dialog_.devicePixelRatioF();
+  const QSize screen = scale >= 2  ? QSize(1920, 1200)
+                       : scale > 1 ? QSize(1920, 1080)
+                                   : QSize(1366, 768);
+  const QSize needed = dialog_.minimumSizeHint() * scale;
+  EXPECT_LE(needed.width(), screen.width());
+  EXPECT_LE(needed.height(), screen.height() - 48 * scale) << needed.height() << " px high";
+}
+
+}  // namespace
+}  // namespace kovit::station
