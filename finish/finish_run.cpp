@@ -34,7 +34,7 @@ Finished FinishRun(const production::RunRecord& record, const FinishPlan& plan) 
   if (plan.page) {
     const QFileInfo json(finished.json);
     const QString path = json.dir().filePath(json.completeBaseName() + ".pdf");
-    const auto pdf = page::UnitPagePdf(record);
+    const auto pdf = page::UnitPagePdf(record, plan.heading);
     if (!pdf) return Unkept(finished, pdf.error());
     if (const Done written = WriteNew(path, *pdf); !written) {
       return Unkept(finished, written.error());

@@ -59,6 +59,23 @@ void DrawMatrix(QPainter& p, const QRectF& area, const production::RelayInputMat
   p.restore();
 }
 
+void DrawMatrixLegend(QPainter& p, const QPointF& at, const std::array<QString, 3>& words,
+                      const QColor& ink) {
+  const QFontMetricsF metrics(p.font());
+  const double swatch = metrics.height() * 0.8;
+  double x = at.x();
+  p.save();
+  p.setPen(ink);
+  const QColor colours[] = {kReadOne, kReadZero, kFaulty};
+  for (int i = 0; i < 3; ++i) {
+    p.fillRect(QRectF(x, at.y(), swatch, swatch), colours[i]);
+    x += swatch + 3;
+    p.drawText(QPointF(x, at.y() + swatch * 0.9), words[i]);
+    x += metrics.horizontalAdvance(words[i]) + 10;
+  }
+  p.restore();
+}
+
 void DrawSettleBars(QPainter& p, const QRectF& area, const production::SettleBounds& slowest,
                     const production::Limits& limits, const QString& unit, const QColor& ink) {
   const auto ms = [](production::Micros time) { return time.count() / 1000.0; };

@@ -25,6 +25,11 @@ QColor OutcomeColour(production::Outcome outcome);
 void DrawMatrix(QPainter& p, const QRectF& area, const production::RelayInputMatrix& cells,
                 const std::array<bool, protocol::kChannels>& known, const QColor& ink);
 
+// The matrix's legend from `at`, one swatch and word for each of its cells' colours: read 1,
+// read 0, not as expected.
+void DrawMatrixLegend(QPainter& p, const QPointF& at, const std::array<QString, 3>& words,
+                      const QColor& ink);
+
 // Each input's slowest settle time against the limit (a dashed line) in `area`: a solid bar
 // to the earliest bound, red past the limit, amber past the marginal share, and a pale one on
 // to the latest; the bounds beside each bar with `unit` after them.

@@ -1,12 +1,14 @@
 #include "page/unit_page.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTimeZone>
 
 #include "page/drawings.h"
+#include "page/run_words.h"
 #include "record/matrix.h"
 
 namespace kovit::page {
@@ -19,6 +21,10 @@ using production::Outcome;
 constexpr double kWidth = 595;
 constexpr double kHeight = 842;
 constexpr double kMargin = 40;
+
+QString Ms(production::Micros time) {
+  return QString::number(static_cast<double>(time.count()) / 1000.0, 'f', 1);
+}
 
 QString Hex(std::uint8_t byte) {
   return QString("%1").arg(byte, 2, 16, QChar('0')).toUpper();
@@ -49,36 +55,57 @@ QFont Face(int points, bool bold = false) {
   return font;
 }
 
-double Header(QPainter& p, const production::RunRecord& r, double y) {
+QString Tr(const char* text) {
+  return QCoreApplication::translate("kovit::page", text);
+}
+
+QString Bits(std::uint8_t byte) {
+  return QString("%1").arg(byte, 8, 2, QChar('0'));
+}
+
+double Header(QPainter& p, const production::RunRecord& r, const PageHeading& heading, double y) {
   p.setFont(Face(15, true));
+  const QString title = Tr("KOVIT alarm module + relay module: production test");
   p.drawText(QRectF(kMargin, y, kWidth - 2 * kMargin, 22), Qt::AlignLeft,
-             "KOVIT alarm module + relay module: production test");
+             heading.company.isEmpty() ? title : heading.company + " — " + title);
   y += 26;
   const auto& result = r.result;
   const double seconds = std::chrono::duration<double>(result.ended - result.started).count();
   const auto known = [&](production::KnownGood side) {
-    return r.known_good == side ? QString("  (known good)") : QString();
+    return r.known_good == side ? "  " + Tr("(known good)") : QString();
   };
   const auto text = [](const std::string& value) { return QString::fromStdString(value); };
   const auto revision = [&](const std::string& rev) {
-    return rev.empty() ? QString() : ", rev. " + text(rev);
+    return rev.empty() ? QString() : ", " + Tr("rev. %1").arg(text(rev));
   };
-  std::vector<std::pair<QString, QString>> lines = {
-      {"Alarm module",
-       text(r.alarm_serial) + revision(r.alarm_revision) + known(production::KnownGood::kAlarm)},
-      {"Relay module",
-       text(r.relay_serial) + revision(r.relay_revision) + known(production::KnownGood::kRelay)},
-  };
-  if (!r.lot.empty()) lines.emplace_back("Lot / work order", text(r.lot));
-  lines.emplace_back("Station / operator", text(r.station) + " / " + text(r.operator_name));
-  if (!r.jig.empty()) lines.emplace_back("Jig", text(r.jig));
-  lines.emplace_back("Started", When(result));
+  std::vector<std::pair<QString, QString>> lines;
+  if (!heading.part_number.isEmpty()) lines.emplace_back(Tr("Part number"), heading.part_number);
+  lines.emplace_back(Tr("Alarm module"), text(r.alarm_serial) + revision(r.alarm_revision) +
+                                             known(production::KnownGood::kAlarm));
+  lines.emplace_back(Tr("Relay module"), text(r.relay_serial) + revision(r.relay_revision) +
+                                             known(production::KnownGood::kRelay));
+  if (r.reference) lines.emplace_back(Tr("Run"), Tr("the station's reference pair"));
+  if (!r.lot.empty()) lines.emplace_back(Tr("Lot / work order"), text(r.lot));
+  // Only what is known: no line of empty names.
+  QStringList who;
+  for (const std::string& name : {r.station, r.operator_name}) {
+    if (!name.empty()) who << text(name);
+  }
+  if (!who.isEmpty()) lines.emplace_back(Tr("Station / operator"), who.join(" / "));
+  if (!r.jig.empty()) lines.emplace_back(Tr("Jig"), text(r.jig));
+  lines.emplace_back(Tr("Started"), When(result));
   lines.emplace_back(
-      "Duration",
-      QString("%1 s, pattern set %2").arg(seconds, 0, 'f', 2).arg(Name(r.setup.patterns)));
-  lines.emplace_back(
-      "Program", ("kovit-production-test " + text(r.program.version) + " " + text(r.program.commit))
-                     .trimmed());
+      Tr("Duration"),
+      Tr("%1 s, pattern set %2").arg(seconds, 0, 'f', 2).arg(Tr(Name(r.setup.patterns))));
+  lines.emplace_back(Tr("Program"), ("kovit-production-test " + text(r.program.version) + " " +
+                                     text(r.program.commit))
+                                        .trimmed());
+  if (result.latency.median.count() > 0) {
+    lines.emplace_back(Tr("Reply latency"), Tr("%1 ms (%2 to %3)")
+                                                .arg(Ms(result.latency.median))
+                                                .arg(Ms(result.latency.min))
+                                                .arg(Ms(result.latency.max)));
+  }
   p.setFont(Face(9));
   for (const auto& [label, value] : lines) {
     p.drawText(QRectF(kMargin, y, 120, 14), Qt::AlignLeft, label);
@@ -101,41 +128,39 @@ double Banner(QPainter& p, const production::RunRecord& r, double y) {
   if (result.error) {
     detail = QString::fromStdString(result.error->where + ": " + result.error->text);
   } else if (result.first_failing_step > 0) {
-    detail = QString("first failing step: %1").arg(result.first_failing_step);
+    detail = Tr("first failing step: %1").arg(result.first_failing_step);
   }
   p.drawText(box.adjusted(150, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
              detail);
   p.setPen(Qt::black);
   y += 52;
   p.setFont(Face(9));
-  for (const production::Fault& fault : result.faults) {
-    p.drawText(QRectF(kMargin, y, kWidth - 2 * kMargin, 13), Qt::AlignLeft,
-               QString::fromStdString(fault.text));
-    y += 13;
-  }
-  if (!result.faults.empty()) {
-    p.drawText(QRectF(kMargin, y, kWidth - 2 * kMargin, 13), Qt::AlignLeft,
-               QString::fromStdString(production::FaultLocation(r.known_good)));
+  QStringList lines;
+  for (const production::Fault& fault : result.faults) lines << FaultInWords(fault);
+  if (!result.faults.empty()) lines << LocationInWords(r.known_good);
+  lines << MarginsInWords(r);
+  for (const QString& line : lines) {
+    p.drawText(QRectF(kMargin, y, kWidth - 2 * kMargin, 13), Qt::AlignLeft, line);
     y += 13;
   }
   return y + 6;
 }
 
 double Steps(QPainter& p, const production::RunRecord& r, double y) {
-  const double columns[] = {kMargin,       kMargin + 40,  kMargin + 100, kMargin + 160,
-                            kMargin + 220, kMargin + 300, kMargin + 370};
-  const char* heads[] = {"Step",       "Pattern",   "Expected", "Read",
-                         "Settle, ms", "Limit, ms", "Result"};
+  const double columns[] = {kMargin,       kMargin + 34,  kMargin + 84,  kMargin + 134,
+                            kMargin + 176, kMargin + 236, kMargin + 306, kMargin + 356};
+  const QString heads[] = {Tr("Step"),       Tr("Pattern"),    Tr("Expected"),  Tr("Read"),
+                           Tr("Inputs 8…1"), Tr("Settle, ms"), Tr("Limit, ms"), Tr("Result")};
   p.setFont(Face(8, true));
-  for (int i = 0; i < 7; ++i) p.drawText(QPointF(columns[i], y + 9), heads[i]);
+  for (int i = 0; i < 8; ++i) p.drawText(QPointF(columns[i], y + 9), heads[i]);
   y += 12;
   p.setFont(Face(8));
   for (const production::StepResult& step : r.result.steps) {
-    QString result = step.confirmed ? "pass" : "FAIL";
+    QString result = step.confirmed ? Tr("pass") : Tr("FAIL");
     for (int c = 0; c < protocol::kChannels; ++c) {
       const auto verdict = step.channels[c].verdict;
       if (verdict != production::ChannelVerdict::kPass && step.confirmed) {
-        result = QString("%1 on input %2").arg(production::Name(verdict)).arg(c + 1);
+        result = Tr("%1 on input %2").arg(Tr(production::Name(verdict))).arg(c + 1);
         break;
       }
     }
@@ -144,10 +169,11 @@ double Steps(QPainter& p, const production::RunRecord& r, double y) {
         Hex(step.relays),
         Hex(step.expected),
         step.read ? Hex(*step.read) : "--",
+        step.read ? Bits(*step.read) : "--",
         step.settle ? QString::number(step.settle->count() / 1000.0, 'f', 1) : "--",
         QString::number(r.setup.limits.settle.count()),
         result};
-    for (int i = 0; i < 7; ++i) p.drawText(QPointF(columns[i], y + 9), cells[i]);
+    for (int i = 0; i < 8; ++i) p.drawText(QPointF(columns[i], y + 9), cells[i]);
     y += 11;
   }
   return y + 10;
@@ -155,50 +181,74 @@ double Steps(QPainter& p, const production::RunRecord& r, double y) {
 
 void Matrix(QPainter& p, const production::RunRecord& r, double x, double y) {
   p.setFont(Face(9, true));
-  p.drawText(QPointF(x, y), "Relay \u2192 input");
+  p.drawText(QPointF(x, y), Tr("Relay → input"));
   const auto matrix = production::MatrixOf(r.result.steps);
   p.setFont(Face(7));
   y += 8;
   if (!matrix) {
-    p.drawText(QPointF(x, y + 12), "(the full pattern set only)");
+    p.drawText(QPointF(x, y + 12), r.setup.patterns == production::PatternSet::kQuick
+                                       ? Tr("(the full pattern set only)")
+                                       : Tr("(the run ended before every relay's step)"));
     return;
   }
   std::array<bool, protocol::kChannels> known;
   known.fill(true);
-  DrawMatrix(p, QRectF(x, y, 8 * 16 + 13, 8 * 16 + 13), *matrix, known, Qt::black);
+  const double side = 8 * 16 + 13;
+  DrawMatrix(p, QRectF(x, y, side, side), *matrix, known, Qt::black);
+  // The legend: what each cell's colour says.
+  DrawMatrixLegend(p, QPointF(x, y + side + 6), {Tr("read 1"), Tr("read 0"), Tr("not as expected")},
+                   Qt::black);
 }
 
 void Chart(QPainter& p, const production::RunRecord& r, double x, double y) {
   p.setFont(Face(9, true));
-  p.drawText(QPointF(x, y), "Slowest settle per input, ms");
+  p.drawText(QPointF(x, y), Tr("Slowest settle per input, ms"));
   p.setFont(Face(7));
   DrawSettleBars(p, QRectF(x, y + 10, 220, 8 * 16), production::SlowestSettle(r.result.steps),
                  r.setup.limits, "", Qt::black);
+  p.drawText(QRectF(x, y + 14 + 8 * 16, 260, 30), Qt::AlignLeft | Qt::TextWordWrap,
+             Tr("dark: the earliest each input settled; pale: on to the reply; amber: past "
+                "%1 % of the limit (dashed)")
+                 .arg(r.setup.limits.marginal_percent));
+}
+
+// Where the inspector signs the page.
+void Signature(QPainter& p, double y) {
+  p.setFont(Face(9));
+  const double third = (kWidth - 2 * kMargin) / 3;
+  const QString fields[] = {Tr("Inspector"), Tr("Signature"), Tr("Date")};
+  for (int i = 0; i < 3; ++i) {
+    const double x = kMargin + i * third;
+    p.drawText(QPointF(x, y), fields[i]);
+    p.drawLine(QPointF(x + 60, y + 2), QPointF(x + third - 12, y + 2));
+  }
 }
 
 }  // namespace
 
-bool DrawUnitPage(const production::RunRecord& record, QPaintDevice& device) {
+bool DrawUnitPage(const production::RunRecord& record, QPaintDevice& device,
+                  const PageHeading& heading) {
   QPainter p;
   if (!p.begin(&device)) return false;
   p.setRenderHint(QPainter::Antialiasing);
   p.setWindow(0, 0, static_cast<int>(kWidth), static_cast<int>(kHeight));
   p.setViewport(0, 0, device.width(), device.height());
   double y = kMargin;
-  y = Header(p, record, y);
+  y = Header(p, record, heading, y);
   y = Banner(p, record, y);
   y = Steps(p, record, y);
   Matrix(p, record, kMargin, y + 10);
   Chart(p, record, kMargin + 220, y + 10);
+  Signature(p, kHeight - kMargin - 30);
   p.setFont(Face(7));
   p.drawText(QRectF(kMargin, kHeight - kMargin, kWidth - 2 * kMargin, 12), Qt::AlignLeft,
-             "record " + record.id);
+             Tr("record %1").arg(record.id));
   p.drawText(QRectF(kMargin, kHeight - kMargin, kWidth - 2 * kMargin, 12), Qt::AlignRight,
-             "end of report");
+             Tr("end of report"));
   return p.end();
 }
 
-Expected<QByteArray> UnitPagePdf(const production::RunRecord& record) {
+Expected<QByteArray> UnitPagePdf(const production::RunRecord& record, const PageHeading& heading) {
   QByteArray bytes;
   {
     QBuffer buffer(&bytes);
@@ -209,7 +259,9 @@ Expected<QByteArray> UnitPagePdf(const production::RunRecord& record) {
     pdf.setTitle("kovit-production-test " + QString::fromStdString(record.alarm_serial) + " + " +
                  QString::fromStdString(record.relay_serial));
     pdf.setCreator("kovit-production-test");
-    if (!DrawUnitPage(record, pdf)) return Error{"cannot draw the page of run " + record.id};
+    if (!DrawUnitPage(record, pdf, heading)) {
+      return Error{"cannot draw the page of run " + record.id};
+    }
   }
   if (bytes.isEmpty()) return Error{"cannot draw the page of run " + record.id};
   return bytes;

@@ -2,21 +2,33 @@
 
 #include <QByteArray>
 #include <QPaintDevice>
+#include <QString>
 
 #include "record/expected.h"
 #include "record/run_record.h"
 
 namespace kovit::page {
 
-// One unit's page, A4: a header (product, both serial numbers, station, operator, date and
-// time with the zone, program version, duration), the outcome banner with the first failing
-// step, the table of steps, the relay -> input matrix, the settle time of each input as a
-// bar chart, and a footer with the record's id and "end of report".
+// One unit's page, A4, in the operator's language: a header (company, part number, product,
+// both serial numbers with revisions, lot, station, operator, jig, date and time in the
+// station's zone, program version and commit, duration, reply latency), the outcome banner
+// with the first failing step, the faults and marginal inputs in words, the table of steps
+// with the inputs read as bits, the relay -> input matrix with its legend, the settle times'
+// bounds of each input as a bar chart, a line for the inspector's signature, and a footer
+// with the record's id and "end of report".
 // Draws on any paint device the size of an A4 page (a PDF, a printer, a picture); false when
 // the device would not be drawn on (a printer that is not there).
-bool DrawUnitPage(const production::RunRecord& record, QPaintDevice& page);
+// What a line prints above every unit's page: its company and the part number (either may
+// be empty).
+struct PageHeading {
+  QString company;
+  QString part_number;
+};
+bool DrawUnitPage(const production::RunRecord& record, QPaintDevice& page,
+                  const PageHeading& heading = {});
 
 // The page as a PDF, whole in memory, for a caller to write where it belongs.
-Expected<QByteArray> UnitPagePdf(const production::RunRecord& record);
+Expected<QByteArray> UnitPagePdf(const production::RunRecord& record,
+                                 const PageHeading& heading = {});
 
 }  // namespace kovit::page

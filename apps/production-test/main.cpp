@@ -10,6 +10,7 @@
 #include "finish/quiet_qt_messages.h"
 #include "record/limits.h"
 #include "record/run_record.h"
+#include "translations/translations.h"
 
 namespace cli = kovit::production::cli;
 
@@ -83,6 +84,8 @@ int main(int argc, char* argv[]) {
     application = std::make_unique<QCoreApplication>(argc, argv);
   }
   QCoreApplication::setApplicationName(cli::kName);
+  // A page made here is in the system's language, as the station makes it.
+  kovit::translations::Install();
   QCoreApplication::setApplicationVersion(
       QString::fromStdString(kovit::production::ThisBuild().version));
   if (line.parser.isSet(line.page)) return cli::MakePage(line);

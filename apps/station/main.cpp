@@ -7,7 +7,9 @@
 #include "apps/station/close_on_signals.h"
 #include "apps/station/station_window.h"
 #include "finish/quiet_qt_messages.h"
+#include "record/run_record.h"
 #include "serial/system_serial.h"
+#include "translations/translations.h"
 #include "ui/application.h"
 #include "ui/widgets/display.h"
 
@@ -19,9 +21,12 @@ int main(int argc, char* argv[]) {
   }
   kovit::ui::PrepareApplication();
   QApplication application(argc, argv);
-  kovit::ui::ConfigureApplication(application);
   QCoreApplication::setOrganizationName("kovit");
   QCoreApplication::setApplicationName("kovit-station");
+  QCoreApplication::setApplicationVersion(
+      QString::fromStdString(kovit::production::ThisBuild().version));
+  // The station speaks the system's language: Russian where it is Russian, else English.
+  kovit::translations::Install();
   QSettings settings;
   const auto device = kovit::serial::MakeSystemSerialDevice();
   const auto ports = kovit::serial::MakeSystemPortList();

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "apps/station/tr.h"
 #include "page/drawings.h"
 
 namespace kovit::station {
@@ -70,7 +71,7 @@ void SettleChart::Show(const std::vector<production::StepResult>& steps,
 void SettleChart::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setFont(font());
-  page::DrawSettleBars(p, QRectF(rect()), slowest_, limits_, "мс",
+  page::DrawSettleBars(p, QRectF(rect()), slowest_, limits_, Tr("ms"),
                        palette().color(QPalette::WindowText));
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "apps/station/station_texts.h"
+#include "apps/station/tr.h"
 #include "record/serial_number.h"
 
 namespace kovit::station {
@@ -31,28 +32,28 @@ QComboBox* PortChoice(serial::PortList& ports, const QString& chosen, QWidget* p
 }
 
 // Each limit's words in the set-up, by the limits' table.
-const char* LimitLabel(production::LimitId id) {
+QString LimitLabel(production::LimitId id) {
   switch (id) {
     case production::LimitId::kSettle:
-      return "Предел установления, мс:";
+      return Tr("Settle limit, ms:");
     case production::LimitId::kConfirmReads:
-      return "Подтверждающих чтений:";
+      return Tr("Confirming reads:");
     case production::LimitId::kStep:
-      return "Предел шага, мс:";
+      return Tr("Step limit, ms:");
     case production::LimitId::kReply:
-      return "Ожидание ответа, мс:";
+      return Tr("Reply time-out, ms:");
     case production::LimitId::kMarginal:
-      return "Запас: отметка «на грани» после, % предела:";
+      return Tr("Marked marginal past, % of the limit:");
     case production::LimitId::kLatency:
-      return "Предел задержки ответа, мс (0: половина предела установления):";
+      return Tr("Reply latency limit, ms (0: half the settle limit):");
   }
-  return "";
+  return {};
 }
 
 // A path box with a button that picks it; wide enough to show a whole path.
 QHBoxLayout* PathRow(QLineEdit* box, const std::function<QString()>& pick, QWidget* parent) {
   box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(48, QChar('x'))));
-  auto* browse = new QPushButton("Обзор…", parent);
+  auto* browse = new QPushButton(Tr("Browse…"), parent);
   QObject::connect(browse, &QPushButton::clicked, box, [box, pick] {
     const QString chosen = pick();
     if (!chosen.isEmpty()) box->setText(chosen);
@@ -69,7 +70,7 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
                                QWidget* parent)
     : QDialog(parent), settings_(settings) {
   setObjectName("SettingsDialog");
-  setWindowTitle("Настройка станции");
+  setWindowTitle(Tr("Station set-up"));
   alarm_port_ = PortChoice(ports, settings.alarm_port, this);
   relay_port_ = PortChoice(ports, settings.relay_port, this);
   station_ = new QLineEdit(settings.station_name, this);
@@ -81,7 +82,7 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   relay_revision_ = new QLineEdit(settings.relay_revision, this);
   relay_revision_->setObjectName("relay_revision");
   patterns_ = new QComboBox(this);
-  patterns_->addItems({"полный (18 шагов)", "быстрый (4 шага)"});
+  patterns_->addItems({Tr("full (18 steps)"), Tr("quick (4 steps)")});
   patterns_->setCurrentIndex(settings.patterns == production::PatternSet::kQuick ? 1 : 0);
   for (const production::LimitSpec& spec : production::kLimitSpecs) {
     auto* box = new QSpinBox(this);
@@ -94,11 +95,11 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   jig_->setObjectName("jig");
   wiring_ = new QLineEdit(settings.wiring_file, this);
   wiring_->setObjectName("wiring");
-  wiring_->setPlaceholderText("нет: реле k замыкает вход k");
+  wiring_->setPlaceholderText(Tr("none: relay k closes input k"));
   auto* wiring_row = PathRow(
       wiring_,
       [this] {
-        return QFileDialog::getOpenFileName(this, "Файл разводки стенда", wiring_->text());
+        return QFileDialog::getOpenFileName(this, Tr("The jig's wiring file"), wiring_->text());
       },
       this);
   records_ = new QLineEdit(settings.records_folder, this);
@@ -106,21 +107,25 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   auto* records_row = PathRow(
       records_,
       [this] {
-        return QFileDialog::getExistingDirectory(this, "Папка протоколов", records_->text());
+        return QFileDialog::getExistingDirectory(this, Tr("Records folder"), records_->text());
       },
       this);
   known_good_ = new QComboBox(this);
-  known_good_->addItems({"нет", "модуль аварий", "модуль реле"});
+  known_good_->addItems({Tr("none"), Tr("alarm module"), Tr("relay module")});
   known_good_->setCurrentIndex(static_cast<int>(settings.known_good));
   known_good_serial_ = new QLineEdit(settings.known_good_serial, this);
-  print_ = new QCheckBox("Печатать страницу после каждого испытания", this);
+  print_ = new QCheckBox(Tr("Print the page after each test"), this);
   print_->setChecked(settings.print_pages);
+  company_ = new QLineEdit(settings.company, this);
+  company_->setObjectName("company");
+  part_number_ = new QLineEdit(settings.part_number, this);
+  part_number_->setObjectName("part_number");
   max_failed_ = new QSpinBox(this);
   max_failed_->setObjectName("max_failed_attempts");
   max_failed_->setRange(0, 100);
-  max_failed_->setSpecialValueText("без ограничения");
+  max_failed_->setSpecialValueText(Tr("no limit"));
   max_failed_->setValue(settings.max_failed_attempts);
-  reference_required_ = new QCheckBox("Проверять станцию эталонной парой", this);
+  reference_required_ = new QCheckBox(Tr("Prove the station with its reference pair"), this);
   reference_required_->setObjectName("reference_required");
   reference_required_->setChecked(settings.reference_required);
   reference_alarm_ = new QLineEdit(settings.reference_alarm, this);
@@ -133,11 +138,11 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   }
   shift_starts_ = new QLineEdit(starts.join(", "), this);
   shift_starts_->setObjectName("shift_starts");
-  shift_starts_->setPlaceholderText("например 06:00, 14:00, 22:00");
+  shift_starts_->setPlaceholderText(Tr("for example 06:00, 14:00, 22:00"));
   reference_hours_ = new QSpinBox(this);
   reference_hours_->setObjectName("reference_every_hours");
   reference_hours_->setRange(0, 168);
-  reference_hours_->setSpecialValueText("нет");
+  reference_hours_->setSpecialValueText(Tr("none"));
   reference_hours_->setValue(settings.reference_schedule.every_hours);
   problem_ = new QLabel(this);
   problem_->setObjectName("problem");
@@ -145,36 +150,38 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
 
   // Three pages, so that the dialog fits a small screen or a large scale.
   auto* station = new QFormLayout;
-  station->addRow("Порт модуля аварий:", alarm_port_);
-  station->addRow("Порт модуля реле:", relay_port_);
-  station->addRow("Станция:", station_);
-  station->addRow("Стенд:", jig_);
-  station->addRow("Разводка стенда:", wiring_row);
-  station->addRow("Оператор:", operator_);
-  station->addRow("Папка протоколов:", records_row);
+  station->addRow(Tr("Alarm module's port:"), alarm_port_);
+  station->addRow(Tr("Relay module's port:"), relay_port_);
+  station->addRow(Tr("Station:"), station_);
+  station->addRow(Tr("Jig:"), jig_);
+  station->addRow(Tr("Jig wiring:"), wiring_row);
+  station->addRow(Tr("Operator:"), operator_);
+  station->addRow(Tr("Records folder:"), records_row);
   station->addRow(print_);
+  station->addRow(Tr("Company on the page:"), company_);
+  station->addRow(Tr("Part number on the page:"), part_number_);
   auto* test = new QFormLayout;
-  test->addRow("Набор шаблонов:", patterns_);
+  test->addRow(Tr("Pattern set:"), patterns_);
   for (std::size_t i = 0; i < limits_.size(); ++i) {
     test->addRow(LimitLabel(production::kLimitSpecs[i].id), limits_[i]);
   }
-  test->addRow("Неудачных попыток до ремонта:", max_failed_);
+  test->addRow(Tr("Failed attempts before repair:"), max_failed_);
   auto* units = new QFormLayout;
-  units->addRow("Партия / заказ:", lot_);
-  units->addRow("Ревизия модуля аварий:", alarm_revision_);
-  units->addRow("Ревизия модуля реле:", relay_revision_);
-  units->addRow("Эталонный модуль на стенде:", known_good_);
-  units->addRow("Серийный номер эталона:", known_good_serial_);
+  units->addRow(Tr("Lot / work order:"), lot_);
+  units->addRow(Tr("Alarm module's revision:"), alarm_revision_);
+  units->addRow(Tr("Relay module's revision:"), relay_revision_);
+  units->addRow(Tr("Known-good module on the jig:"), known_good_);
+  units->addRow(Tr("Known-good module's serial:"), known_good_serial_);
   units->addRow(reference_required_);
-  units->addRow("Эталонный модуль аварий:", reference_alarm_);
-  units->addRow("Эталонный модуль реле:", reference_relay_);
-  units->addRow("Начала смен:", shift_starts_);
-  units->addRow("Эталон не реже, чем раз в часов:", reference_hours_);
+  units->addRow(Tr("Reference alarm module:"), reference_alarm_);
+  units->addRow(Tr("Reference relay module:"), reference_relay_);
+  units->addRow(Tr("Shifts start at:"), shift_starts_);
+  units->addRow(Tr("Reference pair at least every, hours:"), reference_hours_);
   pages_ = new QTabWidget(this);
   auto* pages = pages_;
   pages->setObjectName("pages");
-  for (const auto& [form, title] : {std::pair{station, "Станция"}, std::pair{test, "Испытание"},
-                                    std::pair{units, "Модули и эталон"}}) {
+  for (const auto& [form, title] : {std::pair{station, Tr("Station")}, std::pair{test, Tr("Test")},
+                                    std::pair{units, Tr("Units and reference")}}) {
     auto* page = new QWidget(pages);
     page->setLayout(form);
     pages->addTab(page, title);
@@ -208,6 +215,8 @@ StationSettings SettingsDialog::Chosen() const {
   chosen.known_good = static_cast<production::KnownGood>(known_good_->currentIndex());
   chosen.known_good_serial = known_good_serial_->text().trimmed();
   chosen.print_pages = print_->isChecked();
+  chosen.company = company_->text().trimmed();
+  chosen.part_number = part_number_->text().trimmed();
   chosen.max_failed_attempts = max_failed_->value();
   chosen.reference_required = reference_required_->isChecked();
   chosen.reference_alarm = reference_alarm_->text().trimmed();
@@ -238,7 +247,8 @@ void SettingsDialog::accept() {
   }
   for (const QTime& start : chosen.reference_schedule.shift_starts) {
     if (!start.isValid()) {
-      problem_->setText("Начала смен: время как ЧЧ:ММ через запятую, например 06:00, 14:00");
+      problem_->setText(
+          Tr("Shifts start at: times as HH:MM, separated by commas, for example 06:00, 14:00"));
       Point(shift_starts_);
       return;
     }
@@ -246,7 +256,7 @@ void SettingsDialog::accept() {
   if (chosen.reference_required) {
     for (auto* serial : {reference_alarm_, reference_relay_}) {
       if (production::SerialNumberProblem(serial->text().trimmed().toStdString())) {
-        problem_->setText(kSerialRule);
+        problem_->setText(SerialRule());
         Point(serial);
         return;
       }
@@ -254,7 +264,7 @@ void SettingsDialog::accept() {
   }
   if (chosen.known_good != production::KnownGood::kNone) {
     if (production::SerialNumberProblem(chosen.known_good_serial.toStdString())) {
-      problem_->setText(kSerialRule);
+      problem_->setText(SerialRule());
       Point(known_good_serial_);
       return;
     }

@@ -45,6 +45,8 @@ class SettingsDialog : public QDialog {
   QComboBox* known_good_;
   QLineEdit* known_good_serial_;
   QCheckBox* print_;
+  QLineEdit* company_;
+  QLineEdit* part_number_;
   QSpinBox* max_failed_;
   QCheckBox* reference_required_;
   QLineEdit* reference_alarm_;

@@ -43,6 +43,8 @@ StationSettings StationSettings::Load(QSettings& s) {
           .value_or(production::KnownGood::kNone);
   settings.known_good_serial = s.value("jig/known_good_serial").toString();
   settings.print_pages = s.value("records/print", false).toBool();
+  settings.company = s.value("page/company").toString();
+  settings.part_number = s.value("page/part_number").toString();
   settings.max_failed_attempts = std::clamp(
       s.value("units/max_failed_attempts", settings.max_failed_attempts).toInt(), 0, 100);
   settings.reference_required = s.value("reference/required", false).toBool();
@@ -77,6 +79,8 @@ Done StationSettings::Save(QSettings& s) const {
   s.setValue("jig/known_good", production::Name(known_good));
   s.setValue("jig/known_good_serial", known_good_serial);
   s.setValue("records/print", print_pages);
+  s.setValue("page/company", company);
+  s.setValue("page/part_number", part_number);
   s.setValue("units/max_failed_attempts", max_failed_attempts);
   s.setValue("reference/required", reference_required);
   s.setValue("reference/alarm_serial", reference_alarm);

@@ -30,6 +30,9 @@ struct StationSettings {
   production::KnownGood known_good = production::KnownGood::kNone;
   QString known_good_serial;
   bool print_pages = false;
+  // Printed above every page: the company and the part number (either may be empty).
+  QString company;
+  QString part_number;
   // A unit that failed this many times is refused and goes to repair (0: never refused).
   int max_failed_attempts = 3;
   // The station's reference pair, which must pass when its schedule says so before units

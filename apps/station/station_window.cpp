@@ -21,9 +21,10 @@
 #include "apps/station/result_views.h"
 #include "apps/station/settings_dialog.h"
 #include "apps/station/station_texts.h"
-#include "apps/station/station_words.h"
+#include "apps/station/tr.h"
 #include "finish/record_files.h"
 #include "page/drawings.h"
+#include "page/run_words.h"
 #include "page/unit_page.h"
 #include "production/loopback_run.h"
 #include "record/serial_number.h"
@@ -37,13 +38,13 @@ using production::Outcome;
 QString BannerText(Outcome outcome) {
   switch (outcome) {
     case Outcome::kPass:
-      return "PASS — годен";
+      return Tr("PASS — good");
     case Outcome::kFail:
-      return "FAIL — брак";
+      return Tr("FAIL — reject");
     case Outcome::kError:
-      return "ERROR — станция не смогла испытать";
+      return Tr("ERROR — the station could not test");
     case Outcome::kAborted:
-      return "ABORTED — прервано";
+      return Tr("ABORTED — stopped");
   }
   return {};
 }
@@ -68,7 +69,7 @@ StationWindow::StationWindow(serial::SerialDevice& device, serial::PortList& por
       QDateTime::fromString(settings.value("reference/last_pass").toString(), Qt::ISODate);
   if (last.isValid()) last_reference_pass_ = last;
   setObjectName("StationWindow");
-  setWindowTitle("KOVIT: станция испытаний");
+  setWindowTitle(Tr("KOVIT: test station"));
   BuildControls();
   OpenStore();
   AskFor(FirstAsked());
@@ -104,7 +105,7 @@ void StationWindow::BuildControls() {
   units_ = Text("units", "", this);
   progress_ = new QProgressBar(this);
   progress_->setObjectName("progress");
-  progress_->setFormat("шаг %v из %m");
+  progress_->setFormat(Tr("step %v of %m"));
   banner_ = new QLabel(this);
   banner_->setObjectName("banner");
   banner_->setAlignment(Qt::AlignCenter);
@@ -122,10 +123,10 @@ void StationWindow::BuildControls() {
   paths_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   matrix_ = new MatrixView(this);
   chart_ = new SettleChart(this);
-  stop_button_ = new QPushButton("Стоп", this);
+  stop_button_ = new QPushButton(Tr("Stop"), this);
   stop_button_->setObjectName("stop");
   stop_button_->setEnabled(false);
-  settings_button_ = new QPushButton("Настройка…", this);
+  settings_button_ = new QPushButton(Tr("Set-up…"), this);
   settings_button_->setObjectName("settings");
   recent_ = new QListWidget(this);
   recent_->setObjectName("recent");
@@ -138,8 +139,8 @@ void StationWindow::BuildControls() {
   scan->addWidget(prompt_, 2);
   scan->addWidget(serial_, 3);
   auto* results = new QGridLayout;
-  results->addWidget(Text("matrix_title", "Реле → вход", this), 0, 1);
-  results->addWidget(Text("chart_title", "Время установления входов", this), 0, 2);
+  results->addWidget(Text("matrix_title", Tr("Relay → input"), this), 0, 1);
+  results->addWidget(Text("chart_title", Tr("Inputs' settle times"), this), 0, 2);
   results->addWidget(diagnosis_, 1, 0, Qt::AlignTop);
   results->addWidget(matrix_, 1, 1, Qt::AlignTop);
   results->addWidget(chart_, 1, 2, Qt::AlignTop);
@@ -152,7 +153,7 @@ void StationWindow::BuildControls() {
   // The latest runs beside the run's results, so that the window stays low enough for a
   // small screen or a large scale.
   auto* latest = new QVBoxLayout;
-  latest->addWidget(Text("recent_title", "Последние (Enter — страница):", this));
+  latest->addWidget(Text("recent_title", Tr("Latest (Enter: the page):"), this));
   latest->addWidget(recent_, 1);
   auto* middle = new QHBoxLayout;
   middle->addLayout(run, 3);
@@ -196,10 +197,11 @@ void StationWindow::OpenStore() {
 void StationWindow::AskFor(Waiting what) {
   waiting_ = what;
   const bool alarm = what == Waiting::kAlarmSerial;
-  prompt_->setText(ReferenceDue()
-                       ? (alarm ? "Эталонная пара — серийный номер эталонного модуля аварий:"
-                                : "Эталонная пара — серийный номер эталонного модуля реле:")
-                       : (alarm ? "Серийный номер модуля аварий:" : "Серийный номер модуля реле:"));
+  prompt_->setText(
+      ReferenceDue()
+          ? (alarm ? Tr("Reference pair — the reference alarm module's serial:")
+                   : Tr("Reference pair — the reference relay module's serial:"))
+          : (alarm ? Tr("Alarm module's serial number:") : Tr("Relay module's serial number:")));
   serial_->clear();
   serial_->setEnabled(true);
   serial_->setFocus();
@@ -214,7 +216,7 @@ bool StationWindow::AttemptsAllowed(const QString& serial) {
   if (!store_) return true;
   const auto history = store_->History(serial);
   if (!history) {
-    attempts_ << "Хранилище не ответило: " + history.error().text;
+    attempts_ << Tr("The store did not answer: %1").arg(history.error().text);
     retest_->setText(attempts_.join("\n"));
     return true;
   }
@@ -227,7 +229,7 @@ bool StationWindow::AttemptsAllowed(const QString& serial) {
                    " " + run.outcome;
     if (run.outcome == production::Name(Outcome::kFail)) ++failed;
   }
-  attempts_ << QString("Повторное испытание: %1 — попыток %2 (%3)")
+  attempts_ << Tr("Retest: %1 — %2 attempts (%3)")
                    .arg(serial)
                    .arg(history->size())
                    .arg(earlier.join(", "));
@@ -235,17 +237,16 @@ bool StationWindow::AttemptsAllowed(const QString& serial) {
   if (settings_.max_failed_attempts == 0 || failed < settings_.max_failed_attempts) return true;
 
   // Failed too often: the station will not test it again; it goes to repair.
-  const QString why = QString("модуль %1 не прошёл испытание %2 раз: передайте его в ремонт")
-                          .arg(serial)
-                          .arg(failed);
+  const QString why = Tr("module %1 failed %2 times: send it to repair").arg(serial).arg(failed);
   store::Refusal refusal{
       serial, settings_.station_name, settings_.operator_name, QDateTime::currentDateTime(), failed,
       why};
   const Done kept = store_->AddRefusal(refusal);
-  banner_->setText("В РЕМОНТ: " + serial);
+  banner_->setText(Tr("TO REPAIR: %1").arg(serial));
   banner_->setStyleSheet(
       QString("background: %1; color: white;").arg(page::OutcomeColour(Outcome::kFail).name()));
-  diagnosis_->setText(kept ? why : why + "\nОтказ не записан: " + kept.error().text);
+  diagnosis_->setText(
+      kept ? why : why + "\n" + Tr("The refusal was not kept: %1").arg(kept.error().text));
   paths_->clear();
   AskFor(FirstAsked());
   return false;
@@ -254,7 +255,7 @@ bool StationWindow::AttemptsAllowed(const QString& serial) {
 void StationWindow::SerialEntered() {
   const QString serial = serial_->text().trimmed();
   if (production::SerialNumberProblem(serial.toStdString())) {
-    serial_problem_->setText(kSerialRule);
+    serial_problem_->setText(SerialRule());
     serial_->selectAll();
     return;
   }
@@ -265,7 +266,7 @@ void StationWindow::SerialEntered() {
         waiting_ == Waiting::kAlarmSerial ? settings_.reference_alarm : settings_.reference_relay;
     if (serial != wanted) {
       serial_problem_->setText(
-          QString("Сначала эталонная пара: отсканируйте эталонный модуль %1").arg(wanted));
+          Tr("The reference pair first: scan the reference module %1").arg(wanted));
       serial_->selectAll();
       return;
     }
@@ -314,7 +315,7 @@ void StationWindow::Start() {
     if (!wiring) return Refuse(wiring.error().text);
     record_.setup.wiring = *wiring;
   }
-  units_->setText(QString("Модуль аварий: %1    Модуль реле: %2")
+  units_->setText(Tr("Alarm module: %1    Relay module: %2")
                       .arg(QString::fromStdString(record_.alarm_serial),
                            QString::fromStdString(record_.relay_serial)));
   banner_->clear();
@@ -334,13 +335,17 @@ void StationWindow::Start() {
   // The run waits on the lines and its finishing on files, the store and the printer; the
   // window stays live on its own thread and hears of each step and of the end through
   // queued calls. A run stopped by closing the window still finishes its records.
-  finish::FinishPlan plan{settings_.records_folder, settings_.store_file, true, {}};
+  finish::FinishPlan plan{settings_.records_folder,
+                          settings_.store_file,
+                          true,
+                          {settings_.company, settings_.part_number},
+                          {}};
   if (settings_.print_pages) {
-    plan.print = [](const production::RunRecord& record) -> Done {
+    plan.print = [heading = plan.heading](const production::RunRecord& record) -> Done {
       QPrinter printer;
       printer.setPageSize(QPageSize(QPageSize::A4));
-      if (!printer.isValid() || !page::DrawUnitPage(record, printer)) {
-        return Error{"Печать не удалась: принтер недоступен; протокол записан"};
+      if (!printer.isValid() || !page::DrawUnitPage(record, printer, heading)) {
+        return Error{Tr("Printing failed: no printer; the record is kept")};
       }
       return {};
     };
@@ -372,7 +377,7 @@ void StationWindow::Refuse(const QString& why) {
 }
 
 void StationWindow::ShowLatency(const production::ReplyLatency& latency) {
-  latency_->setText(LatencyInWords(latency, settings_.limits));
+  latency_->setText(page::LatencyInWords(latency, settings_.limits));
   latency_->setVisible(!latency_->text().isEmpty());
 }
 
@@ -414,30 +419,30 @@ void StationWindow::ShowOutcome(const finish::Finished& finished) {
   }
   // A run whose records were not kept is no verdict on the unit: it is tested again.
   const Outcome shown = finished.Kept() ? result.outcome : Outcome::kError;
-  ShowBanner(shown, shown == Outcome::kFail && first ? FaultInWords(*first) : QString());
-  if (record_.reference) banner_->setText("ЭТАЛОН: " + banner_->text());
+  ShowBanner(shown, shown == Outcome::kFail && first ? page::FaultInWords(*first) : QString());
+  if (record_.reference) banner_->setText(Tr("REFERENCE: %1").arg(banner_->text()));
   QStringList words;
   if (record_.reference) {
     words << (shown == Outcome::kPass
-                  ? "Эталонная пара прошла: станция готова к испытаниям"
-                  : "Эталонная пара не прошла: проверьте станцию и стенд; модули не испытываются, "
-                    "пока эталон не пройдёт");
+                  ? Tr("The reference pair passed: the station is ready to test")
+                  : Tr("The reference pair did not pass: check the station and the jig; no unit "
+                       "is tested until it passes"));
   }
   if (!finished.Kept()) {
-    words << QString("Протокол не сохранён, испытайте модуль снова (%1): %2")
+    words << Tr("The record was not kept; test the unit again (%1): %2")
                  .arg(production::Name(result.outcome), finished.failure->text);
   }
   if (result.error) {
-    words << QString("станция не смогла испытать (%1): %2")
+    words << Tr("the station could not test (%1): %2")
                  .arg(QString::fromStdString(result.error->where),
                       QString::fromStdString(result.error->text));
   }
-  for (const production::Fault& fault : result.faults) words << FaultInWords(fault);
+  for (const production::Fault& fault : result.faults) words << page::FaultInWords(fault);
   if (result.first_failing_step > 0) {
-    words << QString("первый несовпавший шаг: %1").arg(result.first_failing_step);
+    words << Tr("first failing step: %1").arg(result.first_failing_step);
   }
-  if (!result.faults.empty()) words << LocationInWords(record_.known_good);
-  words << MarginsInWords(record_);
+  if (!result.faults.empty()) words << page::LocationInWords(record_.known_good);
+  words << page::MarginsInWords(record_);
   if (finished.printing) words << finished.printing->text;
   diagnosis_->setText(words.join("\n"));
   chart_->Show(result.steps, record_.setup.limits);
@@ -461,14 +466,15 @@ StationWindow::Waiting StationWindow::FirstAsked() const {
 void StationWindow::Refresh() {
   recent_->clear();
   if (!store_) {
-    today_->setText("Хранилище недоступно: " + store_problem_);
+    today_->setText(Tr("The store cannot be used: %1").arg(store_problem_));
     return;
   }
   const QDate today = QDate::currentDate();
   const auto days = store_->Yield(today, today);
   const auto latest = store_->Latest(12);
   if (!days || !latest) {
-    today_->setText("Хранилище не ответило: " + (days ? latest.error() : days.error()).text);
+    today_->setText(
+        Tr("The store did not answer: %1").arg((days ? latest.error() : days.error()).text));
     return;
   }
   // This station's day: its runs, and the share of units that passed at their first attempt.
@@ -477,14 +483,12 @@ void StationWindow::Refresh() {
     if (d.station == settings_.station_name) day = d;
   }
   const int total = day.passes + day.fails + day.errors + day.aborted;
-  today_->setText(
-      QString("Сегодня: испытаний %1, годных %2, брак %3, ошибок %4, выход годных с первого "
-              "раза %5 %")
-          .arg(total)
-          .arg(day.passes)
-          .arg(day.fails)
-          .arg(day.errors)
-          .arg(day.FirstPassYield() * 100, 0, 'f', 1));
+  today_->setText(Tr("Today: %1 runs, %2 good, %3 rejects, %4 errors, first-pass yield %5 %")
+                      .arg(total)
+                      .arg(day.passes)
+                      .arg(day.fails)
+                      .arg(day.errors)
+                      .arg(day.FirstPassYield() * 100, 0, 'f', 1));
   for (const auto& run : *latest) {
     // Today's runs by their time alone: the list stays narrow beside the results.
     const QDateTime started = QDateTime::fromString(run.started_local, Qt::ISODateWithMs);

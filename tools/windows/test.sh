@@ -181,7 +181,7 @@ prove_pair COM7 COM8 1 0 PASS
 prove_pair COM9 COM10 2 1 "channel 3 stuck at 0"
 
 echo "== kovit-station.exe from the Windows bundle, under Wine on Xvfb, on the jig simulator"
-start_bundled kovit-station "станция испытаний"
+start_bundled kovit-station "станция испытаний|test station"
 # A scanner types the number and Enter; the focus is in the serial entry from the start.
 for serial in KV1-WINE KV2-WINE; do
   xdotool type --delay 30 "$serial"

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,7 +206,7 @@ TEST_F(Station, BadSerialIsRefusedAtOnceAndStartsNothing) {
         QString("CON.1"), QString("nul"), QString(".KV1"), QString("KV1.")}) {
     SCOPED_TRACE(bad.toStdString());
     Scan(bad);
-    EXPECT_EQ(Text("serial_problem"), kSerialRule);
+    EXPECT_EQ(Text("serial_problem"), SerialRule());
     EXPECT_EQ(Text("prompt"), "Серийный номер модуля аварий:");
     Control<QLineEdit>("serial")->clear();
   }
@@ -375,6 +376,51 @@ TEST_F(Station, EveryTextFitsItsPlace) {
   for (QPushButton* button : window_->findChildren<QPushButton*>()) {
     EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 8)
         << button->objectName().toStdString();
+  }
+}
+
+// Every word the window shows is in its operator's language: a text that went past the
+// translation shows as English and fails here. (Serial numbers, paths, outcome names and
+// units of the record are the record's own.)
+TEST_F(Station, EveryTextIsInTheOperatorsLanguage) {
+  simulator::JigSettings jig;
+  jig.stuck = {{3, false}};
+  jig.slow = {{6, std::chrono::milliseconds(180)}};
+  simulator::AlarmBehaviour adapter;
+  adapter.reply_delay = std::chrono::milliseconds(20);
+  simulator_.SetAlarmBehaviour(adapter);
+  Open(jig, "", [](QSettings& s) {
+    s.setValue("test/latency_limit_ms", 10);
+    s.setValue("test/patterns", "quick");
+    s.setValue("units/max_failed_attempts", 1);
+  });
+  std::vector<QString> seen;
+  const auto look = [&] {
+    QCoreApplication::sendPostedEvents();
+    for (QLabel* label : window_->findChildren<QLabel*>()) {
+      if (label->objectName() != "paths") seen.push_back(label->text());
+    }
+    for (QPushButton* button : window_->findChildren<QPushButton*>())
+      seen.push_back(button->text());
+    seen.push_back(window_->windowTitle());
+    seen.push_back(Control<QProgressBar>("progress")->format());
+  };
+  look();
+  RunPair("KV1-0050", "KV2-0050");  // FAIL, a slow adapter
+  look();
+  Scan("KV1-0050");  // refused for repair
+  look();
+  Scan("a/b");  // a serial refused
+  look();
+  const QRegularExpression english(R"(\b[A-Za-z]{3,}\b)");
+  const QStringList own = {"PASS", "FAIL", "ERROR", "ABORTED", "KOVIT", "Enter", "Windows",
+                           "CON",  "PRN",  "AUX",   "NUL",     "COM",   "LPT"};
+  for (const QString& text : seen) {
+    for (auto words = english.globalMatch(text); words.hasNext();) {
+      const QString word = words.next().captured();
+      EXPECT_TRUE(own.contains(word))
+          << "'" << word.toStdString() << "' in: " << text.toStdString();
+    }
   }
 }
 

@@ -5,11 +5,11 @@
 
 #include "record/run_record.h"
 
-// The station's words for what a run found, in the operator's language: the record keeps
-// its machine-readable kinds with English texts; the window says them in its own.
-namespace kovit::station {
+// What a run found, in the operator's language, for the station's window and the page alike:
+// the record keeps its machine-readable kinds with English texts; these say them in words.
+namespace kovit::page {
 
-// "вход 3 залип в 0", "входы 4 и 5 замкнуты между собой (ИЛИ)", ...
+// "input 3 stuck at 0", "inputs 4 and 5 bridged (wired-OR)", ..., in the operator's language.
 QString FaultInWords(const production::Fault& fault);
 // Where a loopback's fault may sit, given the side known to be good.
 QString LocationInWords(production::KnownGood known_good);
@@ -19,4 +19,4 @@ QStringList MarginsInWords(const production::RunRecord& record);
 // when it is not.
 QString LatencyInWords(const production::ReplyLatency& latency, const production::Limits& limits);
 
-}  // namespace kovit::station
+}  // namespace kovit::page

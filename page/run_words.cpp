@@ -1,0 +1,88 @@
+#include "page/run_words.h"
+
+#include <QCoreApplication>
+
+#include "record/margins.h"
+
+namespace kovit::page {
+
+namespace {
+
+// Shared by the station's window and the page, in the operator's language.
+QString Tr(const char* text) {
+  return QCoreApplication::translate("kovit::words", text);
+}
+
+QString Ms(production::Micros time) {
+  return QString::number(static_cast<double>(time.count()) / 1000.0, 'f', 1);
+}
+
+}  // namespace
+
+QString FaultInWords(const production::Fault& f) {
+  using production::FaultKind;
+  switch (f.kind) {
+    case FaultKind::kStuckAt0:
+      return Tr("input %1 stuck at 0").arg(f.channel);
+    case FaultKind::kStuckAt1:
+      return Tr("input %1 stuck at 1").arg(f.channel);
+    case FaultKind::kBridgedOr:
+      return Tr("inputs %1 and %2 bridged (wired-OR)").arg(f.channel).arg(f.other);
+    case FaultKind::kBridgedAnd:
+      return Tr("inputs %1 and %2 bridged (wired-AND)").arg(f.channel).arg(f.other);
+    case FaultKind::kSwapped:
+      return Tr("inputs %1 and %2 swapped").arg(f.channel).arg(f.other);
+    case FaultKind::kWrongReading:
+      return Tr("input %1 reads wrong from step %2").arg(f.channel).arg(f.first_step);
+    case FaultKind::kSlow:
+      return Tr("input %1 slow (step %2)").arg(f.channel).arg(f.first_step);
+    case FaultKind::kChattering:
+      return Tr("input %1 chattering (step %2)").arg(f.channel).arg(f.first_step);
+  }
+  return QString::fromStdString(f.text);
+}
+
+QString LocationInWords(production::KnownGood known_good) {
+  switch (known_good) {
+    case production::KnownGood::kAlarm:
+      return Tr(
+          "the alarm module is known to be good: the fault sits in the relay module or the jig");
+    case production::KnownGood::kRelay:
+      return Tr(
+          "the relay module is known to be good: the fault sits in the alarm module or the jig");
+    case production::KnownGood::kNone:
+      break;
+  }
+  return Tr(
+      "a loopback cannot tell whether the fault sits in the relay module, the alarm module "
+      "or the jig");
+}
+
+QStringList MarginsInWords(const production::RunRecord& record) {
+  const production::Limits& limits = record.setup.limits;
+  const production::Margins margins = production::MarginsOf(record.result.steps, limits);
+  QStringList lines;
+  for (const production::MarginalInput& m : margins.marginal) {
+    lines << Tr("input %1 marginal: settled after %2 ms at the earliest (step %3), limit %4 ms")
+                 .arg(m.input)
+                 .arg(Ms(m.settled_after))
+                 .arg(m.step)
+                 .arg(limits.settle.count());
+  }
+  if (!margins.unknown.empty() && record.result.outcome == production::Outcome::kPass) {
+    QStringList inputs;
+    for (const int input : margins.unknown) inputs << QString::number(input);
+    lines << Tr("the reply latency leaves the margin of inputs %1 unknown").arg(inputs.join(", "));
+  }
+  return lines;
+}
+
+QString LatencyInWords(const production::ReplyLatency& latency, const production::Limits& limits) {
+  if (latency.median <= limits.LatencyLimit()) return {};
+  return Tr("The adapter's reply latency of %1 ms (%2 to %3) is above the limit of %4 ms: the "
+            "adapter or its latency timer is wrong for this test")
+      .arg(Ms(latency.median), Ms(latency.min), Ms(latency.max))
+      .arg(limits.LatencyLimit().count());
+}
+
+}  // namespace kovit::page

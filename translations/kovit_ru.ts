@@ -1,0 +1,545 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU" sourcelanguage="en">
+<context>
+    <name>kovit::station</name>
+    <message>
+        <source>ABORTED — stopped</source>
+        <translation>ABORTED — прервано</translation>
+    </message>
+    <message>
+        <source>Alarm module's port:</source>
+        <translation>Порт модуля аварий:</translation>
+    </message>
+    <message>
+        <source>Alarm module's revision:</source>
+        <translation>Ревизия модуля аварий:</translation>
+    </message>
+    <message>
+        <source>Alarm module's serial number:</source>
+        <translation>Серийный номер модуля аварий:</translation>
+    </message>
+    <message>
+        <source>Alarm module: %1    Relay module: %2</source>
+        <translation>Модуль аварий: %1    Модуль реле: %2</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>Обзор…</translation>
+    </message>
+    <message>
+        <source>Company on the page:</source>
+        <translation>Организация на странице:</translation>
+    </message>
+    <message>
+        <source>Confirming reads:</source>
+        <translation>Подтверждающих чтений:</translation>
+    </message>
+    <message>
+        <source>ERROR — the station could not test</source>
+        <translation>ERROR — станция не смогла испытать</translation>
+    </message>
+    <message>
+        <source>FAIL — reject</source>
+        <translation>FAIL — брак</translation>
+    </message>
+    <message>
+        <source>Failed attempts before repair:</source>
+        <translation>Неудачных попыток до ремонта:</translation>
+    </message>
+    <message>
+        <source>Inputs' settle times</source>
+        <translation>Время установления входов</translation>
+    </message>
+    <message>
+        <source>Jig wiring:</source>
+        <translation>Разводка стенда:</translation>
+    </message>
+    <message>
+        <source>Jig:</source>
+        <translation>Стенд:</translation>
+    </message>
+    <message>
+        <source>KOVIT: test station</source>
+        <translation>KOVIT: станция испытаний</translation>
+    </message>
+    <message>
+        <source>Known-good module on the jig:</source>
+        <translation>Эталонный модуль на стенде:</translation>
+    </message>
+    <message>
+        <source>Known-good module's serial:</source>
+        <translation>Серийный номер эталона:</translation>
+    </message>
+    <message>
+        <source>Latest (Enter: the page):</source>
+        <translation>Последние (Enter — страница):</translation>
+    </message>
+    <message>
+        <source>Lot / work order:</source>
+        <translation>Партия / заказ:</translation>
+    </message>
+    <message>
+        <source>Marked marginal past, % of the limit:</source>
+        <translation>Запас: отметка «на грани» после, % предела:</translation>
+    </message>
+    <message>
+        <source>Operator:</source>
+        <translation>Оператор:</translation>
+    </message>
+    <message>
+        <source>PASS — good</source>
+        <translation>PASS — годен</translation>
+    </message>
+    <message>
+        <source>Part number on the page:</source>
+        <translation>Обозначение на странице:</translation>
+    </message>
+    <message>
+        <source>Pattern set:</source>
+        <translation>Набор шаблонов:</translation>
+    </message>
+    <message>
+        <source>Print the page after each test</source>
+        <translation>Печатать страницу после каждого испытания</translation>
+    </message>
+    <message>
+        <source>Printing failed: no printer; the record is kept</source>
+        <translation>Печать не удалась: принтер недоступен; протокол записан</translation>
+    </message>
+    <message>
+        <source>Prove the station with its reference pair</source>
+        <translation>Проверять станцию эталонной парой</translation>
+    </message>
+    <message>
+        <source>REFERENCE: %1</source>
+        <translation>ЭТАЛОН: %1</translation>
+    </message>
+    <message>
+        <source>Records folder</source>
+        <translation>Папка протоколов</translation>
+    </message>
+    <message>
+        <source>Records folder:</source>
+        <translation>Папка протоколов:</translation>
+    </message>
+    <message>
+        <source>Reference alarm module:</source>
+        <translation>Эталонный модуль аварий:</translation>
+    </message>
+    <message>
+        <source>Reference pair at least every, hours:</source>
+        <translation>Эталон не реже, чем раз в часов:</translation>
+    </message>
+    <message>
+        <source>Reference pair — the reference alarm module's serial:</source>
+        <translation>Эталонная пара — серийный номер эталонного модуля аварий:</translation>
+    </message>
+    <message>
+        <source>Reference pair — the reference relay module's serial:</source>
+        <translation>Эталонная пара — серийный номер эталонного модуля реле:</translation>
+    </message>
+    <message>
+        <source>Reference relay module:</source>
+        <translation>Эталонный модуль реле:</translation>
+    </message>
+    <message>
+        <source>Relay module's port:</source>
+        <translation>Порт модуля реле:</translation>
+    </message>
+    <message>
+        <source>Relay module's revision:</source>
+        <translation>Ревизия модуля реле:</translation>
+    </message>
+    <message>
+        <source>Relay module's serial number:</source>
+        <translation>Серийный номер модуля реле:</translation>
+    </message>
+    <message>
+        <source>Relay → input</source>
+        <translation>Реле → вход</translation>
+    </message>
+    <message>
+        <source>Reply latency limit, ms (0: half the settle limit):</source>
+        <translation>Предел задержки ответа, мс (0: половина предела установления):</translation>
+    </message>
+    <message>
+        <source>Reply time-out, ms:</source>
+        <translation>Ожидание ответа, мс:</translation>
+    </message>
+    <message>
+        <source>Retest: %1 — %2 attempts (%3)</source>
+        <translation>Повторное испытание: %1 — попыток %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Serial number: 1 to 64 characters, Latin letters, digits, '.', '_' and '-' only, no '.' first or last; not a Windows device name (CON, PRN, AUX, NUL, COM1–COM9, LPT1–LPT9)</source>
+        <translation>Серийный номер: от 1 до 64 знаков, только латинские буквы, цифры, «.», «_» и «-», без «.» в начале и в конце; не имя устройства Windows (CON, PRN, AUX, NUL, COM1–COM9, LPT1–LPT9)</translation>
+    </message>
+    <message>
+        <source>Set-up…</source>
+        <translation>Настройка…</translation>
+    </message>
+    <message>
+        <source>Settle limit, ms:</source>
+        <translation>Предел установления, мс:</translation>
+    </message>
+    <message>
+        <source>Shifts start at:</source>
+        <translation>Начала смен:</translation>
+    </message>
+    <message>
+        <source>Shifts start at: times as HH:MM, separated by commas, for example 06:00, 14:00</source>
+        <translation>Начала смен: время как ЧЧ:ММ через запятую, например 06:00, 14:00</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation>Станция</translation>
+    </message>
+    <message>
+        <source>Station set-up</source>
+        <translation>Настройка станции</translation>
+    </message>
+    <message>
+        <source>Station:</source>
+        <translation>Станция:</translation>
+    </message>
+    <message>
+        <source>Step limit, ms:</source>
+        <translation>Предел шага, мс:</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Стоп</translation>
+    </message>
+    <message>
+        <source>TO REPAIR: %1</source>
+        <translation>В РЕМОНТ: %1</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>Испытание</translation>
+    </message>
+    <message>
+        <source>The jig's wiring file</source>
+        <translation>Файл разводки стенда</translation>
+    </message>
+    <message>
+        <source>The record was not kept; test the unit again (%1): %2</source>
+        <translation>Протокол не сохранён, испытайте модуль снова (%1): %2</translation>
+    </message>
+    <message>
+        <source>The reference pair did not pass: check the station and the jig; no unit is tested until it passes</source>
+        <translation>Эталонная пара не прошла: проверьте станцию и стенд; модули не испытываются, пока эталон не пройдёт</translation>
+    </message>
+    <message>
+        <source>The reference pair first: scan the reference module %1</source>
+        <translation>Сначала эталонная пара: отсканируйте эталонный модуль %1</translation>
+    </message>
+    <message>
+        <source>The reference pair passed: the station is ready to test</source>
+        <translation>Эталонная пара прошла: станция готова к испытаниям</translation>
+    </message>
+    <message>
+        <source>The refusal was not kept: %1</source>
+        <translation>Отказ не записан: %1</translation>
+    </message>
+    <message>
+        <source>The store cannot be used: %1</source>
+        <translation>Хранилище недоступно: %1</translation>
+    </message>
+    <message>
+        <source>The store did not answer: %1</source>
+        <translation>Хранилище не ответило: %1</translation>
+    </message>
+    <message>
+        <source>Today: %1 runs, %2 good, %3 rejects, %4 errors, first-pass yield %5 %</source>
+        <translation>Сегодня: испытаний %1, годных %2, брак %3, ошибок %4, выход годных с первого раза %5 %</translation>
+    </message>
+    <message>
+        <source>Units and reference</source>
+        <translation>Модули и эталон</translation>
+    </message>
+    <message>
+        <source>alarm module</source>
+        <translation>модуль аварий</translation>
+    </message>
+    <message>
+        <source>first failing step: %1</source>
+        <translation>первый несовпавший шаг: %1</translation>
+    </message>
+    <message>
+        <source>for example 06:00, 14:00, 22:00</source>
+        <translation>например 06:00, 14:00, 22:00</translation>
+    </message>
+    <message>
+        <source>full (18 steps)</source>
+        <translation>полный (18 шагов)</translation>
+    </message>
+    <message>
+        <source>module %1 failed %2 times: send it to repair</source>
+        <translation>модуль %1 не прошёл испытание %2 раз: передайте его в ремонт</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>мс</translation>
+    </message>
+    <message>
+        <source>no limit</source>
+        <translation>без ограничения</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>none: relay k closes input k</source>
+        <translation>нет: реле k замыкает вход k</translation>
+    </message>
+    <message>
+        <source>quick (4 steps)</source>
+        <translation>быстрый (4 шага)</translation>
+    </message>
+    <message>
+        <source>relay module</source>
+        <translation>модуль реле</translation>
+    </message>
+    <message>
+        <source>step %v of %m</source>
+        <translation>шаг %v из %m</translation>
+    </message>
+    <message>
+        <source>the station could not test (%1): %2</source>
+        <translation>станция не смогла испытать (%1): %2</translation>
+    </message>
+</context>
+<context>
+    <name>kovit::words</name>
+    <message>
+        <source>The adapter's reply latency of %1 ms (%2 to %3) is above the limit of %4 ms: the adapter or its latency timer is wrong for this test</source>
+        <translation>Задержка ответа адаптера %1 мс (от %2 до %3) больше предела %4 мс: адаптер или его таймер задержки не подходит для испытания</translation>
+    </message>
+    <message>
+        <source>a loopback cannot tell whether the fault sits in the relay module, the alarm module or the jig</source>
+        <translation>проверка по кольцу не различает, где неисправность: в модуле реле, в модуле аварий или в стенде</translation>
+    </message>
+    <message>
+        <source>input %1 chattering (step %2)</source>
+        <translation>вход %1 дребезжит (шаг %2)</translation>
+    </message>
+    <message>
+        <source>input %1 marginal: settled after %2 ms at the earliest (step %3), limit %4 ms</source>
+        <translation>вход %1 на грани: установился не раньше %2 мс (шаг %3) при пределе %4 мс</translation>
+    </message>
+    <message>
+        <source>input %1 reads wrong from step %2</source>
+        <translation>вход %1 читается неверно с шага %2</translation>
+    </message>
+    <message>
+        <source>input %1 slow (step %2)</source>
+        <translation>вход %1 срабатывает медленно (шаг %2)</translation>
+    </message>
+    <message>
+        <source>input %1 stuck at 0</source>
+        <translation>вход %1 залип в 0</translation>
+    </message>
+    <message>
+        <source>input %1 stuck at 1</source>
+        <translation>вход %1 залип в 1</translation>
+    </message>
+    <message>
+        <source>inputs %1 and %2 bridged (wired-AND)</source>
+        <translation>входы %1 и %2 замкнуты между собой (И)</translation>
+    </message>
+    <message>
+        <source>inputs %1 and %2 bridged (wired-OR)</source>
+        <translation>входы %1 и %2 замкнуты между собой (ИЛИ)</translation>
+    </message>
+    <message>
+        <source>inputs %1 and %2 swapped</source>
+        <translation>входы %1 и %2 перепутаны</translation>
+    </message>
+    <message>
+        <source>the alarm module is known to be good: the fault sits in the relay module or the jig</source>
+        <translation>модуль аварий заведомо исправен: неисправность в модуле реле или в стенде</translation>
+    </message>
+    <message>
+        <source>the relay module is known to be good: the fault sits in the alarm module or the jig</source>
+        <translation>модуль реле заведомо исправен: неисправность в модуле аварий или в стенде</translation>
+    </message>
+    <message>
+        <source>the reply latency leaves the margin of inputs %1 unknown</source>
+        <translation>задержка ответа не позволяет судить о запасе входов %1</translation>
+    </message>
+</context>
+<context>
+    <name>kovit::page</name>
+    <message>
+        <source>%1 ms (%2 to %3)</source>
+        <translation>%1 мс (от %2 до %3)</translation>
+    </message>
+    <message>
+        <source>%1 on input %2</source>
+        <translation>%1: вход %2</translation>
+    </message>
+    <message>
+        <source>%1 s, pattern set %2</source>
+        <translation>%1 с, набор шаблонов: %2</translation>
+    </message>
+    <message>
+        <source>(known good)</source>
+        <translation>(эталон)</translation>
+    </message>
+    <message>
+        <source>(the full pattern set only)</source>
+        <translation>(только для полного набора шаблонов)</translation>
+    </message>
+    <message>
+        <source>(the run ended before every relay's step)</source>
+        <translation>(испытание закончилось раньше шагов всех реле)</translation>
+    </message>
+    <message>
+        <source>Alarm module</source>
+        <translation>Модуль аварий</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Длительность</translation>
+    </message>
+    <message>
+        <source>Expected</source>
+        <translation>Ожидалось</translation>
+    </message>
+    <message>
+        <source>FAIL</source>
+        <translation>БРАК</translation>
+    </message>
+    <message>
+        <source>Inputs 8…1</source>
+        <translation>Входы 8…1</translation>
+    </message>
+    <message>
+        <source>Inspector</source>
+        <translation>Контролёр</translation>
+    </message>
+    <message>
+        <source>Jig</source>
+        <translation>Стенд</translation>
+    </message>
+    <message>
+        <source>KOVIT alarm module + relay module: production test</source>
+        <translation>KOVIT: модуль аварий и модуль реле, заводское испытание</translation>
+    </message>
+    <message>
+        <source>Limit, ms</source>
+        <translation>Предел, мс</translation>
+    </message>
+    <message>
+        <source>Lot / work order</source>
+        <translation>Партия / заказ</translation>
+    </message>
+    <message>
+        <source>Part number</source>
+        <translation>Обозначение</translation>
+    </message>
+    <message>
+        <source>Pattern</source>
+        <translation>Реле</translation>
+    </message>
+    <message>
+        <source>Program</source>
+        <translation>Программа</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Прочитано</translation>
+    </message>
+    <message>
+        <source>Relay module</source>
+        <translation>Модуль реле</translation>
+    </message>
+    <message>
+        <source>Relay → input</source>
+        <translation>Реле → вход</translation>
+    </message>
+    <message>
+        <source>Reply latency</source>
+        <translation>Задержка ответа</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Итог</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Испытание</translation>
+    </message>
+    <message>
+        <source>Settle, ms</source>
+        <translation>Установл., мс</translation>
+    </message>
+    <message>
+        <source>Signature</source>
+        <translation>Подпись</translation>
+    </message>
+    <message>
+        <source>Slowest settle per input, ms</source>
+        <translation>Наибольшее время установления входов, мс</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>Начало</translation>
+    </message>
+    <message>
+        <source>Station / operator</source>
+        <translation>Станция / оператор</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>Шаг</translation>
+    </message>
+    <message>
+        <source>dark: the earliest each input settled; pale: on to the reply; amber: past %1 % of the limit (dashed)</source>
+        <translation>тёмное: когда вход установился не раньше; светлое: до ответа; жёлтое: больше %1 % предела (пунктир)</translation>
+    </message>
+    <message>
+        <source>end of report</source>
+        <translation>конец протокола</translation>
+    </message>
+    <message>
+        <source>first failing step: %1</source>
+        <translation>первый несовпавший шаг: %1</translation>
+    </message>
+    <message>
+        <source>not as expected</source>
+        <translation>не как ожидалось</translation>
+    </message>
+    <message>
+        <source>pass</source>
+        <translation>годен</translation>
+    </message>
+    <message>
+        <source>read 0</source>
+        <translation>прочитано 0</translation>
+    </message>
+    <message>
+        <source>read 1</source>
+        <translation>прочитано 1</translation>
+    </message>
+    <message>
+        <source>record %1</source>
+        <translation>протокол %1</translation>
+    </message>
+    <message>
+        <source>rev. %1</source>
+        <translation>рев. %1</translation>
+    </message>
+    <message>
+        <source>the station's reference pair</source>
+        <translation>эталонная пара станции</translation>
+    </message>
+</context>
+</TS>
