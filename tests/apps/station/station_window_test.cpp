@@ -47,9 +47,12 @@ class Station : public ::testing::Test {
     settings_->setValue("records/store", folder_.filePath("store/results.sqlite"));
     settings_->setValue("jig/known_good", known_good);
     settings_->setValue("jig/known_good_serial", "GOLDEN-1");
-    // Wide limits: the machine is shared and busy.
-    settings_->setValue("test/settle_limit_ms", 200);
-    settings_->setValue("test/step_limit_ms", 600);
+    // Wide limits: the machine is shared and busy. (tools/loaded-good-pairs.sh runs a good
+    // pair at the shipped limits instead, to show that a busy machine fails no good unit.)
+    if (qEnvironmentVariableIsEmpty("KOVIT_TEST_SHIPPED_LIMITS")) {
+      settings_->setValue("test/settle_limit_ms", 200);
+      settings_->setValue("test/step_limit_ms", 600);
+    }
     if (more) more(*settings_);
     window_ = std::make_unique<StationWindow>(device_, ports_, *settings_);
     window_->show();
