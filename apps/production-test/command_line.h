@@ -29,7 +29,11 @@ struct CommandLine {
                          "dir", "."};
   QCommandLineOption patterns{"patterns", "Pattern set: full (default) or quick.", "full|quick",
                               "full"};
-  QCommandLineOption wiring{"wiring", "The jig's wiring file (see the manual page).", "file"};
+  QCommandLineOption wiring{"wiring",
+                            "The jig's wiring file (its form: the manual, man "
+                            "kovit-production-test, or manual\\kovit-production-test.html "
+                            "beside the Windows program).",
+                            "file"};
   QCommandLineOption jig{"jig", "Name of the jig the pair sits on.", "name"};
   QCommandLineOption lot{"lot", "The lot or work order of the pair.", "name"};
   QCommandLineOption alarm_revision{"alarm-revision", "Revision of the alarm module.", "rev"};

@@ -3,7 +3,9 @@
 // into it, and makes a unit's printed page.
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "apps/production-test/command_line.h"
@@ -58,10 +60,29 @@ int Usage(const QString& what) {
 
 int main(int argc, char* argv[]) {
   kovit::finish::KeepQtMessagesFromOperators();
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  // A page is drawn with fonts, which need Qt's GUI part: off any screen.
+  const bool page = std::any_of(argv + 1, argv + argc, [](const char* argument) {
+    return std::strcmp(argument, "--page") == 0 || std::strncmp(argument, "--page=", 7) == 0;
+  });
+  std::unique_ptr<QCoreApplication> application;
+  if (page) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    application = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
+    application = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  QCoreApplication::setApplicationName(cli::kName);
+  QCoreApplication::setApplicationVersion(
+      QString::fromStdString(kovit::production::ThisBuild().version));
+  // A page made here is in the system's language, as the station makes it.
+  kovit::translations::Install();
+
+  // The arguments as the system handed them over (wide text on Windows), so that a path in
+  // Cyrillic survives whatever the console's code page.
   cli::CommandLine line;
-  if (!line.parser.parse(arguments)) return cli::Usage(line.parser.errorText());
+  if (!line.parser.parse(QCoreApplication::arguments())) {
+    return cli::Usage(line.parser.errorText());
+  }
   if (line.parser.isSet(line.help)) {
     QString text = line.parser.helpText();
     text.replace("<executable_name>", cli::kName);
@@ -75,19 +96,6 @@ int main(int argc, char* argv[]) {
   if (!line.parser.positionalArguments().isEmpty()) {
     return cli::Usage("unexpected argument '" + line.parser.positionalArguments().front() + "'");
   }
-  // A page is drawn with fonts, which need Qt's GUI part: off any screen.
-  std::unique_ptr<QCoreApplication> application;
-  if (line.parser.isSet(line.page)) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    application = std::make_unique<QGuiApplication>(argc, argv);
-  } else {
-    application = std::make_unique<QCoreApplication>(argc, argv);
-  }
-  QCoreApplication::setApplicationName(cli::kName);
-  // A page made here is in the system's language, as the station makes it.
-  kovit::translations::Install();
-  QCoreApplication::setApplicationVersion(
-      QString::fromStdString(kovit::production::ThisBuild().version));
   if (line.parser.isSet(line.page)) return cli::MakePage(line);
   if (line.parser.isSet(line.import_folder)) return cli::Import(line);
   if (line.parser.isSet(line.report)) return cli::Report(line);

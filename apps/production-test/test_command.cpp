@@ -16,6 +16,10 @@
 
 #ifdef _WIN32
 #include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #define isatty _isatty
 #define fileno _fileno
 #else
@@ -30,6 +34,20 @@ std::atomic<bool> stop_requested{false};
 void OnSignal(int) {
   stop_requested.store(true);
 }
+
+#ifdef _WIN32
+// Windows ends a console program when its console closes, at log-off and at shut-down once
+// this handler returns: it asks the run to stop, then holds on until the run's records are
+// kept (within the few seconds Windows allows), as SIGINT does. Ctrl-C and Ctrl-Break only
+// stop the run.
+std::atomic<bool> run_finished{false};
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  stop_requested.store(true);
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  for (int waited = 0; waited < 4500 && !run_finished.load(); waited += 20) Sleep(20);
+  return TRUE;
+}
+#endif
 
 int ExitStatus(Outcome outcome) {
   switch (outcome) {
@@ -171,6 +189,13 @@ int RunTest(const CommandLine& line) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+#ifdef _WIN32
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  // However this run ends, a console event waiting on it is let go.
+  struct Finished {
+    ~Finished() { run_finished.store(true); }
+  } let_go;
+#endif
 #ifdef SIGHUP
   std::signal(SIGHUP, OnSignal);
 #endif

@@ -1,6 +1,13 @@
 #include "apps/station/close_on_signals.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#else
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QSocketNotifier>
@@ -11,7 +18,30 @@ namespace kovit::station {
 
 #ifdef _WIN32
 
-void CloseOnTerminationSignals(QWidget&) {}
+namespace {
+
+// Windows ends a session (log-off, shut-down) with a message to every window rather than a
+// signal: the window is closed before the message is answered, since the process may be
+// ended as soon as it is.
+class EndOfSession : public QAbstractNativeEventFilter {
+ public:
+  explicit EndOfSession(QWidget& window) : window_(window) {}
+  bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_ENDSESSION && msg->wParam == TRUE) window_.close();
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+};
+
+}  // namespace
+
+void CloseOnTerminationSignals(QWidget& window) {
+  static EndOfSession filter(window);
+  QCoreApplication::instance()->installNativeEventFilter(&filter);
+}
 
 #else
 

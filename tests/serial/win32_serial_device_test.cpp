@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "serial/system_serial.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -30,6 +32,32 @@ TEST(Win32DeviceName, OnlyComTenAndAboveGetTheDevicePrefix) {
       {"C:\\ports\\x", "C:\\ports\\x"},
   };
   for (const auto& [port, device] : cases) EXPECT_EQ(Win32DeviceName(port), device) << port;
+}
+
+// The system's words come as UTF-8 whatever the system's language: read as UTF-8 they come
+// back the same, and in the language's own letters (on a Russian system, Cyrillic), never
+// as the code page's bytes or question marks.
+TEST(Win32SystemErrorText, IsTheSystemsWordsInUtf8) {
+  for (const int code : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_GEN_FAILURE}) {
+    SCOPED_TRACE(code);
+    const std::string text = SystemErrorText(code);
+    ASSERT_FALSE(text.empty());
+    const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0);
+    EXPECT_GT(wide, 0) << "not UTF-8: " << text;
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
+    wchar_t system[512] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, static_cast<DWORD>(code), 0, system, 512, nullptr);
+    std::wstring expected(system, length);
+    while (!expected.empty() &&
+           (expected.back() == L'\n' || expected.back() == L'\r' || expected.back() == L'.')) {
+      expected.pop_back();
+    }
+    std::wstring got(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), got.data(), wide);
+    EXPECT_TRUE(got == expected);
+  }
 }
 
 TEST(Win32SerialDevice, MissingPortGivesTheSystemsCode) {

@@ -26,6 +26,19 @@ for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
 done
 find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 
+# What a Windows user reads: a README, the manuals as HTML from the man pages' own sources,
+# and the licences, Qt's LGPL with the notice it asks for. Text files with Windows' line ends.
+mkdir -p "$stage/manual" "$stage/licences"
+for page in "$root"/packaging/man/*.1; do
+  groff -mandoc -Thtml -P -l -P -r "$page" >"$stage/manual/$(basename "$page" .1).html"
+done
+crlf() { sed 's/$/\r/' "$1" >"$2"; }
+crlf "$root/packaging/windows/README.txt" "$stage/README.txt"
+crlf "$root/packaging/debian/copyright" "$stage/licences/kovit-tester.txt"
+crlf "$root/packaging/windows/Qt-notice.txt" "$stage/licences/Qt.txt"
+crlf /usr/share/common-licenses/LGPL-3 "$stage/licences/LGPL-3.txt"
+crlf /usr/share/common-licenses/GPL-3 "$stage/licences/GPL-3.txt"
+
 zip="$build/kovit-tester-windows-x64.zip"
 rm -f "$zip"
 (cd "$build/bundle" && cmake -E tar cf "$zip" --format=zip kovit-tester)

@@ -17,6 +17,21 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$root/build-win}")
 linux_build=$(realpath -m "${2:-$root/build}")
 
+# What the proof needs, said at once with how to make it.
+missing() {
+  echo "tools/windows/test.sh: $1" >&2
+  echo "  make it with: $2" >&2
+  exit 2
+}
+[ -x "$linux_build/tools/simulator/kovit-simulator" ] ||
+  missing "no Linux build of the module simulator in $linux_build" \
+    "tools/install-deps.sh && cmake -S . -B build -G Ninja && cmake --build build"
+[ -f "$build/CTestTestfile.cmake" ] && [ -f "$build/ui/kovit-tester.exe" ] ||
+  missing "no Windows build in $build" "tools/windows/install-deps.sh && tools/windows/build.sh $build"
+command -v wine >/dev/null && command -v xdotool >/dev/null && command -v Xvfb >/dev/null ||
+  missing "Wine, xdotool or Xvfb is not installed" "tools/windows/install-deps.sh"
+[ "$(id -u)" -eq 0 ] || missing "it must run as root (a mount namespace of its own)" "sudo $0 $*"
+
 if [ -z "${KOVIT_IN_NAMESPACE:-}" ]; then
   exec env KOVIT_IN_NAMESPACE=1 unshare --mount --propagation private "$0" "$build" "$linux_build"
 fi
@@ -180,6 +195,27 @@ prove_pair() {
 prove_pair COM7 COM8 1 0 PASS
 prove_pair COM9 COM10 2 1 "channel 3 stuck at 0"
 
+echo "== kovit-production-test.exe on a Russian Windows: a Cyrillic folder, the system's words"
+# Wine takes its Windows locale from the Unix one.
+localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 2>/dev/null || true
+russian="$work/Протоколы испытаний"
+status=0
+LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
+  "$build/bundle/kovit-tester/kovit-production-test.exe" --alarm-port COM99 --relay-port COM98 \
+  --alarm-serial A9 --relay-serial R9 --out "Z:${russian//\//\\}" \
+  </dev/null >"$work/russian.out" 2>"$work/russian.err" || status=$?
+record=$(ls "$russian"/A9_R9_*.json 2>/dev/null | head -n 1 || true)
+reason=$(grep -m 1 '"text"' "$record" 2>/dev/null || true)
+echo "exit $status, record $(basename "${record:-none}"), $reason"
+# The port that is not there is an ERROR with its record in the Cyrillic folder, and the
+# system's reason reads as text: no question marks, no replaced bytes.
+[ "$status" -eq 2 ] && [ -n "$record" ] && [ -n "$reason" ] &&
+  ! grep -q $'\xEF\xBF\xBD' <<<"$reason" && ! grep -q '?' <<<"$reason" || {
+  echo "a Russian Windows lost the folder or the system's words"
+  tr -d '\r' <"$work/russian.err" | tail -n 5
+  exit 1
+}
+
 echo "== kovit-station.exe from the Windows bundle, under Wine on Xvfb, on the jig simulator"
 start_bundled kovit-station "станция испытаний|test station"
 # A scanner types the number and Enter; the focus is in the serial entry from the start.
@@ -201,4 +237,4 @@ done
   exit 1
 }
 echo "station: $(basename "$record") PASS, with its page and its store"
-echo "4 passed, 0 failed"
+echo "5 passed, 0 failed"
