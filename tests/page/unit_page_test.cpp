@@ -87,22 +87,8 @@ TEST(UnitPage, ShowsTheUnitsTheOutcomeAndEveryStep) {
   record.result.steps[3].channels[2].read = false;
   record.result.steps[3].channels[2].settle.reset();
 
-  QTemporaryDir folder;
-  const QString pdf = folder.filePath("page.pdf");
-  const auto bytes = UnitPagePdf(record);
-  ASSERT_TRUE(bytes) << bytes.error().text.toStdString();
-  QFile file(pdf);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(*bytes), bytes->size());
-  file.close();
-  const auto text = testing::RunProgram("/usr/bin/pdftotext", {"-layout", pdf.toStdString(), "-"});
-  ASSERT_EQ(text.exit_status, 0) << text.err;
   // Words as they stand in their rows, however wide the columns.
-  std::string page;
-  for (const char c : text.out) {
-    if (c == ' ' && !page.empty() && page.back() == ' ') continue;
-    page += c;
-  }
+  const std::string page = PageText(record);
   for (const char* shown :
        {"KV1-A-0042", "KV2-R-0077", "FAIL", "first failing step: 4", "input 3 stuck at 0",
         "line-1 / Operator", "kovit-production-test", "record 7d0c1e8a-page", "end of report",
