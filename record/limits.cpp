@@ -4,8 +4,8 @@ namespace kovit::production {
 
 namespace {
 
-const LimitSpec& SpecOf(LimitId id) {
-  return kLimitSpecs[static_cast<std::size_t>(id)];
+const LimitEntry& EntryOf(LimitId id) {
+  return kLimitTable[static_cast<std::size_t>(id)];
 }
 
 }  // namespace
@@ -29,8 +29,8 @@ long long ValueOf(const Limits& limits, LimitId id) {
 }
 
 bool SetLimit(Limits& limits, LimitId id, long long value) {
-  const LimitSpec& spec = SpecOf(id);
-  if (value < spec.low || value > spec.high) return false;
+  const LimitEntry& entry = EntryOf(id);
+  if (value < entry.low || value > entry.high) return false;
   switch (id) {
     case LimitId::kSettle:
       limits.settle = std::chrono::milliseconds(value);

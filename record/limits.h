@@ -40,7 +40,7 @@ struct Limits {
 // Each limit's name in records, settings and on the command line, its unit, range and
 // default: the one table every reader and writer of a limit checks against.
 enum class LimitId { kSettle, kConfirmReads, kStep, kReply, kMarginal, kLatency };
-struct LimitSpec {
+struct LimitEntry {
   LimitId id;
   const char* key;     // the record's and the settings' name: "settle_ms"
   const char* option;  // the command line's: "settle-limit"
@@ -49,7 +49,7 @@ struct LimitSpec {
   long long low;
   long long high;
 };
-inline constexpr std::array<LimitSpec, 6> kLimitSpecs{{
+inline constexpr std::array<LimitEntry, 6> kLimitTable{{
     {LimitId::kSettle, "settle_ms", "settle-limit", "ms", "Slowest settle time of a channel", 1,
      10000},
     {LimitId::kConfirmReads, "confirm_reads", "confirm", "",

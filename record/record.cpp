@@ -75,8 +75,8 @@ QJsonObject StepJson(const StepResult& step) {
 
 QJsonObject LimitsJson(const Limits& limits) {
   QJsonObject out;
-  for (const LimitSpec& spec : kLimitSpecs) {
-    out[spec.key] = static_cast<qint64>(ValueOf(limits, spec.id));
+  for (const LimitEntry& entry : kLimitTable) {
+    out[entry.key] = static_cast<qint64>(ValueOf(limits, entry.id));
   }
   return out;
 }

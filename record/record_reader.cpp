@@ -173,14 +173,14 @@ RunRecord Read(const QJsonObject& root) {
     record.setup.wiring.SetInverted(input, Field(l, "inverted").toBool());
   }
   const QJsonObject limits = Field(root, "limits").toObject();
-  for (const LimitSpec& spec : kLimitSpecs) {
+  for (const LimitEntry& entry : kLimitTable) {
     // Limits added since a record's version keep their defaults.
-    if (!limits.contains(QLatin1String(spec.key)) && version < kRecordFormatVersion &&
-        (spec.id == LimitId::kMarginal || spec.id == LimitId::kLatency)) {
+    if (!limits.contains(QLatin1String(entry.key)) && version < kRecordFormatVersion &&
+        (entry.id == LimitId::kMarginal || entry.id == LimitId::kLatency)) {
       continue;
     }
-    SetLimit(record.setup.limits, spec.id,
-             Whole(limits, spec.key, static_cast<int>(spec.low), static_cast<int>(spec.high)));
+    SetLimit(record.setup.limits, entry.id,
+             Whole(limits, entry.key, static_cast<int>(entry.low), static_cast<int>(entry.high)));
   }
 
   RunResult& result = record.result;

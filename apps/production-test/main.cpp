@@ -23,12 +23,12 @@ namespace {
 std::vector<QCommandLineOption> LimitOptions() {
   std::vector<QCommandLineOption> options;
   const production::Limits defaults;
-  for (const production::LimitSpec& spec : production::kLimitSpecs) {
-    const QString unit = *spec.unit ? QString(" ") + spec.unit : QString();
+  for (const production::LimitEntry& entry : production::kLimitTable) {
+    const QString unit = *entry.unit ? QString(" ") + entry.unit : QString();
     options.emplace_back(
-        spec.option,
-        QString("%1, %2 to %3%4.").arg(spec.what).arg(spec.low).arg(spec.high).arg(unit),
-        *spec.unit ? spec.unit : "n", QString::number(ValueOf(defaults, spec.id)));
+        entry.option,
+        QString("%1, %2 to %3%4.").arg(entry.what).arg(entry.low).arg(entry.high).arg(unit),
+        *entry.unit ? entry.unit : "n", QString::number(ValueOf(defaults, entry.id)));
   }
   return options;
 }

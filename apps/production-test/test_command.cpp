@@ -117,16 +117,16 @@ std::optional<int> ReadRun(const CommandLine& line, RunRecord& record) {
   setup.alarm_port = p.value(line.alarm_port).toStdString();
   setup.relay_port = p.value(line.relay_port).toStdString();
   setup.patterns = *set;
-  for (std::size_t i = 0; i < production::kLimitSpecs.size(); ++i) {
-    const production::LimitSpec& spec = production::kLimitSpecs[i];
+  for (std::size_t i = 0; i < production::kLimitTable.size(); ++i) {
+    const production::LimitEntry& entry = production::kLimitTable[i];
     const QString text = p.value(line.limits[i]);
     bool number = false;
     const long long value = text.toLongLong(&number, 10);
-    if (!number || !SetLimit(setup.limits, spec.id, value)) {
+    if (!number || !SetLimit(setup.limits, entry.id, value)) {
       return Usage(QString("--%1 must be a whole number from %2 to %3, not '%4'")
-                       .arg(spec.option)
-                       .arg(spec.low)
-                       .arg(spec.high)
+                       .arg(entry.option)
+                       .arg(entry.low)
+                       .arg(entry.high)
                        .arg(text));
     }
   }

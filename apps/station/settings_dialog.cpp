@@ -84,11 +84,11 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   patterns_ = new QComboBox(this);
   patterns_->addItems({Tr("full (18 steps)"), Tr("quick (4 steps)")});
   patterns_->setCurrentIndex(settings.patterns == production::PatternSet::kQuick ? 1 : 0);
-  for (const production::LimitSpec& spec : production::kLimitSpecs) {
+  for (const production::LimitEntry& entry : production::kLimitTable) {
     auto* box = new QSpinBox(this);
-    box->setObjectName(spec.key);
-    box->setRange(static_cast<int>(spec.low), static_cast<int>(spec.high));
-    box->setValue(static_cast<int>(ValueOf(settings.limits, spec.id)));
+    box->setObjectName(entry.key);
+    box->setRange(static_cast<int>(entry.low), static_cast<int>(entry.high));
+    box->setValue(static_cast<int>(ValueOf(settings.limits, entry.id)));
     limits_.push_back(box);
   }
   jig_ = new QLineEdit(settings.jig_name, this);
@@ -163,7 +163,7 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   auto* test = new QFormLayout;
   test->addRow(Tr("Pattern set:"), patterns_);
   for (std::size_t i = 0; i < limits_.size(); ++i) {
-    test->addRow(LimitLabel(production::kLimitSpecs[i].id), limits_[i]);
+    test->addRow(LimitLabel(production::kLimitTable[i].id), limits_[i]);
   }
   test->addRow(Tr("Failed attempts before repair:"), max_failed_);
   auto* units = new QFormLayout;
@@ -209,7 +209,7 @@ StationSettings SettingsDialog::Chosen() const {
   chosen.jig_name = jig_->text().trimmed();
   chosen.wiring_file = wiring_->text().trimmed();
   for (std::size_t i = 0; i < limits_.size(); ++i) {
-    SetLimit(chosen.limits, production::kLimitSpecs[i].id, limits_[i]->value());
+    SetLimit(chosen.limits, production::kLimitTable[i].id, limits_[i]->value());
   }
   chosen.records_folder = records_->text().trimmed();
   chosen.known_good = static_cast<production::KnownGood>(known_good_->currentIndex());

@@ -19,14 +19,14 @@ StationSettings StationSettings::Load(QSettings& s) {
   settings.lot = s.value("units/lot").toString();
   settings.alarm_revision = s.value("units/alarm_revision").toString();
   settings.relay_revision = s.value("units/relay_revision").toString();
-  for (const production::LimitSpec& spec : production::kLimitSpecs) {
+  for (const production::LimitEntry& entry : production::kLimitTable) {
     // A value out of its range keeps the default; earlier versions named two of them so.
-    const QString key = QString("test/") + spec.key;
-    const QString older = spec.id == production::LimitId::kSettle ? "test/settle_limit_ms"
-                          : spec.id == production::LimitId::kStep ? "test/step_limit_ms"
-                                                                  : key;
+    const QString key = QString("test/") + entry.key;
+    const QString older = entry.id == production::LimitId::kSettle ? "test/settle_limit_ms"
+                          : entry.id == production::LimitId::kStep ? "test/step_limit_ms"
+                                                                   : key;
     const QVariant value = s.contains(key) ? s.value(key) : s.value(older);
-    if (value.isValid()) SetLimit(settings.limits, spec.id, value.toLongLong());
+    if (value.isValid()) SetLimit(settings.limits, entry.id, value.toLongLong());
   }
   settings.records_folder =
       s.value("records/folder",
@@ -71,8 +71,8 @@ Done StationSettings::Save(QSettings& s) const {
   s.setValue("units/lot", lot);
   s.setValue("units/alarm_revision", alarm_revision);
   s.setValue("units/relay_revision", relay_revision);
-  for (const production::LimitSpec& spec : production::kLimitSpecs) {
-    s.setValue(QString("test/") + spec.key, ValueOf(limits, spec.id));
+  for (const production::LimitEntry& entry : production::kLimitTable) {
+    s.setValue(QString("test/") + entry.key, ValueOf(limits, entry.id));
   }
   s.setValue("records/folder", records_folder);
   s.setValue("records/store", store_file);
