@@ -11,6 +11,12 @@ qt_archive=${KOVIT_QT_MINGW:-$root/../shared/qt6-mingw/qt6.4.2-mingw64.tar.zst}
 qt="$build/qt6.4.2-mingw64"
 
 mkdir -p "$build"
+if [ ! -d "$qt" ] && [ ! -f "$qt_archive" ]; then
+  echo "tools/windows/build.sh: no Qt for Windows at $qt_archive" >&2
+  echo "  give one with KOVIT_QT_MINGW=ARCHIVE, or make one from Debian's sources with" >&2
+  echo "  tools/windows/build-qt.sh WORKDIR (as root; about an hour on 2 cores)" >&2
+  exit 2
+fi
 if [ ! -d "$qt" ]; then
   tar -C "$build" --zstd -xf "$qt_archive"
 fi
