@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -155,7 +156,7 @@ std::vector<double> PerRound(const Runs& r, const PollingFigures& floor, Value v
 }
 
 std::string SpreadText(double spread) {
-  return Format("%.0f %%", spread * 100);
+  return std::isinf(spread) ? "one round" : Format("%.0f %%", spread * 100);
 }
 
 // A row held to `ratio` times its floor: undecided when the floor moved across the rounds

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace kovit::bench {
@@ -31,7 +32,7 @@ Table::Verdict Judge(bool met, double spread, double margin) {
 }
 
 double RelativeSpread(const std::vector<double>& rounds) {
-  if (rounds.size() < 2) return 0;
+  if (rounds.size() < 2) return std::numeric_limits<double>::infinity();
   std::vector<double> sorted = rounds;
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[sorted.size() / 2];

@@ -37,7 +37,8 @@ class Table {
 // The verdict of a budget whose margin over its floor is `margin` (0.1 for "≤ 1.1×"),
 // the floor having spread by `spread` across the rounds.
 Table::Verdict Judge(bool met, double spread, double margin);
-// (max - min) / median of a figure across rounds; 0 for fewer than two.
+// (max - min) / median of a figure across rounds; unknown (infinite) for fewer than two, so
+// that a single round (--quick) decides no ratio row: its floor's spread is not measured.
 double RelativeSpread(const std::vector<double>& rounds);
 
 // "1.23 %", "0.87×" and the like.
