@@ -9,8 +9,9 @@
 namespace kovit::production {
 
 // The record's format: its readers check this before anything else.
-// Version 2 added the jig, the lot, the modules' revisions, the program's commit and
-// the station's offset from UTC; version 1 records are still read.
+// Version 2 added the jig, the lot, the modules' revisions, the program's commit, the
+// station's offset from UTC, each channel's verdict and both bounds of its settle time, the
+// reply latency and the reference flag; version 1 records are still read.
 inline constexpr int kRecordFormatVersion = 2;
 
 // The record as JSON (UTF-8, indented).
