@@ -121,7 +121,9 @@ start_bundled() {
   pids+=($!)
   window=""
   for _ in $(seq 300); do
-    window=$(xdotool search --name "$2" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    # Only a window on the screen: one found before it is mapped cannot take the focus.
+    window=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | head -n 1) &&
+      [ -n "$window" ] && break
     sleep 0.1
   done
   [ -n "$window" ] || { echo "the window of $1 never showed"; cat "$work/$1.log"; exit 1; }
