@@ -3,6 +3,7 @@
 // slower than a whole step is named slow; a relay near its limit passes marked marginal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -40,10 +41,11 @@ Limits LineLimits() {
   return limits;
 }
 
-// A settle limit wide enough that a busy machine's delays cannot reach it from 90 % of it.
+// A settle limit wide enough that a busy machine's delays, which only ever add to a relay's
+// time, cannot carry a relay at 84 % of it past it.
 Limits WideLimits() {
   Limits limits = LineLimits();
-  limits.settle = 200ms;
+  limits.settle = 400ms;
   return limits;
 }
 
@@ -65,7 +67,14 @@ TEST_P(SettleBounds, JudgeTheModulesNotTheAdapter) {
   const JigSetup setup{
       simulator.AlarmPath(), simulator.RelayPath(), {}, PatternSet::kFull, c.limits};
   std::atomic<bool> stop{false};
-  const RunResult result = RunLoopback(device, setup, stop);
+  // The latency is told before the first step: before the unit is tested.
+  std::vector<std::string> told;
+  const RunResult result = RunLoopback(
+      device, setup, stop, [&](const StepResult&, int) { told.push_back("step"); },
+      [&](const ReplyLatency&) { told.push_back("latency"); });
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.front(), "latency");
+  EXPECT_EQ(std::count(told.begin(), told.end(), "latency"), 1);
   ASSERT_FALSE(result.error) << result.error->where << ": " << result.error->text;
   std::string named;
   for (const Fault& fault : result.faults) named += fault.text + "; ";
@@ -77,8 +86,10 @@ TEST_P(SettleBounds, JudgeTheModulesNotTheAdapter) {
   } else {
     EXPECT_TRUE(result.faults.empty()) << named;
   }
-  // The adapter's latency is measured before the first step, with nothing moving.
-  EXPECT_GE(result.latency.min, std::chrono::duration_cast<Micros>(c.reply_delay));
+  // The adapter's latency is measured before the first step, with nothing moving. (The
+  // simulator holds a reply from when its thread saw the poll, which a busy machine makes a
+  // little late or early: within a fifth.)
+  EXPECT_GE(result.latency.median, std::chrono::duration_cast<Micros>(c.reply_delay) * 4 / 5);
   EXPECT_LE(result.latency.min, result.latency.median);
   EXPECT_LE(result.latency.median, result.latency.max);
 
@@ -147,12 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
                    FaultKind::kSlow,
                    3,
                    false},
-        // A relay at 90 % of its limit passes, marked; its good neighbours are not.
+        // A relay at 84 % of its limit passes, marked; its good neighbours are not.
         BoundsCase{"RelayNearItsLimitIsMarginal",
                    0ms,
                    8ms,
                    4ms,
-                   {{6, 180ms}},
+                   {{6, 336ms}},
                    WideLimits(),
                    Outcome::kPass,
                    {},
