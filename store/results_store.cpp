@@ -96,6 +96,14 @@ const std::vector<Migration>& Migrations() {
         "CREATE INDEX refusals_by_serial ON refusals (serial)",
         "CREATE INDEX runs_by_local_day ON runs (started_day)",
         "CREATE INDEX runs_by_start ON runs (started_utc)", "UPDATE kovit_schema SET version = 3"}},
+      // 4: a unit's attempts in order, found by one index each side: the yield asks, for
+      // every unit of a month, for its first attempt and its latest.
+      {{"CREATE INDEX runs_by_alarm_serial_and_start ON runs (alarm_serial, started_utc)",
+        "CREATE INDEX runs_by_relay_serial_and_start ON runs (relay_serial, started_utc)",
+        "DROP INDEX runs_by_alarm_serial", "DROP INDEX runs_by_relay_serial",
+        "UPDATE kovit_schema SET version = 4"},
+       {},
+       {}},
   };
   return migrations;
 }
@@ -529,36 +537,36 @@ Expected<std::vector<DayYield>> ResultsStore::Yield(const QDate& since, const QD
     }
   }
 
-  // Each unit tested in those days, all its attempts, first and latest: its first attempt
-  // counts on the day and at the station it was made.
+  // Each unit first tested in those days, on the day and at the station of that first
+  // attempt, and whether its latest attempt, whenever it was, passed. An attempt is a run
+  // that tested the unit (not one where it sat on the jig as the known-good side, nor a
+  // reference run) and that came to a verdict; two attempts at the same instant are told
+  // apart by their ids. Per run of the days, one look into a unit's attempts in order for
+  // an earlier one, and one for its latest.
+  const auto side = [](const char* serial, const char* known_good) {
+    const QString eligible =
+        QString("%2.known_good <> '%1' AND %2.reference = 0 AND %2.outcome <> 'ABORTED'")
+            .arg(known_good);
+    return QString(
+               " SELECT r.started_day, r.station, r.outcome,"
+               "  (SELECT l.outcome FROM runs l WHERE l.%1 = r.%1 AND %3"
+               "   ORDER BY l.started_utc DESC, l.id DESC LIMIT 1) AS latest"
+               " FROM runs r WHERE r.started_day BETWEEN ? AND ? AND %2"
+               "  AND NOT EXISTS (SELECT 1 FROM runs p WHERE p.%1 = r.%1 AND %4"
+               "   AND (p.started_utc < r.started_utc"
+               "    OR (p.started_utc = r.started_utc AND p.id < r.id)))")
+        .arg(serial, eligible.arg("r"), eligible.arg("l"), eligible.arg("p"));
+  };
   QSqlQuery units(Database());
   const bool prepared = units.prepare(
-      "WITH seen AS ("
-      " SELECT alarm_serial AS unit FROM runs WHERE started_day BETWEEN ? AND ?"
-      "  AND known_good <> 'alarm' AND reference = 0"
-      " UNION SELECT relay_serial FROM runs WHERE started_day BETWEEN ? AND ?"
-      "  AND known_good <> 'relay' AND reference = 0),"
-      " attempts AS ("
-      " SELECT r.alarm_serial AS unit, r.started_utc, r.started_day, r.station, r.outcome"
-      "  FROM runs r JOIN seen s ON r.alarm_serial = s.unit"
-      "  WHERE r.known_good <> 'alarm' AND r.reference = 0 AND r.outcome <> 'ABORTED'"
-      " UNION ALL"
-      " SELECT r.relay_serial, r.started_utc, r.started_day, r.station, r.outcome"
-      "  FROM runs r JOIN seen s ON r.relay_serial = s.unit"
-      "  WHERE r.known_good <> 'relay' AND r.reference = 0 AND r.outcome <> 'ABORTED'),"
-      " ranked AS ("
-      " SELECT unit, started_day, station, outcome,"
-      "  ROW_NUMBER() OVER (PARTITION BY unit ORDER BY started_utc) AS nth,"
-      "  ROW_NUMBER() OVER (PARTITION BY unit ORDER BY started_utc DESC) AS nth_last"
-      "  FROM attempts)"
-      " SELECT f.started_day, f.station, COUNT(*),"
-      "  SUM(CASE WHEN f.outcome = 'PASS' THEN 1 ELSE 0 END),"
-      "  SUM(CASE WHEN l.outcome = 'PASS' THEN 1 ELSE 0 END)"
-      " FROM ranked f JOIN ranked l ON l.unit = f.unit AND l.nth_last = 1"
-      " WHERE f.nth = 1 AND f.started_day BETWEEN ? AND ?"
-      " GROUP BY f.started_day, f.station");
+      "SELECT started_day, station, COUNT(*),"
+      " SUM(CASE WHEN outcome = 'PASS' THEN 1 ELSE 0 END),"
+      " SUM(CASE WHEN latest = 'PASS' THEN 1 ELSE 0 END)"
+      " FROM (" +
+      side("alarm_serial", "alarm") + " UNION ALL" + side("relay_serial", "relay") +
+      ") firsts GROUP BY started_day, station");
   if (!prepared) return Failed("cannot read the yield", units);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
     units.addBindValue(first);
     units.addBindValue(last);
   }

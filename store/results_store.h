@@ -69,7 +69,7 @@ struct ChannelFailures {
 class ResultsStore {
  public:
   // The schema version this program writes.
-  static constexpr int kSchemaVersion = 3;
+  static constexpr int kSchemaVersion = 4;
 
   // kCreate makes the store (and a SQLite file's folder) when it is not there, as a station
   // and an import do; kExisting, for reading, refuses a store that is not there yet.
