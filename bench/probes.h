@@ -2,28 +2,21 @@
 
 namespace kovit::bench {
 
-// The processes the benchmark measures, each this program started again with its
-// probe's option first (see main). The window probes and the floor loop speak the
-// ProbeSession protocol on their standard input and output.
+// The processes the benchmark measures, each this program started again with its probe's
+// option first (see main). The two polling windows speak ProbeSession's protocol on their
+// standard input and output.
 
-// DISPATCHER: "program" runs the event dispatcher the program chooses, "other" the one it
-// does not (GLib's main loop or Qt's own).
-
-// --tester-window ALARM RELAY INTERVAL_MS DISPATCHER
-// The tester's own window over two given lines: both chosen through their lists, input 1
-// assigned to relay 1, the interval typed, Старт clicked.
+// --tester-window ALARM RELAY INTERVAL_MS
+// The tester's own window over two given lines, started as an operator starts it.
 int RunTesterWindow(char* argv[]);
 
-// --bare-window INTERVAL_MS DISPATCHER
-// The floor for a Qt program: a blank window of the tester's size with a timer of the
-// same kind and interval, doing nothing.
-int RunBareWindow(char* argv[]);
-
-// --floor-loop ALARM RELAY INTERVAL_MS
-// The floor for the tick itself: plain C on a timerfd, each expiry making the calls a
-// tick needs with both lines open (one poll write, one read of up to five bytes, one
-// write of two relay bytes), and nothing else.
-int RunFloorLoop(char* argv[]);
+// --floor-window ALARM RELAY INTERVAL_MS
+// The floor for the tick: a window of the tester's size, prepared as the program prepares
+// its own, whose timer of the same kind and interval makes the calls a tick needs on the
+// same lines (one poll written, one read of up to five bytes, the relay bytes written,
+// input 1 driving relay 1) and nothing else. Against it, a figure weighs only what the
+// tester adds.
+int RunFloorWindow(char* argv[]);
 
 // --startup SPAWNED_NS tester|controls|bare
 // (controls: a window with the tester's controls and nothing behind them.)

@@ -8,24 +8,6 @@
 
 namespace kovit::bench {
 
-namespace {
-
-long StatusField(pid_t pid, const char* field) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/status";
-  FILE* status = std::fopen(path.c_str(), "r");
-  if (status == nullptr) return 0;
-  const std::string format = std::string(field) + ": %ld";
-  long value = 0;
-  char line[256];
-  while (std::fgets(line, sizeof line, status)) {
-    if (std::sscanf(line, format.c_str(), &value) == 1) break;
-  }
-  std::fclose(status);
-  return value;
-}
-
-}  // namespace
-
 double ProcessCpuSeconds(pid_t pid) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* directory = opendir(tasks.c_str());
@@ -42,14 +24,6 @@ double ProcessCpuSeconds(pid_t pid) {
   }
   closedir(directory);
   return nanoseconds / 1e9;
-}
-
-long ResidentKib(pid_t pid) {
-  return StatusField(pid, "VmRSS");
-}
-
-long PeakResidentKib(pid_t pid) {
-  return StatusField(pid, "VmHWM");
 }
 
 double MonotonicSeconds() {

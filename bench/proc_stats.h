@@ -9,10 +9,6 @@ namespace kovit::bench {
 // nanoseconds where /proc/PID/stat rounds to clock ticks of 10 ms.
 double ProcessCpuSeconds(pid_t pid);
 
-// From /proc/PID/status: the resident set now and its peak, in KiB; 0 when unknown.
-long ResidentKib(pid_t pid);
-long PeakResidentKib(pid_t pid);
-
 // CLOCK_MONOTONIC, as the kernel stamps it, in seconds.
 double MonotonicSeconds();
 

@@ -50,44 +50,47 @@ double RelayTimeMs(std::uint8_t before, std::uint8_t after, const simulator::Jig
 
 }  // namespace
 
-ProductionFigures MeasureProductionRun(bool full, int runs) {
-  ProductionFigures figures;
-  simulator::ModuleSimulator simulator;
-  const simulator::JigSettings jig;  // 8 ms operate, 4 ms release, no bounce
-  simulator.PlaceOnJig(jig);
-  serial::PosixSerialDevice device;
-  figures.round_trip_ms = PollRoundTripMs(device, simulator);
-  if (figures.round_trip_ms < 0) {
-    figures.failure = "the simulator did not answer";
-    return figures;
-  }
-  production::JigSetup setup{simulator.AlarmPath(),
-                             simulator.RelayPath(),
-                             {},
-                             full ? production::PatternSet::kFull : production::PatternSet::kQuick,
-                             {}};
-  double floor = 0;
-  std::uint8_t before = protocol::kAllRelaysOff;
-  for (const std::uint8_t pattern : production::Patterns(setup.patterns)) {
-    floor += RelayTimeMs(before, pattern, jig) + setup.limits.confirm_reads * figures.round_trip_ms;
-    before = pattern;
-  }
-  std::vector<double> times;
-  std::atomic<bool> stop{false};
-  for (int run = 0; run < runs; ++run) {
-    const auto start = Clock::now();
-    const auto result = production::RunLoopback(device, setup, stop);
-    times.push_back(Ms(Clock::now() - start));
-    if (result.outcome != production::Outcome::kPass) {
-      figures.failure =
-          std::string("a good pair did not pass: ") + production::Name(result.outcome);
-      return figures;
+void MeasureProduction(int runs, Figures& figures) {
+  for (const bool full : {true, false}) {
+    const std::string name = full ? "production full set: " : "production quick set: ";
+    Figure& run_ms = figures[name + "run"];
+    Figure& floor_ms = figures[name + "floor"];
+    simulator::ModuleSimulator simulator;
+    const simulator::JigSettings jig;  // 8 ms operate, 4 ms release, no bounce
+    simulator.PlaceOnJig(jig);
+    serial::PosixSerialDevice device;
+    const double round_trip_ms = PollRoundTripMs(device, simulator);
+    if (round_trip_ms < 0) {
+      run_ms = NotMeasured("the simulator did not answer");
+      continue;
     }
+    production::JigSetup setup{
+        simulator.AlarmPath(),
+        simulator.RelayPath(),
+        {},
+        full ? production::PatternSet::kFull : production::PatternSet::kQuick,
+        {}};
+    double floor = 0;
+    std::uint8_t before = protocol::kAllRelaysOff;
+    for (const std::uint8_t pattern : production::Patterns(setup.patterns)) {
+      floor += RelayTimeMs(before, pattern, jig) + setup.limits.confirm_reads * round_trip_ms;
+      before = pattern;
+    }
+    std::vector<double> times;
+    std::atomic<bool> stop{false};
+    for (int run = 0; run < runs && run_ms.failure.empty(); ++run) {
+      const auto start = Clock::now();
+      const auto result = production::RunLoopback(device, setup, stop);
+      times.push_back(Ms(Clock::now() - start));
+      if (result.outcome != production::Outcome::kPass) {
+        run_ms = NotMeasured(std::string("a good pair did not pass: ") +
+                             production::Name(result.outcome));
+      }
+    }
+    if (!run_ms.failure.empty()) continue;
+    run_ms = Once(Summarise(times).median, "%.1f ms");
+    floor_ms = Once(floor, "%.1f ms");
   }
-  figures.ok = true;
-  figures.run_ms = Summarise(times).median;
-  figures.floor_ms = floor;
-  return figures;
 }
 
 }  // namespace kovit::bench

@@ -1,20 +1,14 @@
 #pragma once
 
-#include <string>
+#include "bench/figures.h"
 
 namespace kovit::bench {
 
 // A production test run of a good pair on the jig simulator (relays operating in 8 ms,
-// releasing in 4 ms), against its floor from the same run: per step the slower relay time
-// of that step, plus the confirming reads' poll round trips measured on the same ports.
-struct ProductionFigures {
-  bool ok = false;
-  std::string failure;
-  double run_ms = 0;    // median over the runs
-  double floor_ms = 0;  // the same runs' floor
-  double round_trip_ms = 0;
-};
-
-ProductionFigures MeasureProductionRun(bool full, int runs);
+// releasing in 4 ms), full set and quick set, the median of `runs` runs each:
+// "production full set: run" and "production quick set: run", against their floors from
+// the same run ("...: floor"): per step the slower relay time of that step, plus the
+// confirming reads' poll round trips measured on the same ports.
+void MeasureProduction(int runs, Figures& figures);
 
 }  // namespace kovit::bench

@@ -60,30 +60,29 @@ production::RunRecord Unit(production::RunRecord record, int n) {
   return record;
 }
 
-double MedianSeconds(int times, const std::vector<std::string>& arguments, bool* ok) {
+// The program's run time; a run that fails leaves its words in `failure`.
+double MedianSeconds(int times, const std::vector<std::string>& arguments, std::string& failure) {
   std::vector<double> seconds;
   for (int i = 0; i < times; ++i) {
     const auto start = Clock::now();
     const auto outcome = testing::RunProgram(KOVIT_PRODUCTION_TEST, arguments);
     seconds.push_back(Seconds(Clock::now() - start));
-    if (outcome.exit_status != 0) *ok = false;
+    if (outcome.exit_status != 0)
+      failure = "exit " + std::to_string(outcome.exit_status) + ": " + outcome.err;
   }
   return Summarise(seconds).median;
 }
 
 }  // namespace
 
-void AddStoreRows(Table& table, int generated_runs) {
-  const char* kSize = "results store, SQLite, bytes per run (full set, 2,000 runs)";
-  const char* kImport = "--import into SQLite, records per second (2,000 records)";
-  const std::string kYield = "--report yield over a month, " + std::to_string(generated_runs) +
-                             " runs in the store (median of 5)";
+void MeasureStore(int generated_runs, Figures& figures) {
+  Figure& size = figures["store: bytes per run"];
+  Figure& import_rate = figures["store: import rate"];
+  Figure& yield = figures["store: yield report"];
   QTemporaryDir folder;
   const auto record = RealRecord();
   if (!folder.isValid() || !record) {
-    for (const std::string& row : {std::string(kSize), std::string(kImport), kYield}) {
-      table.AddFailure(row, "no good pair's record from the jig simulator");
-    }
+    size = import_rate = yield = NotMeasured("no good pair's record from the jig simulator");
     return;
   }
 
@@ -96,33 +95,25 @@ void AddStoreRows(Table& table, int generated_runs) {
     const QByteArray json = production::RecordJson(Unit(*record, n));
     QFile file(QString("%1/%2.json").arg(records).arg(n));
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size()) {
-      table.AddFailure(kImport, "cannot write the records to import");
+      size = import_rate = NotMeasured("cannot write the records to import");
       return;
     }
     json_bytes += json.size();
   }
   const QString imported = folder.filePath("imported.sqlite");
-  bool ok = true;
-  const auto start = Clock::now();
-  const auto outcome =
-      testing::RunProgram(KOVIT_PRODUCTION_TEST,
-                          {"--import", records.toStdString(), "--store", imported.toStdString()});
-  const double import_s = Seconds(Clock::now() - start);
+  const std::vector<std::string> import = {"--import", records.toStdString(), "--store",
+                                           imported.toStdString()};
+  std::string failure;
+  const double import_s = MedianSeconds(1, import, failure);
   // The floor: the same program reading and checking the same records, every one already in.
-  const double again_s =
-      MedianSeconds(1, {"--import", records.toStdString(), "--store", imported.toStdString()}, &ok);
-  if (outcome.exit_status != 0 || !ok) {
-    table.AddFailure(kImport, "the import failed: " + outcome.err);
+  const double again_s = MedianSeconds(1, import, failure);
+  if (!failure.empty()) {
+    size = import_rate = NotMeasured("the import failed: " + failure);
   } else {
-    const double rate = kRecords / import_s;
-    table.Add({kImport, Format("%.0f /s", rate), Format("%.0f /s", kRecords / again_s),
-               Ratio(kRecords / again_s, rate), "", "≥ 1,000 /s (was 290 /s)",
-               rate >= 1000 ? Table::Verdict::kMet : Table::Verdict::kMissed});
-    const double per_run = static_cast<double>(QFileInfo(imported).size()) / kRecords;
-    table.Add({kSize, Format("%.0f B", per_run), Format("%.0f B", double(json_bytes) / kRecords),
-               Ratio(per_run, double(json_bytes) / kRecords), "",
-               "≤ 8,192 B, every measurement kept (was 20.5 KB)",
-               per_run <= 8192 ? Table::Verdict::kMet : Table::Verdict::kMissed});
+    import_rate = Once(kRecords / import_s, "%.0f /s");
+    figures["store: import rate, all in"] = Once(kRecords / again_s, "%.0f /s");
+    size = Once(double(QFileInfo(imported).size()) / kRecords, "%.0f B");
+    figures["store: JSON bytes per record"] = Once(double(json_bytes) / kRecords, "%.0f B");
   }
 
   // A line's store of `generated_runs` runs, a minute apart; the report asks for a month.
@@ -130,7 +121,7 @@ void AddStoreRows(Table& table, int generated_runs) {
   {
     auto opened = ResultsStore::Open(big, ResultsStore::Mode::kCreate);
     if (!opened) {
-      table.AddFailure(kYield, opened.error().text.toStdString());
+      yield = NotMeasured(opened.error().text.toStdString());
       return;
     }
     std::vector<ResultsStore::RecordAt> batch;
@@ -138,7 +129,7 @@ void AddStoreRows(Table& table, int generated_runs) {
       batch.push_back({Unit(*record, n), QString()});
       if (batch.size() == 1000 || n == generated_runs) {
         if (!(*opened)->AddAll(batch)) {
-          table.AddFailure(kYield, "cannot fill the store");
+          yield = NotMeasured("cannot fill the store");
           return;
         }
         batch.clear();
@@ -147,7 +138,7 @@ void AddStoreRows(Table& table, int generated_runs) {
   }
   const QString empty = folder.filePath("empty.sqlite");
   if (!ResultsStore::Open(empty, ResultsStore::Mode::kCreate)) {
-    table.AddFailure(kYield, "cannot make an empty store");
+    yield = NotMeasured("cannot make an empty store");
     return;
   }
   const QDate first =
@@ -161,16 +152,16 @@ void AddStoreRows(Table& table, int generated_runs) {
             "--until",  first.addDays(50).toString(Qt::ISODate).toStdString(),
             "--store",  where.toStdString()};
   };
-  const double yield_s = MedianSeconds(5, report(big), &ok);
+  failure.clear();
+  const double yield_s = MedianSeconds(5, report(big), failure);
   // The floor: the same report on an empty store, the program's start and the store's open.
-  const double floor_s = MedianSeconds(5, report(empty), &ok);
-  if (!ok) {
-    table.AddFailure(kYield, "the report failed");
+  const double floor_s = MedianSeconds(5, report(empty), failure);
+  if (!failure.empty()) {
+    yield = NotMeasured("the report failed: " + failure);
     return;
   }
-  table.Add({kYield, Format("%.1f ms", yield_s * 1000), Format("%.1f ms", floor_s * 1000),
-             Ratio(yield_s, floor_s), "", "≤ 250 ms",
-             yield_s <= 0.25 ? Table::Verdict::kMet : Table::Verdict::kMissed});
+  yield = Once(yield_s * 1000, "%.1f ms");
+  figures["store: yield report, empty store"] = Once(floor_s * 1000, "%.1f ms");
 }
 
 }  // namespace kovit::bench

@@ -1,12 +1,16 @@
 #pragma once
 
-#include "bench/table.h"
+#include "bench/figures.h"
 
 namespace kovit::bench {
 
-// The results store's rows: its size per run on SQLite, the import's rate, and the yield
-// report's time on a store of 100,000 runs; each of a real good pair's record, run on the
-// jig simulator, and through the program itself where the line uses the program.
-void AddStoreRows(Table& table, int generated_runs);
+// The results store, filled with a real good pair's record run on the jig simulator, and
+// used through the program itself where the line uses the program:
+//   store: bytes per run        SQLite's file over 2,000 runs; floor: JSON bytes per record
+//   store: import rate          --import of 2,000 records; floor: import rate, all in (the
+//                               same program reading the same folder once they are in)
+//   store: yield report         --report yield over a month of a store of `generated_runs`
+//                               runs; floor: yield report, empty store
+void MeasureStore(int generated_runs, Figures& figures);
 
 }  // namespace kovit::bench

@@ -22,10 +22,6 @@ std::string Pad(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-void Table::AddFailure(const std::string& measure, const std::string& why) {
-  rows_.push_back({measure, "not measured: " + why, "", "", "", "", Verdict::kMissed});
-}
-
 Table::Verdict Judge(bool met, double spread, double margin) {
   if (spread > margin) return Table::Verdict::kUndecided;
   return met ? Table::Verdict::kMet : Table::Verdict::kMissed;

@@ -23,8 +23,6 @@ class Table {
   };
 
   void Add(Row row) { rows_.push_back(std::move(row)); }
-  // A row that could not be measured at all counts as missed.
-  void AddFailure(const std::string& measure, const std::string& why);
   void Print() const;
   // The measures whose budgets were missed, or whose verdict is another.
   std::vector<std::string> Missed() const { return With(Verdict::kMissed); }

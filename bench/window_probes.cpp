@@ -1,5 +1,9 @@
-// The window probes: the tester's real window, and the bare Qt window it is measured
-// against, each built as the program's entry builds its window.
+// The window probes: the tester's real window, and the windows it is measured against,
+// each built as the program's entry builds its window.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +26,7 @@
 #include "serial/module_protocol.h"
 #include "serial/port_list.h"
 #include "serial/posix_serial_device.h"
+#include "tests/support/start_polling.h"
 #include "ui/application.h"
 #include "ui/channel_names.h"
 #include "ui/tform1.h"
@@ -31,18 +36,6 @@
 namespace kovit::bench {
 
 namespace {
-
-// The program's own preparation; "other" then swaps the event dispatcher for the one the
-// program does not use (GLib's main loop or Qt's own), to weigh the program's choice.
-void PrepareFor(const char* dispatcher) {
-  ui::PrepareApplication();
-  if (std::strcmp(dispatcher, "other") != 0) return;
-  if (qEnvironmentVariableIsSet("QT_NO_GLIB")) {
-    qunsetenv("QT_NO_GLIB");
-  } else {
-    qputenv("QT_NO_GLIB", "1");
-  }
-}
 
 // Runs `then` once the window is on screen.
 void WhenExposed(QWidget& window, std::function<void()> then) {
@@ -61,13 +54,23 @@ int Argc(char* argv[]) {
   return count;
 }
 
+int OpenLine(const char* path) {
+  const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  termios settings{};
+  tcgetattr(fd, &settings);
+  serial::ApplyModuleLineSettings(settings);
+  tcsetattr(fd, TCSANOW, &settings);
+  return fd;
+}
+
 }  // namespace
 
 int RunTesterWindow(char* argv[]) {
   const QString alarm = argv[2];
   const QString relay = argv[3];
   const int interval_ms = std::atoi(argv[4]);
-  PrepareFor(argv[5]);
+  ui::PrepareApplication();
   int argc = Argc(argv);
   QApplication application(argc, argv);
   ui::ConfigureApplication(application);
@@ -77,30 +80,19 @@ int RunTesterWindow(char* argv[]) {
   ui::ShowCentred(window);
   std::unique_ptr<ProbeSession> session;
   WhenExposed(window, [&] {
-    // As an operator would: each port chosen from its list, input 1 given relay 1, the
-    // interval typed, Старт.
-    auto choose = [&](const char* name, const QString& port) {
-      auto* list = window.findChild<QComboBox*>(name);
-      const int index = list->findText(port);
-      list->setCurrentIndex(index);
-      emit list->activated(index);
-    };
-    choose("cbAlarmsPort", alarm);
-    choose("cbRelaysPort", relay);
-    auto* assignment = window.findChild<QComboBox*>("cbAR1");
-    assignment->setCurrentIndex(assignment->findText("1"));
-    emit assignment->activated(assignment->currentIndex());
-    window.findChild<QSpinBox*>("seInterval")->setValue(interval_ms);
-    window.findChild<QPushButton*>("bStart")->click();
+    testing::StartPolling(window, alarm, relay, interval_ms);
     session = std::make_unique<ProbeSession>(*window.findChild<QTimer*>("Timer1"), interval_ms);
     AnnounceReady();
   });
   return application.exec();
 }
 
-int RunBareWindow(char* argv[]) {
-  const int interval_ms = std::atoi(argv[2]);
-  PrepareFor(argv[3]);
+int RunFloorWindow(char* argv[]) {
+  const int alarm = OpenLine(argv[2]);
+  const int relay = OpenLine(argv[3]);
+  const int interval_ms = std::atoi(argv[4]);
+  if (alarm < 0 || relay < 0) return 1;
+  ui::PrepareApplication();
   int argc = Argc(argv);
   QApplication application(argc, argv);
   ui::ConfigureApplication(application);
@@ -110,8 +102,19 @@ int RunBareWindow(char* argv[]) {
   QTimer timer;
   timer.setTimerType(Qt::PreciseTimer);
   timer.setInterval(interval_ms);
-  // An empty slot: the timer's signal costs what the tester's does, the slot nothing.
-  QObject::connect(&timer, &QTimer::timeout, [] {});
+  unsigned char inputs = 0;
+  int failed = 0;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    const unsigned char request = protocol::kPollRequest;
+    if (write(alarm, &request, 1) < 0) failed = 1;
+    unsigned char reply[5];
+    const ssize_t got = read(alarm, reply, sizeof reply);
+    if (got > 0) inputs = reply[got - 1];
+    const unsigned char relays[2] = {static_cast<unsigned char>(inputs & 1),
+                                     static_cast<unsigned char>(inputs & 1)};
+    if (write(relay, relays, sizeof relays) < 0) failed = 1;
+    if (failed) QCoreApplication::exit(1);
+  });
   std::unique_ptr<ProbeSession> session;
   WhenExposed(window, [&] {
     timer.start();

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev
   fonts-liberation2 fonts-dejavu-core clang-format
   xvfb  # the X server the benchmark draws the window on
+  valgrind  # callgrind: the benchmark counts a tick's instructions (and its headers)
 )
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)

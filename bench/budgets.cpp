@@ -1,0 +1,77 @@
+#include "bench/budgets.h"
+
+namespace kovit::bench {
+
+const std::vector<Budget>& Budgets() {
+  using enum Budget::Bound;
+  static const std::vector<Budget> budgets = {
+      // measure, result, floor, bound: times × floor + plus, by the floor's spread, words
+      {"instructions per tick, inputs steady, 10 ms (callgrind)",
+       "tester 10 ms steady: instructions per tick", "floor 10 ms steady: instructions per tick",
+       kAtMost, 1.1, 0, true, "≤ 1.1× floor window"},
+      {"process CPU, inputs steady, 10 ms", "tester 10 ms steady: cpu", "floor 10 ms steady: cpu",
+       kNone, 0, 0, false, "(information)"},
+      // Half of what the window cost before its repaint work, measured the same way.
+      {"process CPU, an input changing every tick, 10 ms", "tester 10 ms changing: cpu", nullptr,
+       kAtMost, 0, 7.65 / 2, false, "≤ 3.83 % (half of before)"},
+      // Two ticks a second cost a few hundredths of a per cent of a core, where the noise of
+      // a shared machine is as large; and they find the caches cold, so that a changing tick
+      // costs more there than at 10 ms.
+      {"process CPU, inputs steady, 500 ms", "tester 500 ms steady: cpu",
+       "floor 500 ms steady: cpu", kAtMost, 2, 0, true, "≤ 2× floor window"},
+      {"process CPU, an input changing every tick, 500 ms", "tester 500 ms changing: cpu",
+       "floor 500 ms steady: cpu", kAtMost, 3, 0, true, "≤ 3× floor window"},
+      {"X server CPU, inputs steady, 10 ms", "tester 10 ms steady: X server cpu",
+       "floor 10 ms steady: X server cpu", kAtMost, 1, 0.05, false, "≤ floor window + 0.05 %"},
+      {"X server CPU, an input changing every tick, 10 ms", "tester 10 ms changing: X server cpu",
+       nullptr, kAtMost, 0, 1.55, false, "≤ 1.55 % (before)"},
+      {"widgets painted per tick, an input changing every tick, 10 ms",
+       "tester 10 ms changing: paints per tick", nullptr, kAtMost, 0, 2, false,
+       "≤ 2 (the input's lamp, its relay's lamp)"},
+      {"calls into the C library per tick, both lines open, a reply waiting",
+       "tester 10 ms changing: calls per tick", "floor 10 ms steady: calls per tick", kAtMost, 0, 3,
+       false, "≤ 3"},
+      {"input → relay latency, 10 ms (median / p99 / max)", "tester 10 ms steady: latency",
+       "floor 10 ms steady: latency", kAtMost, 1.1, 0, true, "p99 ≤ 1.1× floor window's"},
+      {"input → relay latency, 500 ms (median / p99 / max)", "tester 500 ms steady: latency",
+       "floor 500 ms steady: latency", kAtMost, 1.1, 0, true, "p99 ≤ 1.1× floor window's"},
+      // A 99th percentile of a few hundred periods moves by a millisecond from run to run on
+      // a shared machine; a tick that kept the loop waiting would pass the bound every time.
+      {"timer jitter, |period − interval|, 10 ms (median / p99 / max)",
+       "tester 10 ms steady: jitter", "floor 10 ms steady: jitter", kAtMost, 2, 1, false,
+       "p99 ≤ 2× floor window's + 1 ms"},
+      {"timer jitter, |period − interval|, 500 ms (median / p99 / max)",
+       "tester 500 ms steady: jitter", "floor 500 ms steady: jitter", kAtMost, 2, 1, false,
+       "p99 ≤ 2× floor window's + 1 ms"},
+      {"start-up to the first shown window, X", "start-up X: tester", "start-up X: controls",
+       kAtMost, 1.15, 0, true, "≤ 1.15× the same controls with no logic"},
+      {"start-up to the first shown window, X, against a blank window", "start-up X: tester",
+       "start-up X: blank", kNone, 0, 0, false, "(information)"},
+      {"start-up to the first shown window, offscreen", "start-up offscreen: tester",
+       "start-up offscreen: controls", kAtMost, 1.15, 0, true,
+       "≤ 1.15× the same controls with no logic"},
+      {"start-up to the first shown window, offscreen, against a blank window",
+       "start-up offscreen: tester", "start-up offscreen: blank", kNone, 0, 0, false,
+       "(information)"},
+      {"peak resident memory, polling at 10 ms, an input changing",
+       "tester 10 ms changing: peak memory", "floor 10 ms steady: peak memory", kAtMost, 1.5, 0,
+       false, "≤ 1.5× floor window"},
+      {"production test, a good pair, full set (18 steps)", "production full set: run",
+       "production full set: floor", kAtMost, 1.3, 0, false, "≤ 1.3× floor"},
+      // The line's takt time is built on it.
+      {"production test, a good pair, full set (18 steps), absolute", "production full set: run",
+       nullptr, kAtMost, 0, 400, false, "≤ 400 ms"},
+      {"production test, a good pair, quick set (4 steps)", "production quick set: run",
+       "production quick set: floor", kAtMost, 1.3, 0, false, "≤ 1.3× floor"},
+      {"--import into SQLite, records per second (2,000 records)", "store: import rate",
+       "store: import rate, all in", kAtLeast, 0, 1000, false, "≥ 1,000 /s (was 290 /s)"},
+      {"results store, SQLite, bytes per run (full set, 2,000 runs)", "store: bytes per run",
+       "store: JSON bytes per record", kAtMost, 0, 8192, false,
+       "≤ 8,192 B, every measurement kept (was 20.5 KB)"},
+      {"--report yield over a month of a line's store (median of 5)", "store: yield report",
+       "store: yield report, empty store", kAtMost, 0, 250, false, "≤ 250 ms"},
+  };
+  return budgets;
+}
+
+}  // namespace kovit::bench
