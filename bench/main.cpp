@@ -136,16 +136,10 @@ int main(int argc, char* argv[]) {
   table.Print();
   const auto missed = table.Missed();
   const auto undecided = table.With(Table::Verdict::kUndecided);
-  if (!missed.empty()) {
-    std::printf("\nBudgets missed:\n");
-    for (const auto& measure : missed) std::printf("  %s\n", measure.c_str());
-    return 1;
-  }
-  if (undecided.empty()) {
-    std::printf("\nEvery budget met.\n");
-  } else {
-    std::printf("\nNo budget missed; undecided, their floors moving more than the margin:\n");
-    for (const auto& measure : undecided) std::printf("  %s\n", measure.c_str());
-  }
-  return 0;
+  if (missed.empty() && undecided.empty()) std::printf("\nEvery budget met.\n");
+  if (!missed.empty()) std::printf("\nBudgets missed:\n");
+  for (const auto& measure : missed) std::printf("  %s\n", measure.c_str());
+  if (!undecided.empty()) std::printf("\nUndecided, their floors moving more than the margin:\n");
+  for (const auto& measure : undecided) std::printf("  %s\n", measure.c_str());
+  return missed.empty() ? 0 : 1;
 }
