@@ -8,7 +8,12 @@
 #  3. the production test from the bundle against two jig simulators, a good pair (PASS)
 #     and one with input 3 stuck at 0 (FAIL naming channel 3), each with its records;
 #  4. the station from the bundle on Xvfb: two serial numbers typed as a scanner types
-#     them, and a passing run recorded in its folder and its SQLite store.
+#     them, and a passing run recorded in its folder and its SQLite store;
+#  5. what Windows sends mid-run, as far as Wine delivers it: a console event to the
+#     production test (Ctrl-Break; Wine delivers only Ctrl-C, which takes the same handler),
+#     and the end of the session (WM_QUERYENDSESSION, WM_ENDSESSION) to the station; each
+#     run ABORTED with its record, its relays off. Ctrl-Break, closing the console window,
+#     and log-off or shut-down of a console program only real Windows sends.
 # Runs as root in a mount namespace of its own in which the machine's serial ports
 # (/dev/ttyS*) are /dev/null, since Wine maps COM1 to /dev/ttyS0, the console here.
 #   tools/windows/test.sh [BUILD_DIR] [LINUX_BUILD_DIR]
@@ -79,7 +84,9 @@ inputs=0x5A
 simulate "$work/traffic.log" --inputs "$inputs"
 simulate "$work/good-jig.log" --jig
 simulate "$work/faulty-jig.log" --jig --stuck 3:0
-simulate "$work/station-jig.log" --jig
+# Replies held 30 ms, as a slow adapter holds them: a run long enough to be ended mid-way.
+simulate "$work/station-jig.log" --jig --reply-delay 30
+simulate "$work/slow-jig.log" --jig --reply-delay 30
 
 # The window tests run on Wine's Windows platform, which needs a display.
 export DISPLAY=:87
@@ -96,6 +103,8 @@ map_port COM9 "$(line alarm "$work/faulty-jig.log")"
 map_port COM10 "$(line relay "$work/faulty-jig.log")"
 map_port COM11 "$(line alarm "$work/station-jig.log")"
 map_port COM12 "$(line relay "$work/station-jig.log")"
+map_port COM13 "$(line alarm "$work/slow-jig.log")"
+map_port COM14 "$(line relay "$work/slow-jig.log")"
 # The station's set-up, where QSettings keeps it on Windows.
 station_key='HKCU\Software\kovit\kovit-station'
 set_station() { wine reg add "$station_key\\$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null 2>&1; }
@@ -218,6 +227,38 @@ echo "exit $status, record $(basename "${record:-none}"), $reason"
   exit 1
 }
 
+# ended_as_aborted WHAT STATUS EXPECTED_STATUS RECORD JIG_LOG: the run ended ABORTED with its
+# record, and the last state its relay module heard was all off.
+ended_as_aborted() {
+  local last_relay
+  # The simulator writes its traffic out every 100 ms.
+  for _ in $(seq 30); do
+    last_relay=$(grep "relay <-" "$5" | tail -n 1 | awk '{ print $NF }')
+    [ "$last_relay" = 00 ] && break
+    sleep 0.1
+  done
+  echo "$1: exit $2, record $(basename "${4:-none}"), last relay state $last_relay"
+  [ "$2" -eq "$3" ] && [ -n "$4" ] && grep -q '"outcome": "ABORTED"' "$4" &&
+    [ "$last_relay" = 00 ]
+}
+
+echo "== kovit-production-test.exe: a console event mid-run"
+# The run on a console of the helper's; at its first step line the helper sends the console
+# Ctrl-Break, as the operator's keyboard would. Wine refuses Ctrl-Break and delivers Ctrl-C,
+# which reaches the same handler (the helper says which it sent).
+status=0
+env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" "$build/tools/windows-events.exe" \
+  break-at-first-step "Z:${build//\//\\}\\bundle\\kovit-tester\\kovit-production-test.exe" \
+  --alarm-port COM13 --relay-port COM14 --alarm-serial A7 --relay-serial R7 --station wine \
+  --out "Z:$work/break-records" </dev/null >"$work/break.out" 2>"$work/break.err" || status=$?
+record=$(ls "$work"/break-records/A7_R7_*.json 2>/dev/null | head -n 1 || true)
+grep -a "windows-events:" "$work/break.err" | tr -d '\r'
+ended_as_aborted "console event" "$status" 3 "$record" "$work/slow-jig.log" || {
+  echo "the console event did not end the run ABORTED with its record and its relays off"
+  tr -d '\r' <"$work/break.err" | tail -n 8
+  exit 1
+}
+
 echo "== kovit-station.exe from the Windows bundle, under Wine on Xvfb, on the jig simulator"
 start_bundled kovit-station "станция испытаний|test station"
 # A scanner types the number and Enter; the focus is in the serial entry from the start.
@@ -239,4 +280,33 @@ done
   exit 1
 }
 echo "station: $(basename "$record") PASS, with its page and its store"
-echo "5 passed, 0 failed"
+
+echo "== kovit-station.exe: the session ends mid-run"
+relay_before=$(grep -c "relay <-" "$work/station-jig.log" || true)
+for serial in KV1-END KV2-END; do
+  xdotool type --delay 30 "$serial"
+  xdotool key Return
+done
+# Under way: the relay module has heard a few of the run's states.
+for _ in $(seq 300); do
+  [ $(($(grep -c "relay <-" "$work/station-jig.log" || true) - relay_before)) -ge 3 ] && break
+  sleep 0.1
+done
+status=0
+env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" "$build/tools/windows-events.exe" \
+  end-session "KOVIT:" </dev/null >"$work/end-session.out" 2>&1 || status=$?
+tr -d '\r' <"$work/end-session.out"
+record=""
+for _ in $(seq 300); do
+  record=$(ls "$work"/station-records/KV1-END_KV2-END_*.json 2>/dev/null | head -n 1 || true)
+  [ -n "$record" ] && ! xdotool search --onlyvisible --name "станция испытаний|test station" \
+    >/dev/null 2>&1 && break
+  sleep 0.1
+done
+ended_as_aborted "end of session" "$status" 0 "$record" "$work/station-jig.log" &&
+  ! xdotool search --onlyvisible --name "станция испытаний|test station" >/dev/null 2>&1 || {
+  echo "the end of the session did not end the station's run ABORTED, kept, relays off"
+  tail -n 20 "$work/kovit-station.log"
+  exit 1
+}
+echo "7 passed, 0 failed"
