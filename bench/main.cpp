@@ -113,7 +113,7 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       "Measures the tester, the production test and the results store against their floors "
-      "and checks every budget (about ten minutes).");
+      "and checks every budget (about seven minutes).");
   parser.addHelpOption();
   parser.addOptions({{"quick",
                       "One short round, for a look while working: a ratio whose "
