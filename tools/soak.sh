@@ -27,9 +27,11 @@ wait_for() {  # FILE LINES: until FILE has LINES lines, for at most 30 s
 Xvfb -displayfd 3 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
 # The simulator prints its two lines' paths, then the traffic, which is not kept.
-"$build/tools/simulator/kovit-simulator" --headless --flip 0x01 |
-  { read -r _ _ alarm && read -r _ _ relay && printf '%s\n%s\n' "$alarm" "$relay" && cat >/dev/null; } >"$work/lines" &
-pids+=($!)
+"$build/tools/simulator/kovit-simulator" --headless --flip 0x01 > >(
+  { read -r _ _ alarm && read -r _ _ relay && printf '%s\n%s\n' "$alarm" "$relay" &&
+    cat >/dev/null; } >"$work/lines"
+) &
+pids+=($!)  # the simulator itself, which would otherwise outlive a quiet pipe
 wait_for "$work/display" 1
 wait_for "$work/lines" 2
 alarm=$(sed -n 1p "$work/lines")
