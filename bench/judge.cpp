@@ -1,29 +1,8 @@
-#include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "bench/budgets.h"
-#include "bench/stats.h"
 
 namespace kovit::bench {
-
-Figure FromRounds(std::vector<double> rounds, const char* format, bool worst) {
-  Figure figure;
-  figure.value = rounds.empty() ? 0
-                 : worst        ? *std::max_element(rounds.begin(), rounds.end())
-                                : Summarise(rounds).median;
-  figure.text = Format(format, figure.value);
-  figure.rounds = std::move(rounds);
-  return figure;
-}
-
-Figure Once(double value, const char* format) {
-  return {value, Format(format, value), {}, ""};
-}
-
-Figure NotMeasured(const std::string& why) {
-  return {0, "", {}, why};
-}
 
 Table::Row Judge(const Budget& budget, const Figures& figures) {
   using Bound = Budget::Bound;
