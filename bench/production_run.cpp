@@ -64,15 +64,14 @@ void MeasureProduction(int runs, Figures& figures) {
       run_ms = NotMeasured("the simulator did not answer");
       continue;
     }
-    production::JigSetup setup{
-        simulator.AlarmPath(),
-        simulator.RelayPath(),
-        {},
-        full ? production::PatternSet::kFull : production::PatternSet::kQuick,
-        {}};
+    record::JigSetup setup{simulator.AlarmPath(),
+                           simulator.RelayPath(),
+                           {},
+                           full ? record::PatternSet::kFull : record::PatternSet::kQuick,
+                           {}};
     double floor = 0;
     std::uint8_t before = protocol::kAllRelaysOff;
-    for (const std::uint8_t pattern : production::Patterns(setup.patterns)) {
+    for (const std::uint8_t pattern : record::Patterns(setup.patterns)) {
       floor += RelayTimeMs(before, pattern, jig) + setup.limits.confirm_reads * round_trip_ms;
       before = pattern;
     }
@@ -82,9 +81,9 @@ void MeasureProduction(int runs, Figures& figures) {
       const auto start = Clock::now();
       const auto result = production::RunLoopback(device, setup, stop);
       times.push_back(Ms(Clock::now() - start));
-      if (result.outcome != production::Outcome::kPass) {
-        run_ms = NotMeasured(std::string("a good pair did not pass: ") +
-                             production::Name(result.outcome));
+      if (result.outcome != record::Outcome::kPass) {
+        run_ms =
+            NotMeasured(std::string("a good pair did not pass: ") + record::Name(result.outcome));
       }
     }
     if (!run_ms.failure.empty()) continue;

@@ -31,26 +31,25 @@ double Seconds(Clock::duration time) {
 }
 
 // A good pair's full run on the jig simulator, as a station records it.
-std::optional<production::RunRecord> RealRecord() {
+std::optional<record::RunRecord> RealRecord() {
   simulator::ModuleSimulator simulator;
   simulator.PlaceOnJig({});
   serial::PosixSerialDevice device;
-  production::RunRecord record;
+  record::RunRecord record;
   record.alarm_serial = "KV1-000000";
   record.relay_serial = "KV2-000000";
   record.station = "line-1 station-3";
   record.jig = "jig-3";
   record.operator_name = "Operator";
-  record.setup = {
-      simulator.AlarmPath(), simulator.RelayPath(), {}, production::PatternSet::kFull, {}};
+  record.setup = {simulator.AlarmPath(), simulator.RelayPath(), {}, record::PatternSet::kFull, {}};
   const std::atomic<bool> stop{false};
   record.result = production::RunLoopback(device, record.setup, stop);
-  if (record.result.outcome != production::Outcome::kPass) return std::nullopt;
+  if (record.result.outcome != record::Outcome::kPass) return std::nullopt;
   return record;
 }
 
 // The same run as the n-th unit of the line, a minute after the one before.
-production::RunRecord Unit(production::RunRecord record, int n) {
+record::RunRecord Unit(record::RunRecord record, int n) {
   record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   const std::string serial = std::to_string(100000 + n).substr(1);
   record.alarm_serial = "KV1-" + serial;
@@ -92,7 +91,7 @@ void MeasureStore(int generated_runs, Figures& figures) {
   QDir().mkpath(records);
   qint64 json_bytes = 0;
   for (int n = 1; n <= kRecords; ++n) {
-    const QByteArray json = production::RecordJson(Unit(*record, n));
+    const QByteArray json = record::RecordJson(Unit(*record, n));
     QFile file(QString("%1/%2.json").arg(records).arg(n));
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size()) {
       size = import_rate = NotMeasured("cannot write the records to import");

@@ -23,7 +23,7 @@
 #include "bench/probe_session.h"
 #include "bench/probes.h"
 #include "bench/proc_stats.h"
-#include "serial/module_protocol.h"
+#include "protocol/module_protocol.h"
 #include "serial/port_list.h"
 #include "serial/posix_serial_device.h"
 #include "tests/support/start_polling.h"

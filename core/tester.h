@@ -6,8 +6,8 @@
 
 #include "core/repeated_reports.h"
 #include "core/tester_view.h"
+#include "protocol/module_protocol.h"
 #include "serial/message_sink.h"
-#include "serial/module_protocol.h"
 #include "serial/port_error.h"
 #include "serial/port_handle.h"
 #include "serial/port_list.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/module_protocol.h"
 #include "serial/message_sink.h"
-#include "serial/module_protocol.h"
 
 namespace kovit::core {
 

@@ -24,7 +24,7 @@ Finished Unkept(Finished finished, Error why) {
 
 }  // namespace
 
-Finished FinishRun(const production::RunRecord& record, const FinishPlan& plan) {
+Finished FinishRun(const record::RunRecord& record, const FinishPlan& plan) {
   Finished finished;
   const auto records = WriteRecords(record, QDir(plan.records_folder));
   if (!records) return Unkept(finished, records.error());
@@ -32,8 +32,7 @@ Finished FinishRun(const production::RunRecord& record, const FinishPlan& plan) 
   finished.junit = records->junit;
 
   if (plan.page) {
-    const QFileInfo json(finished.json);
-    const QString path = json.dir().filePath(json.completeBaseName() + ".pdf");
+    const QString path = PagePath(finished.json);
     const auto pdf = page::UnitPagePdf(record, plan.heading);
     if (!pdf) return Unkept(finished, pdf.error());
     if (const Done written = WriteNew(path, *pdf); !written) {

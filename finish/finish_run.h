@@ -17,7 +17,7 @@ struct FinishPlan {
   bool page = false;       // its printed page (PDF) beside the records
   page::PageHeading heading;
   // Sends the page to a printer when set; a printer that fails does not undo the records.
-  std::function<Done(const production::RunRecord&)> print;
+  std::function<Done(const record::RunRecord&)> print;
 };
 
 // What a finished run left, and what it could not.
@@ -37,6 +37,6 @@ struct Finished {
 // Finishes a run for every program the same way: its records written new and whole, its
 // page beside them, then the run added to the store, then the page printed. Blocks on
 // files, the store and the printer: run it off a window's thread.
-Finished FinishRun(const production::RunRecord& record, const FinishPlan& plan);
+Finished FinishRun(const record::RunRecord& record, const FinishPlan& plan);
 
 }  // namespace kovit::finish

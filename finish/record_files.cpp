@@ -42,7 +42,7 @@ Done Write(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-QString RecordBaseName(const production::RunRecord& record) {
+QString RecordBaseName(const record::RunRecord& record) {
   const QDateTime started =
       QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          record.result.started.time_since_epoch())
@@ -75,13 +75,13 @@ Done MakeFolder(const QString& path) {
   return {};
 }
 
-Expected<RecordPaths> WriteRecords(const production::RunRecord& record, const QDir& folder) {
+Expected<RecordPaths> WriteRecords(const record::RunRecord& record, const QDir& folder) {
   if (const Done made = MakeFolder(folder.path()); !made) return made.error();
   const QString base = folder.filePath(RecordBaseName(record));
   const RecordPaths paths{base + ".json", base + ".xml"};
-  const auto junit = production::RecordJUnit(record);
+  const auto junit = record::RecordJUnit(record);
   if (!junit) return junit.error();
-  if (const Done json = WriteNew(paths.json, production::RecordJson(record)); !json) {
+  if (const Done json = WriteNew(paths.json, record::RecordJson(record)); !json) {
     return json.error();
   }
   if (const Done xml = WriteNew(paths.junit, *junit); !xml) {
@@ -93,6 +93,12 @@ Expected<RecordPaths> WriteRecords(const production::RunRecord& record, const QD
 
 QString Shown(const QString& path) {
   return QDir::toNativeSeparators(path);
+}
+
+QString PagePath(const QString& json, const QString& folder) {
+  const QFileInfo record(json);
+  const QDir where(folder.isEmpty() ? record.absolutePath() : folder);
+  return where.filePath(record.completeBaseName() + ".pdf");
 }
 
 }  // namespace kovit::finish

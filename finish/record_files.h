@@ -12,7 +12,7 @@ namespace kovit::finish {
 // The common name of a run's files: "ALARM_RELAY_20261214T165327.123Z_1f0c9a2b", the start
 // in UTC to the millisecond and the head of the run's id, so that no two runs share a name,
 // not even runs of the same pair in the same second.
-QString RecordBaseName(const production::RunRecord& record);
+QString RecordBaseName(const record::RunRecord& record);
 
 // Writes a new file whole: refused when the file is there already; otherwise written to a
 // temporary file beside it, every byte checked, flushed to the disk and only then renamed to
@@ -29,7 +29,11 @@ struct RecordPaths {
   QString json;
   QString junit;
 };
-Expected<RecordPaths> WriteRecords(const production::RunRecord& record, const QDir& folder);
+Expected<RecordPaths> WriteRecords(const record::RunRecord& record, const QDir& folder);
+
+// Where the page of the record at `json` goes: beside it, or in `folder` when one is given,
+// under the record's own name.
+QString PagePath(const QString& json, const QString& folder = {});
 
 // What a path is called where it is shown: with the system's own separators.
 QString Shown(const QString& path);

@@ -16,21 +16,21 @@ const QColor kMarginal(220, 140, 0);
 
 }  // namespace
 
-QColor OutcomeColour(production::Outcome outcome) {
+QColor OutcomeColour(record::Outcome outcome) {
   switch (outcome) {
-    case production::Outcome::kPass:
+    case record::Outcome::kPass:
       return QColor(0, 150, 60);
-    case production::Outcome::kFail:
+    case record::Outcome::kFail:
       return kFaulty;
-    case production::Outcome::kError:
+    case record::Outcome::kError:
       return QColor(220, 140, 0);
-    case production::Outcome::kAborted:
+    case record::Outcome::kAborted:
       return QColor(110, 110, 110);
   }
   return Qt::black;
 }
 
-void DrawMatrix(QPainter& p, const QRectF& area, const production::RelayInputMatrix& cells,
+void DrawMatrix(QPainter& p, const QRectF& area, const record::RelayInputMatrix& cells,
                 const std::array<bool, protocol::kChannels>& known, const QColor& ink) {
   // A label column and row of four fifths of a cell, then eight cells each way.
   const double cell = std::min(area.width(), area.height()) / (protocol::kChannels + 0.8);
@@ -48,7 +48,7 @@ void DrawMatrix(QPainter& p, const QRectF& area, const production::RelayInputMat
     for (int input = 0; input < protocol::kChannels; ++input) {
       const QRectF box(area.left() + label + input * cell, area.top() + label + relay * cell,
                        cell - gap, cell - gap);
-      const production::MatrixCell& c = cells[relay][input];
+      const record::MatrixCell& c = cells[relay][input];
       const QColor fill = !known[relay] ? kNotYet
                           : c.Faulty()  ? kFaulty
                           : c.read      ? kReadOne
@@ -76,9 +76,9 @@ void DrawMatrixLegend(QPainter& p, const QPointF& at, const std::array<QString, 
   p.restore();
 }
 
-void DrawSettleBars(QPainter& p, const QRectF& area, const production::SettleBounds& slowest,
-                    const production::Limits& limits, const QString& unit, const QColor& ink) {
-  const auto ms = [](production::Micros time) { return time.count() / 1000.0; };
+void DrawSettleBars(QPainter& p, const QRectF& area, const record::SettleBounds& slowest,
+                    const record::Limits& limits, const QString& unit, const QColor& ink) {
+  const auto ms = [](record::Micros time) { return time.count() / 1000.0; };
   const QFontMetricsF metrics(p.font());
   const double label = metrics.horizontalAdvance("8 ") + 2;
   const double value = metrics.horizontalAdvance(" 000.0–000.0 " + unit);

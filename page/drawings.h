@@ -16,13 +16,13 @@ namespace kovit::page {
 // The one look of a run's results, drawn alike in the station's window and on the page.
 
 // The banner's colour of each outcome.
-QColor OutcomeColour(production::Outcome outcome);
+QColor OutcomeColour(record::Outcome outcome);
 
 // The relay -> input matrix filling `area` (relays down, inputs across, numbered): a dark
 // cell where an input read 1, a light one where it read 0, filled red where it read otherwise
 // than expected, and blank while a relay's step has not come yet. Text in the painter's
 // font and `ink`.
-void DrawMatrix(QPainter& p, const QRectF& area, const production::RelayInputMatrix& cells,
+void DrawMatrix(QPainter& p, const QRectF& area, const record::RelayInputMatrix& cells,
                 const std::array<bool, protocol::kChannels>& known, const QColor& ink);
 
 // The matrix's legend from `at`, one swatch and word for each of its cells' colours: read 1,
@@ -33,7 +33,7 @@ void DrawMatrixLegend(QPainter& p, const QPointF& at, const std::array<QString, 
 // Each input's slowest settle time against the limit (a dashed line) in `area`: a solid bar
 // to the earliest bound, red past the limit, amber past the marginal share, and a pale one on
 // to the latest; the bounds beside each bar with `unit` after them.
-void DrawSettleBars(QPainter& p, const QRectF& area, const production::SettleBounds& slowest,
-                    const production::Limits& limits, const QString& unit, const QColor& ink);
+void DrawSettleBars(QPainter& p, const QRectF& area, const record::SettleBounds& slowest,
+                    const record::Limits& limits, const QString& unit, const QColor& ink);
 
 }  // namespace kovit::page

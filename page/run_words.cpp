@@ -13,14 +13,28 @@ QString Tr(const char* text) {
   return QCoreApplication::translate("kovit::words", text);
 }
 
-QString Ms(production::Micros time) {
+QString Ms(record::Micros time) {
   return QString::number(static_cast<double>(time.count()) / 1000.0, 'f', 1);
 }
 
 }  // namespace
 
-QString FaultInWords(const production::Fault& f) {
-  using production::FaultKind;
+QString OutcomeInWords(record::Outcome outcome) {
+  switch (outcome) {
+    case record::Outcome::kPass:
+      return Tr("PASS — good");
+    case record::Outcome::kFail:
+      return Tr("FAIL — reject");
+    case record::Outcome::kError:
+      return Tr("ERROR — the station could not test");
+    case record::Outcome::kAborted:
+      return Tr("ABORTED — stopped");
+  }
+  return {};
+}
+
+QString FaultInWords(const record::Fault& f) {
+  using record::FaultKind;
   switch (f.kind) {
     case FaultKind::kStuckAt0:
       return Tr("input %1 stuck at 0").arg(f.channel);
@@ -42,15 +56,15 @@ QString FaultInWords(const production::Fault& f) {
   return QString::fromStdString(f.text);
 }
 
-QString LocationInWords(production::KnownGood known_good) {
+QString LocationInWords(record::KnownGood known_good) {
   switch (known_good) {
-    case production::KnownGood::kAlarm:
+    case record::KnownGood::kAlarm:
       return Tr(
           "the alarm module is known to be good: the fault sits in the relay module or the jig");
-    case production::KnownGood::kRelay:
+    case record::KnownGood::kRelay:
       return Tr(
           "the relay module is known to be good: the fault sits in the alarm module or the jig");
-    case production::KnownGood::kNone:
+    case record::KnownGood::kNone:
       break;
   }
   return Tr(
@@ -58,18 +72,18 @@ QString LocationInWords(production::KnownGood known_good) {
       "or the jig");
 }
 
-QStringList MarginsInWords(const production::RunRecord& record) {
-  const production::Limits& limits = record.setup.limits;
-  const production::Margins margins = production::MarginsOf(record.result.steps, limits);
+QStringList MarginsInWords(const record::RunRecord& record) {
+  const record::Limits& limits = record.setup.limits;
+  const record::Margins margins = record::MarginsOf(record.result.steps, limits);
   QStringList lines;
-  for (const production::MarginalInput& m : margins.marginal) {
+  for (const record::MarginalInput& m : margins.marginal) {
     lines << Tr("input %1 marginal: settled after %2 ms at the earliest (step %3), limit %4 ms")
                  .arg(m.input)
                  .arg(Ms(m.settled_after))
                  .arg(m.step)
                  .arg(limits.settle.count());
   }
-  if (!margins.unknown.empty() && record.result.outcome == production::Outcome::kPass) {
+  if (!margins.unknown.empty() && record.result.outcome == record::Outcome::kPass) {
     QStringList inputs;
     for (const int input : margins.unknown) inputs << QString::number(input);
     lines << Tr("the reply latency leaves the margin of inputs %1 unknown").arg(inputs.join(", "));
@@ -77,7 +91,7 @@ QStringList MarginsInWords(const production::RunRecord& record) {
   return lines;
 }
 
-QString LatencyInWords(const production::ReplyLatency& latency, const production::Limits& limits) {
+QString LatencyInWords(const record::ReplyLatency& latency, const record::Limits& limits) {
   if (latency.median <= limits.LatencyLimit()) return {};
   return Tr("The adapter's reply latency of %1 ms (%2 to %3) is above the limit of %4 ms: the "
             "adapter or its latency timer is wrong for this test")

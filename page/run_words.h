@@ -9,14 +9,17 @@
 // the record keeps its machine-readable kinds with English texts; these say them in words.
 namespace kovit::page {
 
+// The outcome as the operator reads it from across the line: "PASS — good", "FAIL — reject",
+// ..., in the operator's language.
+QString OutcomeInWords(record::Outcome outcome);
 // "input 3 stuck at 0", "inputs 4 and 5 bridged (wired-OR)", ..., in the operator's language.
-QString FaultInWords(const production::Fault& fault);
+QString FaultInWords(const record::Fault& fault);
 // Where a loopback's fault may sit, given the side known to be good.
-QString LocationInWords(production::KnownGood known_good);
+QString LocationInWords(record::KnownGood known_good);
 // The marginal inputs, and those whose margin the reply latency left unknown.
-QStringList MarginsInWords(const production::RunRecord& record);
+QStringList MarginsInWords(const record::RunRecord& record);
 // Why the adapter is wrong for the test, when its reply latency is above its limit; empty
 // when it is not.
-QString LatencyInWords(const production::ReplyLatency& latency, const production::Limits& limits);
+QString LatencyInWords(const record::ReplyLatency& latency, const record::Limits& limits);
 
 }  // namespace kovit::page

@@ -15,14 +15,14 @@ namespace kovit::page {
 
 namespace {
 
-using production::Outcome;
+using record::Outcome;
 
 // The page is laid out in points on A4 (595 x 842), whatever the device's resolution.
 constexpr double kWidth = 595;
 constexpr double kHeight = 842;
 constexpr double kMargin = 40;
 
-QString Ms(production::Micros time) {
+QString Ms(record::Micros time) {
   return QString::number(static_cast<double>(time.count()) / 1000.0, 'f', 1);
 }
 
@@ -31,7 +31,7 @@ QString Hex(std::uint8_t byte) {
 }
 
 // The start in the station's own local time, wherever the page is made.
-QString When(const production::RunResult& result) {
+QString When(const record::RunResult& result) {
   const QDateTime local =
       QDateTime::fromMSecsSinceEpoch(
           std::chrono::duration_cast<std::chrono::milliseconds>(result.started.time_since_epoch())
@@ -63,7 +63,7 @@ QString Bits(std::uint8_t byte) {
   return QString("%1").arg(byte, 8, 2, QChar('0'));
 }
 
-double Header(QPainter& p, const production::RunRecord& r, const PageHeading& heading, double y) {
+double Header(QPainter& p, const record::RunRecord& r, const PageHeading& heading, double y) {
   p.setFont(Face(15, true));
   const QString title = Tr("KOVIT alarm module + relay module: production test");
   p.drawText(QRectF(kMargin, y, kWidth - 2 * kMargin, 22), Qt::AlignLeft,
@@ -71,7 +71,7 @@ double Header(QPainter& p, const production::RunRecord& r, const PageHeading& he
   y += 26;
   const auto& result = r.result;
   const double seconds = std::chrono::duration<double>(result.ended - result.started).count();
-  const auto known = [&](production::KnownGood side) {
+  const auto known = [&](record::KnownGood side) {
     return r.known_good == side ? "  " + Tr("(known good)") : QString();
   };
   const auto text = [](const std::string& value) { return QString::fromStdString(value); };
@@ -81,9 +81,9 @@ double Header(QPainter& p, const production::RunRecord& r, const PageHeading& he
   std::vector<std::pair<QString, QString>> lines;
   if (!heading.part_number.isEmpty()) lines.emplace_back(Tr("Part number"), heading.part_number);
   lines.emplace_back(Tr("Alarm module"), text(r.alarm_serial) + revision(r.alarm_revision) +
-                                             known(production::KnownGood::kAlarm));
+                                             known(record::KnownGood::kAlarm));
   lines.emplace_back(Tr("Relay module"), text(r.relay_serial) + revision(r.relay_revision) +
-                                             known(production::KnownGood::kRelay));
+                                             known(record::KnownGood::kRelay));
   if (r.reference) lines.emplace_back(Tr("Run"), Tr("the station's reference pair"));
   if (!r.lot.empty()) lines.emplace_back(Tr("Lot / work order"), text(r.lot));
   // Only what is known: no line of empty names.
@@ -115,14 +115,14 @@ double Header(QPainter& p, const production::RunRecord& r, const PageHeading& he
   return y + 8;
 }
 
-double Banner(QPainter& p, const production::RunRecord& r, double y) {
+double Banner(QPainter& p, const record::RunRecord& r, double y) {
   const auto& result = r.result;
   const QRectF box(kMargin, y, kWidth - 2 * kMargin, 44);
   p.fillRect(box, OutcomeColour(result.outcome));
   p.setPen(Qt::white);
   p.setFont(Face(24, true));
   p.drawText(box.adjusted(12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-             production::Name(result.outcome));
+             record::Name(result.outcome));
   p.setFont(Face(10));
   QString detail;
   if (result.error) {
@@ -136,7 +136,7 @@ double Banner(QPainter& p, const production::RunRecord& r, double y) {
   y += 52;
   p.setFont(Face(9));
   QStringList lines;
-  for (const production::Fault& fault : result.faults) lines << FaultInWords(fault);
+  for (const record::Fault& fault : result.faults) lines << FaultInWords(fault);
   if (!result.faults.empty()) lines << LocationInWords(r.known_good);
   lines << MarginsInWords(r);
   for (const QString& line : lines) {
@@ -146,7 +146,7 @@ double Banner(QPainter& p, const production::RunRecord& r, double y) {
   return y + 6;
 }
 
-double Steps(QPainter& p, const production::RunRecord& r, double y) {
+double Steps(QPainter& p, const record::RunRecord& r, double y) {
   const double columns[] = {kMargin,       kMargin + 34,  kMargin + 84,  kMargin + 134,
                             kMargin + 176, kMargin + 236, kMargin + 306, kMargin + 356};
   const QString heads[] = {Tr("Step"),       Tr("Pattern"),    Tr("Expected"),  Tr("Read"),
@@ -155,12 +155,12 @@ double Steps(QPainter& p, const production::RunRecord& r, double y) {
   for (int i = 0; i < 8; ++i) p.drawText(QPointF(columns[i], y + 9), heads[i]);
   y += 12;
   p.setFont(Face(8));
-  for (const production::StepResult& step : r.result.steps) {
+  for (const record::StepResult& step : r.result.steps) {
     QString result = step.confirmed ? Tr("pass") : Tr("FAIL");
     for (int c = 0; c < protocol::kChannels; ++c) {
       const auto verdict = step.channels[c].verdict;
-      if (verdict != production::ChannelVerdict::kPass && step.confirmed) {
-        result = Tr("%1 on input %2").arg(Tr(production::Name(verdict))).arg(c + 1);
+      if (verdict != record::ChannelVerdict::kPass && step.confirmed) {
+        result = Tr("%1 on input %2").arg(Tr(record::Name(verdict))).arg(c + 1);
         break;
       }
     }
@@ -179,14 +179,14 @@ double Steps(QPainter& p, const production::RunRecord& r, double y) {
   return y + 10;
 }
 
-void Matrix(QPainter& p, const production::RunRecord& r, double x, double y) {
+void Matrix(QPainter& p, const record::RunRecord& r, double x, double y) {
   p.setFont(Face(9, true));
   p.drawText(QPointF(x, y), Tr("Relay → input"));
-  const auto matrix = production::MatrixOf(r.result.steps);
+  const auto matrix = record::MatrixOf(r.result.steps);
   p.setFont(Face(7));
   y += 8;
   if (!matrix) {
-    p.drawText(QPointF(x, y + 12), r.setup.patterns == production::PatternSet::kQuick
+    p.drawText(QPointF(x, y + 12), r.setup.patterns == record::PatternSet::kQuick
                                        ? Tr("(the full pattern set only)")
                                        : Tr("(the run ended before every relay's step)"));
     return;
@@ -200,11 +200,11 @@ void Matrix(QPainter& p, const production::RunRecord& r, double x, double y) {
                    Qt::black);
 }
 
-void Chart(QPainter& p, const production::RunRecord& r, double x, double y) {
+void Chart(QPainter& p, const record::RunRecord& r, double x, double y) {
   p.setFont(Face(9, true));
   p.drawText(QPointF(x, y), Tr("Slowest settle per input, ms"));
   p.setFont(Face(7));
-  DrawSettleBars(p, QRectF(x, y + 10, 220, 8 * 16), production::SlowestSettle(r.result.steps),
+  DrawSettleBars(p, QRectF(x, y + 10, 220, 8 * 16), record::SlowestSettle(r.result.steps),
                  r.setup.limits, "", Qt::black);
   p.drawText(QRectF(x, y + 14 + 8 * 16, 260, 30), Qt::AlignLeft | Qt::TextWordWrap,
              Tr("dark: the earliest each input settled; pale: on to the reply; amber: past "
@@ -226,7 +226,7 @@ void Signature(QPainter& p, double y) {
 
 }  // namespace
 
-bool DrawUnitPage(const production::RunRecord& record, QPaintDevice& device,
+bool DrawUnitPage(const record::RunRecord& record, QPaintDevice& device,
                   const PageHeading& heading) {
   QPainter p;
   if (!p.begin(&device)) return false;
@@ -248,7 +248,7 @@ bool DrawUnitPage(const production::RunRecord& record, QPaintDevice& device,
   return p.end();
 }
 
-Expected<QByteArray> UnitPagePdf(const production::RunRecord& record, const PageHeading& heading) {
+Expected<QByteArray> UnitPagePdf(const record::RunRecord& record, const PageHeading& heading) {
   QByteArray bytes;
   {
     QBuffer buffer(&bytes);

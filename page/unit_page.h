@@ -24,11 +24,10 @@ struct PageHeading {
   QString company;
   QString part_number;
 };
-bool DrawUnitPage(const production::RunRecord& record, QPaintDevice& page,
+bool DrawUnitPage(const record::RunRecord& record, QPaintDevice& page,
                   const PageHeading& heading = {});
 
 // The page as a PDF, whole in memory, for a caller to write where it belongs.
-Expected<QByteArray> UnitPagePdf(const production::RunRecord& record,
-                                 const PageHeading& heading = {});
+Expected<QByteArray> UnitPagePdf(const record::RunRecord& record, const PageHeading& heading = {});
 
 }  // namespace kovit::page

@@ -5,6 +5,8 @@
 
 namespace kovit::production {
 
+using namespace kovit::record;  // the run fills in the model's types throughout
+
 namespace {
 
 using Column = std::vector<bool>;

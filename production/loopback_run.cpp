@@ -12,6 +12,8 @@
 
 namespace kovit::production {
 
+using namespace kovit::record;  // the run fills in the model's types throughout
+
 namespace {
 
 using serial::PortHandle;
@@ -245,7 +247,10 @@ class Run {
 
   bool Write(PortHandle port, std::uint8_t byte, const std::string& where) {
     const auto written = device_.WriteByte(port, byte);
-    if (written.status == SerialDevice::WriteStatus::kWritten) return true;
+    if (written.status == SerialDevice::WriteStatus::kWritten) {
+      result_.wrote_to_ports = true;
+      return true;
+    }
     const std::string& name = port == alarm_ ? setup_.alarm_port : setup_.relay_port;
     return Fail(where, {written.status == SerialDevice::WriteStatus::kEventFailed
                             ? std::string(serial::texts::kWriteEventFailed)

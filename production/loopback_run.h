@@ -10,9 +10,9 @@
 namespace kovit::production {
 
 // Called after each step, with how many there are in all.
-using StepReport = std::function<void(const StepResult& step, int total)>;
+using StepReport = std::function<void(const record::StepResult& step, int total)>;
 // Called once the reply latency is measured, before the first step.
-using LatencyReport = std::function<void(const ReplyLatency& latency)>;
+using LatencyReport = std::function<void(const record::ReplyLatency& latency)>;
 
 // Runs the loopback test of one module pair on the jig: both ports opened and set up as
 // the tester does, all relays off, a first poll that must be answered and a few more that
@@ -20,8 +20,8 @@ using LatencyReport = std::function<void(const ReplyLatency& latency)>;
 // stepped through and read back until the inputs confirm it or the step's limit passes.
 // All relays are switched off at the end whatever the outcome. `stop` aborts between polls.
 // The faults are named from the steps (Diagnose); any fault makes the run a FAIL.
-RunResult RunLoopback(serial::SerialDevice& device, const JigSetup& setup,
-                      const std::atomic<bool>& stop, const StepReport& report = {},
-                      const LatencyReport& latency_report = {});
+record::RunResult RunLoopback(serial::SerialDevice& device, const record::JigSetup& setup,
+                              const std::atomic<bool>& stop, const StepReport& report = {},
+                              const LatencyReport& latency_report = {});
 
 }  // namespace kovit::production

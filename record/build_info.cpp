@@ -1,9 +1,9 @@
 #include "record/run_record.h"
 
-namespace kovit::production {
+namespace kovit::record {
 
 ProgramBuild ThisBuild() {
   return {KOVIT_VERSION, KOVIT_COMMIT};
 }
 
-}  // namespace kovit::production
+}  // namespace kovit::record

@@ -1,6 +1,6 @@
 #include "record/limits.h"
 
-namespace kovit::production {
+namespace kovit::record {
 
 namespace {
 
@@ -54,4 +54,4 @@ bool SetLimit(Limits& limits, LimitId id, long long value) {
   return true;
 }
 
-}  // namespace kovit::production
+}  // namespace kovit::record

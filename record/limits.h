@@ -4,11 +4,11 @@
 #include <chrono>
 #include <optional>
 
-namespace kovit::production {
+namespace kovit::record {
 using Micros = std::chrono::microseconds;
 }
 
-namespace kovit::production {
+namespace kovit::record {
 
 // The limits a run is judged by; they go into its record.
 struct Limits {
@@ -67,4 +67,4 @@ long long ValueOf(const Limits& limits, LimitId id);
 // Sets a limit when `value` lies in its range; false, and nothing changed, when it does not.
 bool SetLimit(Limits& limits, LimitId id, long long value);
 
-}  // namespace kovit::production
+}  // namespace kovit::record

@@ -1,6 +1,6 @@
 #include "record/margins.h"
 
-namespace kovit::production {
+namespace kovit::record {
 
 bool MarginUnknown(const ChannelMeasurement& m, const Limits& limits) {
   return m.settle && m.settled_after && *m.settled_after < limits.MarginalFrom() &&
@@ -29,4 +29,4 @@ Margins MarginsOf(const std::vector<StepResult>& steps, const Limits& limits) {
   return margins;
 }
 
-}  // namespace kovit::production
+}  // namespace kovit::record

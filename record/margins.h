@@ -4,7 +4,7 @@
 
 #include "record/run_result.h"
 
-namespace kovit::production {
+namespace kovit::record {
 
 // Whether the reply latency leaves the settle time's bounds too far apart to tell whether a
 // passing channel is marginal: the earliest before the marginal share, the latest past it.
@@ -24,4 +24,4 @@ struct Margins {
 };
 Margins MarginsOf(const std::vector<StepResult>& steps, const Limits& limits);
 
-}  // namespace kovit::production
+}  // namespace kovit::record

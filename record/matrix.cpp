@@ -1,6 +1,6 @@
 #include "record/matrix.h"
 
-namespace kovit::production {
+namespace kovit::record {
 
 std::optional<RelayInputMatrix> MatrixOf(const std::vector<StepResult>& steps) {
   RelayInputMatrix matrix{};
@@ -35,4 +35,4 @@ SettleBounds SlowestSettle(const std::vector<StepResult>& steps) {
   return slowest;
 }
 
-}  // namespace kovit::production
+}  // namespace kovit::record

@@ -6,7 +6,7 @@
 
 #include "record/run_result.h"
 
-namespace kovit::production {
+namespace kovit::record {
 
 // What each relay alone did to each input: from the walking-one steps, where one relay at
 // a time is on. Only the full set has them.
@@ -28,4 +28,4 @@ struct SettleBounds {
 };
 SettleBounds SlowestSettle(const std::vector<StepResult>& steps);
 
-}  // namespace kovit::production
+}  // namespace kovit::record

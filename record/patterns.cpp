@@ -1,8 +1,8 @@
 #include "record/patterns.h"
 
-#include "serial/module_protocol.h"
+#include "protocol/module_protocol.h"
 
-namespace kovit::production {
+namespace kovit::record {
 
 std::vector<std::uint8_t> Patterns(PatternSet set) {
   if (set == PatternSet::kQuick) return {0x55, 0x66, 0x78, 0x80};
@@ -27,4 +27,4 @@ std::optional<PatternSet> PatternSetNamed(const std::string& name) {
   return std::nullopt;
 }
 
-}  // namespace kovit::production
+}  // namespace kovit::record

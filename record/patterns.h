@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kovit::production {
+namespace kovit::record {
 
 // The relay bytes a run steps through.
 enum class PatternSet {
@@ -21,4 +21,4 @@ std::vector<std::uint8_t> Patterns(PatternSet set);
 const char* Name(PatternSet set);
 std::optional<PatternSet> PatternSetNamed(const std::string& name);
 
-}  // namespace kovit::production
+}  // namespace kovit::record

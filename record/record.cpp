@@ -7,7 +7,7 @@
 #include <QTimeZone>
 #include <QXmlStreamWriter>
 
-namespace kovit::production {
+namespace kovit::record {
 
 namespace {
 
@@ -109,6 +109,9 @@ QByteArray RecordJson(const RunRecord& record) {
       {"lot", Text(record.lot)},
       {"reference", record.reference},
       {"operator", Text(record.operator_name)},
+      {"page",
+       QJsonObject{{"company", Text(record.company)}, {"part_number", Text(record.part_number)}}},
+      {"wrote_to_ports", result.wrote_to_ports},
       {"units",
        QJsonObject{{"alarm", QJsonObject{{"serial", Text(record.alarm_serial)},
                                          {"revision", Text(record.alarm_revision)},
@@ -137,6 +140,8 @@ QByteArray RecordJson(const RunRecord& record) {
   };
   root["first_failing_step"] =
       result.first_failing_step ? QJsonValue(result.first_failing_step) : QJsonValue();
+  root["measured_outcome"] =
+      result.measured_outcome ? QJsonValue(Name(*result.measured_outcome)) : QJsonValue();
   if (record.known_good != KnownGood::kNone) root["known_good"] = Name(record.known_good);
   if (result.error) {
     root["error"] = QJsonObject{{"where", Text(result.error->where)},
@@ -268,4 +273,4 @@ Expected<QByteArray> RecordJUnit(const RunRecord& record) {
   return out;
 }
 
-}  // namespace kovit::production
+}  // namespace kovit::record

@@ -5,9 +5,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "record/attempts.h"
 #include "record/serial_number.h"
 
-namespace kovit::production {
+namespace kovit::record {
 
 namespace {
 
@@ -215,6 +216,18 @@ RunRecord Read(const QJsonObject& root) {
     result.error = RunError{Text(error, "where").toStdString(), Text(error, "text").toStdString(),
                             Whole(error, "code", -2147483647, 2147483647)};
   }
+  if (version >= 3) {
+    if (!Field(root, "wrote_to_ports").isBool()) Refuse("'wrote_to_ports' is not true or false");
+    result.wrote_to_ports = root.value("wrote_to_ports").toBool();
+    if (!Field(root, "measured_outcome").isNull()) {
+      result.measured_outcome = NamedField<Outcome>(root, "measured_outcome");
+    }
+    const QJsonObject page = Field(root, "page").toObject();
+    record.company = Text(page, "company").toStdString();
+    record.part_number = Text(page, "part_number").toStdString();
+  } else {
+    result.wrote_to_ports = WroteToPortsBefore(result.error);
+  }
   return record;
 }
 
@@ -234,4 +247,4 @@ Expected<RunRecord> RecordFromJson(const QByteArray& json) {
   }
 }
 
-}  // namespace kovit::production
+}  // namespace kovit::record

@@ -6,7 +6,7 @@
 #include "record/expected.h"
 #include "record/record.h"
 
-namespace kovit::production {
+namespace kovit::record {
 
 // A record read back from its JSON, or why it cannot be: not JSON, another format or an
 // unknown format version, a field missing or out of range. Nothing read from a file is
@@ -14,4 +14,4 @@ namespace kovit::production {
 // Reads this program's format and every earlier one.
 Expected<RunRecord> RecordFromJson(const QByteArray& json);
 
-}  // namespace kovit::production
+}  // namespace kovit::record

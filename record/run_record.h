@@ -5,7 +5,7 @@
 
 #include "record/run_result.h"
 
-namespace kovit::production {
+namespace kovit::record {
 
 // How the jig is set up for a run: its ports, wiring, pattern set and limits.
 struct JigSetup {
@@ -45,6 +45,10 @@ struct RunRecord {
   std::string station;
   std::string jig;
   std::string operator_name;
+  // What the line prints above the unit's page: its company and the part number (either may
+  // be empty). Kept so that a page made again later shows what the first one showed.
+  std::string company;
+  std::string part_number;
   ProgramBuild program = ThisBuild();
   JigSetup setup;
   RunResult result;
@@ -52,4 +56,4 @@ struct RunRecord {
   bool operator==(const RunRecord&) const = default;
 };
 
-}  // namespace kovit::production
+}  // namespace kovit::record

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace kovit::production {
+namespace kovit::record {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::string FaultLocation(KnownGood known_good) {
          "or the jig";
 }
 
-}  // namespace kovit::production
+}  // namespace kovit::record

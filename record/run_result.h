@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/module_protocol.h"
 #include "record/limits.h"
 #include "record/patterns.h"
 #include "record/wiring.h"
-#include "serial/module_protocol.h"
 
-namespace kovit::production {
+namespace kovit::record {
 
 using Clock = std::chrono::steady_clock;
 
@@ -132,6 +132,12 @@ struct RunResult {
   std::optional<RunError> error;
   std::vector<Fault> faults;
   int first_failing_step = 0;  // 0 when none failed
+  // What the steps measured when an error after them made the run an ERROR (the relays
+  // could not be switched off at the end); none otherwise. Kept, never shown as the verdict.
+  std::optional<Outcome> measured_outcome;
+  // Whether any byte reached a port. A run that wrote none (a port that would not open)
+  // never touched the modules: it is no attempt at either unit.
+  bool wrote_to_ports = false;
   // The poll round trip: the resolution of every settle time (median over the run).
   Micros resolution{0};
   ReplyLatency latency;
@@ -145,4 +151,4 @@ struct RunResult {
   bool operator==(const RunResult&) const = default;
 };
 
-}  // namespace kovit::production
+}  // namespace kovit::record

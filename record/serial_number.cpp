@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string_view>
 
-namespace kovit::production {
+namespace kovit::record {
 
 namespace {
 
@@ -37,4 +37,4 @@ std::optional<std::string> SerialNumberProblem(const std::string& serial) {
   return std::nullopt;
 }
 
-}  // namespace kovit::production
+}  // namespace kovit::record

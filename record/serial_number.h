@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace kovit::production {
+namespace kovit::record {
 
 inline constexpr std::size_t kSerialNumberLongest = 64;
 
@@ -15,4 +15,4 @@ inline constexpr std::size_t kSerialNumberLongest = 64;
 // is wrong with it, or nothing when it is good.
 std::optional<std::string> SerialNumberProblem(const std::string& serial);
 
-}  // namespace kovit::production
+}  // namespace kovit::record

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-namespace kovit::production {
+namespace kovit::record {
 
 Wiring::Wiring() {
   for (int k = 1; k <= protocol::kChannels; ++k) input_of_[k - 1] = k;
@@ -110,4 +110,4 @@ Expected<Wiring> ReadWiringFile(const QString& path) {
   return *parsed;
 }
 
-}  // namespace kovit::production
+}  // namespace kovit::record

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "protocol/module_protocol.h"
 #include "record/expected.h"
-#include "serial/module_protocol.h"
 
-namespace kovit::production {
+namespace kovit::record {
 
 // How the jig wires the relay module to the alarm module: relay k drives one input, and an
 // input may be inverted (a normally-closed loop reads 0 while its relay is on). By default
@@ -51,4 +51,4 @@ QString Describe(const WiringError& error);
 Expected<Wiring, WiringError> ParseWiring(const std::string& text);
 Expected<Wiring> ReadWiringFile(const QString& path);
 
-}  // namespace kovit::production
+}  // namespace kovit::record

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "serial/module_protocol.h"
+#include "protocol/module_protocol.h"
 
 namespace kovit::serial {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "serial/module_protocol.h"
+#include "protocol/module_protocol.h"
 
 namespace kovit::serial {
 

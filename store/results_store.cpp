@@ -22,7 +22,7 @@ namespace kovit::store {
 
 namespace {
 
-using production::RunRecord;
+using record::RunRecord;
 
 // The schema's versions: each brings a store from the version before, in statements that
 // SQLite and PostgreSQL both take as they are, and where rows must be reshaped, in code.
@@ -124,15 +124,14 @@ Done PackMeasurements(QSqlDatabase& database) {
   while (read.next()) {
     const int input = read.value(2).toInt();
     if (input < 1 || input > protocol::kChannels) continue;
-    production::ChannelMeasurement& m =
+    record::ChannelMeasurement& m =
         steps[{read.value(0).toString(), read.value(1).toInt()}].channels[input - 1];
     if (!read.value(3).isNull()) {
-      m.settle = production::Micros(qRound64(read.value(3).toDouble() * 1000));
+      m.settle = record::Micros(qRound64(read.value(3).toDouble() * 1000));
     }
     m.chatter = read.value(4).toInt();
-    m.verdict =
-        production::Named<production::ChannelVerdict>(read.value(5).toString().toStdString())
-            .value_or(production::ChannelVerdict::kWrong);
+    m.verdict = record::Named<record::ChannelVerdict>(read.value(5).toString().toStdString())
+                    .value_or(record::ChannelVerdict::kWrong);
   }
   QSqlQuery write(database);
   if (!write.prepare("UPDATE steps SET channel_settle_us = ?, channel_chatter = ?, "
@@ -158,7 +157,7 @@ QString Iso(std::chrono::system_clock::time_point at, int offset_s) {
       .toString(Qt::ISODateWithMs);
 }
 
-QVariant Ms(const std::optional<production::Micros>& time) {
+QVariant Ms(const std::optional<record::Micros>& time) {
   return time ? QVariant(time->count() / 1000.0) : QVariant();
 }
 
@@ -174,16 +173,27 @@ Expected<std::vector<RunSummary>> Summaries(QSqlQuery& query) {
   if (!query.exec()) return Failed("cannot read the runs", query);
   std::vector<RunSummary> runs;
   while (query.next()) {
-    runs.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                    query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
-                    query.value(6).toString()});
+    RunSummary run{query.value(0).toString(), query.value(1).toString(),
+                   query.value(2).toString(), query.value(3).toString(),
+                   query.value(4).toString(), query.value(5).toString(),
+                   query.value(6).toString(), {}};
+    run.facts.known_good = record::Named<record::KnownGood>(query.value(7).toString().toStdString())
+                               .value_or(record::KnownGood::kNone);
+    run.facts.reference = query.value(8).toInt() != 0;
+    run.facts.outcome =
+        record::Named<record::Outcome>(run.outcome.toStdString()).value_or(record::Outcome::kError);
+    std::optional<record::RunError> error;
+    if (!query.value(9).isNull())
+      error = record::RunError{query.value(9).toString().toStdString(), {}, 0};
+    run.facts.wrote_to_ports = record::WroteToPortsBefore(error);
+    runs.push_back(run);
   }
   return runs;
 }
 
 constexpr const char* kSummaryColumns =
-    "SELECT id, alarm_serial, relay_serial, station, outcome, started_local, record_path "
-    "FROM runs ";
+    "SELECT id, alarm_serial, relay_serial, station, outcome, started_local, record_path, "
+    "known_good, reference, error_where FROM runs ";
 
 // Any number, the same for every program that upgrades a store: the key of the lock under
 // which a PostgreSQL store's schema is made or brought up to date.
@@ -363,8 +373,8 @@ Expected<std::vector<ResultsStore::Added>> ResultsStore::AddAll(const std::vecto
 Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
                                                    const QString& record_path) {
   QSqlDatabase database = Database();
-  const production::RunResult& result = record.result;
-  const production::Limits& limits = record.setup.limits;
+  const record::RunResult& result = record.result;
+  const record::Limits& limits = record.setup.limits;
   const QString started_local = Iso(result.started, result.utc_offset_s);
   QSqlQuery run(database);
   const bool prepared = run.prepare(
@@ -382,15 +392,15 @@ Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
            QVariant(record.id),
            Text(record.alarm_serial),
            Text(record.relay_serial),
-           QVariant(production::Name(record.known_good)),
+           QVariant(record::Name(record.known_good)),
            Text(record.station),
            Text(record.operator_name),
            Text(record.program.version),
-           QVariant(production::Name(record.setup.patterns)),
+           QVariant(record::Name(record.setup.patterns)),
            QVariant(Iso(result.started, 0)),
            QVariant(started_local),
            QVariant(Iso(result.ended, 0)),
-           QVariant(production::Name(result.outcome)),
+           QVariant(record::Name(result.outcome)),
            result.first_failing_step ? QVariant(result.first_failing_step) : QVariant(),
            result.error ? Text(result.error->where) : QVariant(),
            result.error ? Text(result.error->text) : QVariant(),
@@ -424,7 +434,7 @@ Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
       "confirmed, settle_ms, duration_ms, channel_settle_us, channel_settled_after_us, "
       "channel_chatter, channel_results) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!step_prepared) return Failed("cannot add the steps of run " + record.id, step);
-  for (const production::StepResult& s : result.steps) {
+  for (const record::StepResult& s : result.steps) {
     const StepColumns columns{s.channels};
     step.addBindValue(record.id);
     step.addBindValue(s.index);
@@ -448,10 +458,10 @@ Expected<ResultsStore::Added> ResultsStore::AddOne(const RunRecord& record,
     return Failed("cannot add the faults of run " + record.id, fault);
   }
   int ordinal = 0;
-  for (const production::Fault& f : result.faults) {
+  for (const record::Fault& f : result.faults) {
     fault.addBindValue(record.id);
     fault.addBindValue(++ordinal);
-    fault.addBindValue(production::Name(f.kind));
+    fault.addBindValue(record::Name(f.kind));
     fault.addBindValue(f.channel);
     fault.addBindValue(f.other);
     fault.addBindValue(f.first_step);
@@ -520,18 +530,18 @@ Expected<std::vector<DayYield>> ResultsStore::Yield(const QDate& since, const QD
   while (runs.next()) {
     DayYield& d = day(runs.value(0).toString(), runs.value(1).toString());
     const int count = runs.value(3).toInt();
-    switch (production::Named<production::Outcome>(runs.value(2).toString().toStdString())
-                .value_or(production::Outcome::kError)) {
-      case production::Outcome::kPass:
+    switch (record::Named<record::Outcome>(runs.value(2).toString().toStdString())
+                .value_or(record::Outcome::kError)) {
+      case record::Outcome::kPass:
         d.passes += count;
         break;
-      case production::Outcome::kFail:
+      case record::Outcome::kFail:
         d.fails += count;
         break;
-      case production::Outcome::kError:
+      case record::Outcome::kError:
         d.errors += count;
         break;
-      case production::Outcome::kAborted:
+      case record::Outcome::kAborted:
         d.aborted += count;
         break;
     }
@@ -618,19 +628,25 @@ Expected<std::vector<ChannelFailures>> ResultsStore::FailuresPerChannel(const QD
   while (marked.next()) {
     const QStringList results = marked.value(1).toString().split(',');
     for (int c = 0; c < results.size(); ++c) {
-      if (results[c] == production::Name(production::ChannelVerdict::kMarginal)) {
+      if (results[c] == record::Name(record::ChannelVerdict::kMarginal)) {
         runs_marked[c + 1].insert(marked.value(0).toString());
       }
     }
   }
   for (const auto& [channel, runs] : runs_marked) {
-    out.push_back({channel, production::Name(production::ChannelVerdict::kMarginal),
-                   static_cast<int>(runs.size())});
+    out.push_back(
+        {channel, record::Name(record::ChannelVerdict::kMarginal), static_cast<int>(runs.size())});
   }
   std::sort(out.begin(), out.end(), [](const ChannelFailures& a, const ChannelFailures& b) {
     return std::tie(a.channel, a.kind) < std::tie(b.channel, b.kind);
   });
   return out;
+}
+
+std::optional<record::Side> SideOf(const RunSummary& run, const QString& serial) {
+  if (run.alarm_serial == serial) return record::Side::kAlarm;
+  if (run.relay_serial == serial) return record::Side::kRelay;
+  return std::nullopt;
 }
 
 }  // namespace kovit::store

@@ -5,8 +5,10 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "record/attempts.h"
 #include "record/expected.h"
 #include "record/run_record.h"
 
@@ -21,7 +23,11 @@ struct RunSummary {
   QString outcome;
   QString started_local;  // ISO 8601 with the station's offset
   QString record_path;
+  // Whether the run was an attempt at either of its units (record::IsAttempt).
+  record::AttemptFacts facts;
 };
+// Which side of a listed run `serial` was on, if either.
+std::optional<record::Side> SideOf(const RunSummary& run, const QString& serial);
 
 // One station's day, by its local date: its runs, and how the units it first tested that day
 // fared. A unit is a module under test (a known-good module on the jig is none); reference
@@ -87,9 +93,9 @@ class ResultsStore {
 
   enum class Added { kAdded, kAlreadyThere };
   // Adds a run by its record's id; a run already there is left as it is.
-  Expected<Added> Add(const production::RunRecord& record, const QString& record_path);
+  Expected<Added> Add(const record::RunRecord& record, const QString& record_path);
   struct RecordAt {
-    production::RunRecord record;
+    record::RunRecord record;
     QString path;
   };
   // Adds runs in one transaction, for an import: all of them, or on failure none.
@@ -120,7 +126,7 @@ class ResultsStore {
   ResultsStore(QString connection, QString where)
       : connection_(std::move(connection)), where_(std::move(where)) {}
   Done Upgrade(int up_to);
-  Expected<Added> AddOne(const production::RunRecord& record, const QString& record_path);
+  Expected<Added> AddOne(const record::RunRecord& record, const QString& record_path);
 
   QString connection_;
   QString where_;

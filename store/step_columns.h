@@ -14,24 +14,24 @@ namespace kovit::store {
 // instead of eight keeps a run's entry small; a channel's levels are the bits of the step's
 // expected and read bytes.
 struct StepColumns {
-  std::array<production::ChannelMeasurement, protocol::kChannels> channels{};
+  std::array<record::ChannelMeasurement, protocol::kChannels> channels{};
 
   QString Settles() const {
-    return Join([](const production::ChannelMeasurement& m) {
+    return Join([](const record::ChannelMeasurement& m) {
       return m.settle ? QString::number(m.settle->count()) : QString();
     });
   }
   QString SettledAfter() const {
-    return Join([](const production::ChannelMeasurement& m) {
+    return Join([](const record::ChannelMeasurement& m) {
       return m.settled_after ? QString::number(m.settled_after->count()) : QString();
     });
   }
   QString Chatters() const {
-    return Join([](const production::ChannelMeasurement& m) { return QString::number(m.chatter); });
+    return Join([](const record::ChannelMeasurement& m) { return QString::number(m.chatter); });
   }
   QString Results() const {
-    return Join([](const production::ChannelMeasurement& m) {
-      return QString::fromLatin1(production::Name(m.verdict));
+    return Join([](const record::ChannelMeasurement& m) {
+      return QString::fromLatin1(record::Name(m.verdict));
     });
   }
 

@@ -4,10 +4,6 @@
 <context>
     <name>kovit::station</name>
     <message>
-        <source>ABORTED — stopped</source>
-        <translation>ABORTED — прервано</translation>
-    </message>
-    <message>
         <source>Alarm module's port:</source>
         <translation>Порт модуля аварий:</translation>
     </message>
@@ -34,14 +30,6 @@
     <message>
         <source>Confirming reads:</source>
         <translation>Подтверждающих чтений:</translation>
-    </message>
-    <message>
-        <source>ERROR — the station could not test</source>
-        <translation>ERROR — станция не смогла испытать</translation>
-    </message>
-    <message>
-        <source>FAIL — reject</source>
-        <translation>FAIL — брак</translation>
     </message>
     <message>
         <source>Failed attempts before repair:</source>
@@ -86,10 +74,6 @@
     <message>
         <source>Operator:</source>
         <translation>Оператор:</translation>
-    </message>
-    <message>
-        <source>PASS — good</source>
-        <translation>PASS — годен</translation>
     </message>
     <message>
         <source>Part number on the page:</source>
@@ -314,6 +298,22 @@
 </context>
 <context>
     <name>kovit::words</name>
+    <message>
+        <source>ABORTED — stopped</source>
+        <translation>ABORTED — прервано</translation>
+    </message>
+    <message>
+        <source>ERROR — the station could not test</source>
+        <translation>ERROR — станция не смогла испытать</translation>
+    </message>
+    <message>
+        <source>FAIL — reject</source>
+        <translation>FAIL — брак</translation>
+    </message>
+    <message>
+        <source>PASS — good</source>
+        <translation>PASS — годен</translation>
+    </message>
     <message>
         <source>The adapter's reply latency of %1 ms (%2 to %3) is above the limit of %4 ms: the adapter or its latency timer is wrong for this test</source>
         <translation>Задержка ответа адаптера %1 мс (от %2 до %3) больше предела %4 мс: адаптер или его таймер задержки не подходит для испытания</translation>

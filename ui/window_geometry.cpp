@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "serial/module_protocol.h"
+#include "protocol/module_protocol.h"
 #include "ui/channel_names.h"
 
 namespace kovit::ui {

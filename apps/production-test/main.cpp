@@ -18,12 +18,14 @@ namespace cli = kovit::production::cli;
 
 namespace kovit::production::cli {
 
+using namespace kovit::record;
+
 namespace {
 
 std::vector<QCommandLineOption> LimitOptions() {
   std::vector<QCommandLineOption> options;
-  const production::Limits defaults;
-  for (const production::LimitEntry& entry : production::kLimitTable) {
+  const record::Limits defaults;
+  for (const record::LimitEntry& entry : record::kLimitTable) {
     const QString unit = *entry.unit ? QString(" ") + entry.unit : QString();
     options.emplace_back(
         entry.option,
@@ -73,7 +75,7 @@ int main(int argc, char* argv[]) {
   }
   QCoreApplication::setApplicationName(cli::kName);
   QCoreApplication::setApplicationVersion(
-      QString::fromStdString(kovit::production::ThisBuild().version));
+      QString::fromStdString(kovit::record::ThisBuild().version));
   // A page made here is in the system's language, as the station makes it.
   kovit::translations::Install();
 
@@ -90,7 +92,7 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (line.parser.isSet(line.version)) {
-    std::printf("%s %s\n", cli::kName, kovit::production::ThisBuild().version.c_str());
+    std::printf("%s %s\n", cli::kName, kovit::record::ThisBuild().version.c_str());
     return 0;
   }
   if (!line.parser.positionalArguments().isEmpty()) {

@@ -11,6 +11,8 @@
 
 namespace kovit::production::cli {
 
+using namespace kovit::record;
+
 int MakePage(const CommandLine& line) {
   const QString path = line.parser.value(line.page);
   QFile file(path);

@@ -12,6 +12,8 @@
 
 namespace kovit::production::cli {
 
+using namespace kovit::record;
+
 namespace {
 
 using store::ResultsStore;

@@ -28,6 +28,8 @@
 
 namespace kovit::production::cli {
 
+using namespace kovit::record;
+
 namespace {
 
 std::atomic<bool> stop_requested{false};
@@ -117,8 +119,8 @@ std::optional<int> ReadRun(const CommandLine& line, RunRecord& record) {
   setup.alarm_port = p.value(line.alarm_port).toStdString();
   setup.relay_port = p.value(line.relay_port).toStdString();
   setup.patterns = *set;
-  for (std::size_t i = 0; i < production::kLimitTable.size(); ++i) {
-    const production::LimitEntry& entry = production::kLimitTable[i];
+  for (std::size_t i = 0; i < record::kLimitTable.size(); ++i) {
+    const record::LimitEntry& entry = record::kLimitTable[i];
     const QString text = p.value(line.limits[i]);
     bool number = false;
     const long long value = text.toLongLong(&number, 10);

@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setOrganizationName("kovit");
   QCoreApplication::setApplicationName("kovit-station");
   QCoreApplication::setApplicationVersion(
-      QString::fromStdString(kovit::production::ThisBuild().version));
+      QString::fromStdString(kovit::record::ThisBuild().version));
   // The station speaks the system's language: Russian where it is Russian, else English.
   kovit::translations::Install();
   QSettings settings;

@@ -30,7 +30,7 @@ void MatrixView::Clear() {
   update();
 }
 
-void MatrixView::Show(const production::StepResult& step) {
+void MatrixView::Show(const record::StepResult& step) {
   for (int relay = 1; relay <= protocol::kChannels; ++relay) {
     if (step.relays != protocol::ChannelBit(relay) || !step.read) continue;
     for (int input = 0; input < protocol::kChannels; ++input) {
@@ -61,9 +61,8 @@ void SettleChart::Clear() {
   update();
 }
 
-void SettleChart::Show(const std::vector<production::StepResult>& steps,
-                       const production::Limits& limits) {
-  slowest_ = production::SlowestSettle(steps);
+void SettleChart::Show(const std::vector<record::StepResult>& steps, const record::Limits& limits) {
+  slowest_ = record::SlowestSettle(steps);
   limits_ = limits;
   update();
 }

@@ -15,17 +15,17 @@ class MatrixView : public QWidget {
  public:
   explicit MatrixView(QWidget* parent = nullptr);
   void Clear();
-  void Show(const production::StepResult& step);
+  void Show(const record::StepResult& step);
   // Cells of relay r (1..8) known so far.
   bool Known(int relay) const { return known_[relay - 1]; }
-  const production::MatrixCell& Cell(int relay, int input) const {
+  const record::MatrixCell& Cell(int relay, int input) const {
     return cells_[relay - 1][input - 1];
   }
   QSize sizeHint() const override;
 
  private:
   void paintEvent(QPaintEvent*) override;
-  production::RelayInputMatrix cells_{};
+  record::RelayInputMatrix cells_{};
   std::array<bool, protocol::kChannels> known_{};
 };
 
@@ -33,14 +33,14 @@ class MatrixView : public QWidget {
 class SettleChart : public QWidget {
  public:
   explicit SettleChart(QWidget* parent = nullptr);
-  void Show(const std::vector<production::StepResult>& steps, const production::Limits& limits);
+  void Show(const std::vector<record::StepResult>& steps, const record::Limits& limits);
   void Clear();
   QSize sizeHint() const override;
 
  private:
   void paintEvent(QPaintEvent*) override;
-  production::SettleBounds slowest_;
-  production::Limits limits_;
+  record::SettleBounds slowest_;
+  record::Limits limits_;
 };
 
 }  // namespace kovit::station

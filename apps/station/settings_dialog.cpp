@@ -32,19 +32,19 @@ QComboBox* PortChoice(serial::PortList& ports, const QString& chosen, QWidget* p
 }
 
 // Each limit's words in the set-up, by the limits' table.
-QString LimitLabel(production::LimitId id) {
+QString LimitLabel(record::LimitId id) {
   switch (id) {
-    case production::LimitId::kSettle:
+    case record::LimitId::kSettle:
       return Tr("Settle limit, ms:");
-    case production::LimitId::kConfirmReads:
+    case record::LimitId::kConfirmReads:
       return Tr("Confirming reads:");
-    case production::LimitId::kStep:
+    case record::LimitId::kStep:
       return Tr("Step limit, ms:");
-    case production::LimitId::kReply:
+    case record::LimitId::kReply:
       return Tr("Reply time-out, ms:");
-    case production::LimitId::kMarginal:
+    case record::LimitId::kMarginal:
       return Tr("Marked marginal past, % of the limit:");
-    case production::LimitId::kLatency:
+    case record::LimitId::kLatency:
       return Tr("Reply latency limit, ms (0: half the settle limit):");
   }
   return {};
@@ -83,8 +83,8 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   relay_revision_->setObjectName("relay_revision");
   patterns_ = new QComboBox(this);
   patterns_->addItems({Tr("full (18 steps)"), Tr("quick (4 steps)")});
-  patterns_->setCurrentIndex(settings.patterns == production::PatternSet::kQuick ? 1 : 0);
-  for (const production::LimitEntry& entry : production::kLimitTable) {
+  patterns_->setCurrentIndex(settings.patterns == record::PatternSet::kQuick ? 1 : 0);
+  for (const record::LimitEntry& entry : record::kLimitTable) {
     auto* box = new QSpinBox(this);
     box->setObjectName(entry.key);
     box->setRange(static_cast<int>(entry.low), static_cast<int>(entry.high));
@@ -163,7 +163,7 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   auto* test = new QFormLayout;
   test->addRow(Tr("Pattern set:"), patterns_);
   for (std::size_t i = 0; i < limits_.size(); ++i) {
-    test->addRow(LimitLabel(production::kLimitTable[i].id), limits_[i]);
+    test->addRow(LimitLabel(record::kLimitTable[i].id), limits_[i]);
   }
   test->addRow(Tr("Failed attempts before repair:"), max_failed_);
   auto* units = new QFormLayout;
@@ -204,15 +204,15 @@ StationSettings SettingsDialog::Chosen() const {
   chosen.lot = lot_->text().trimmed();
   chosen.alarm_revision = alarm_revision_->text().trimmed();
   chosen.relay_revision = relay_revision_->text().trimmed();
-  chosen.patterns = patterns_->currentIndex() == 1 ? production::PatternSet::kQuick
-                                                   : production::PatternSet::kFull;
+  chosen.patterns =
+      patterns_->currentIndex() == 1 ? record::PatternSet::kQuick : record::PatternSet::kFull;
   chosen.jig_name = jig_->text().trimmed();
   chosen.wiring_file = wiring_->text().trimmed();
   for (std::size_t i = 0; i < limits_.size(); ++i) {
-    SetLimit(chosen.limits, production::kLimitTable[i].id, limits_[i]->value());
+    SetLimit(chosen.limits, record::kLimitTable[i].id, limits_[i]->value());
   }
   chosen.records_folder = records_->text().trimmed();
-  chosen.known_good = static_cast<production::KnownGood>(known_good_->currentIndex());
+  chosen.known_good = static_cast<record::KnownGood>(known_good_->currentIndex());
   chosen.known_good_serial = known_good_serial_->text().trimmed();
   chosen.print_pages = print_->isChecked();
   chosen.company = company_->text().trimmed();
@@ -239,7 +239,7 @@ void SettingsDialog::Point(QWidget* field) {
 void SettingsDialog::accept() {
   const StationSettings chosen = Chosen();
   if (!chosen.wiring_file.isEmpty()) {
-    if (const auto wiring = production::ReadWiringFile(chosen.wiring_file); !wiring) {
+    if (const auto wiring = record::ReadWiringFile(chosen.wiring_file); !wiring) {
       problem_->setText(wiring.error().text);
       Point(wiring_);
       return;
@@ -255,15 +255,15 @@ void SettingsDialog::accept() {
   }
   if (chosen.reference_required) {
     for (auto* serial : {reference_alarm_, reference_relay_}) {
-      if (production::SerialNumberProblem(serial->text().trimmed().toStdString())) {
+      if (record::SerialNumberProblem(serial->text().trimmed().toStdString())) {
         problem_->setText(SerialRule());
         Point(serial);
         return;
       }
     }
   }
-  if (chosen.known_good != production::KnownGood::kNone) {
-    if (production::SerialNumberProblem(chosen.known_good_serial.toStdString())) {
+  if (chosen.known_good != record::KnownGood::kNone) {
+    if (record::SerialNumberProblem(chosen.known_good_serial.toStdString())) {
       problem_->setText(SerialRule());
       Point(known_good_serial_);
       return;

@@ -12,19 +12,19 @@ StationSettings StationSettings::Load(QSettings& s) {
   settings.relay_port = s.value("ports/relay").toString();
   settings.station_name = s.value("station/name", QSysInfo::machineHostName()).toString();
   settings.operator_name = s.value("station/operator").toString();
-  settings.patterns = production::PatternSetNamed(s.value("test/patterns").toString().toStdString())
-                          .value_or(production::PatternSet::kFull);
+  settings.patterns = record::PatternSetNamed(s.value("test/patterns").toString().toStdString())
+                          .value_or(record::PatternSet::kFull);
   settings.jig_name = s.value("station/jig").toString();
   settings.wiring_file = s.value("station/wiring").toString();
   settings.lot = s.value("units/lot").toString();
   settings.alarm_revision = s.value("units/alarm_revision").toString();
   settings.relay_revision = s.value("units/relay_revision").toString();
-  for (const production::LimitEntry& entry : production::kLimitTable) {
+  for (const record::LimitEntry& entry : record::kLimitTable) {
     // A value out of its range keeps the default; earlier versions named two of them so.
     const QString key = QString("test/") + entry.key;
-    const QString older = entry.id == production::LimitId::kSettle ? "test/settle_limit_ms"
-                          : entry.id == production::LimitId::kStep ? "test/step_limit_ms"
-                                                                   : key;
+    const QString older = entry.id == record::LimitId::kSettle ? "test/settle_limit_ms"
+                          : entry.id == record::LimitId::kStep ? "test/step_limit_ms"
+                                                               : key;
     const QVariant value = s.contains(key) ? s.value(key) : s.value(older);
     if (value.isValid()) SetLimit(settings.limits, entry.id, value.toLongLong());
   }
@@ -39,8 +39,8 @@ StationSettings StationSettings::Load(QSettings& s) {
                   .filePath("results.sqlite"))
           .toString();
   settings.known_good =
-      production::Named<production::KnownGood>(s.value("jig/known_good").toString().toStdString())
-          .value_or(production::KnownGood::kNone);
+      record::Named<record::KnownGood>(s.value("jig/known_good").toString().toStdString())
+          .value_or(record::KnownGood::kNone);
   settings.known_good_serial = s.value("jig/known_good_serial").toString();
   settings.print_pages = s.value("records/print", false).toBool();
   settings.company = s.value("page/company").toString();
@@ -65,18 +65,18 @@ Done StationSettings::Save(QSettings& s) const {
   s.setValue("ports/relay", relay_port);
   s.setValue("station/name", station_name);
   s.setValue("station/operator", operator_name);
-  s.setValue("test/patterns", production::Name(patterns));
+  s.setValue("test/patterns", record::Name(patterns));
   s.setValue("station/jig", jig_name);
   s.setValue("station/wiring", wiring_file);
   s.setValue("units/lot", lot);
   s.setValue("units/alarm_revision", alarm_revision);
   s.setValue("units/relay_revision", relay_revision);
-  for (const production::LimitEntry& entry : production::kLimitTable) {
+  for (const record::LimitEntry& entry : record::kLimitTable) {
     s.setValue(QString("test/") + entry.key, ValueOf(limits, entry.id));
   }
   s.setValue("records/folder", records_folder);
   s.setValue("records/store", store_file);
-  s.setValue("jig/known_good", production::Name(known_good));
+  s.setValue("jig/known_good", record::Name(known_good));
   s.setValue("jig/known_good_serial", known_good_serial);
   s.setValue("records/print", print_pages);
   s.setValue("page/company", company);

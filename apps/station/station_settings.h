@@ -23,11 +23,11 @@ struct StationSettings {
   QString lot;
   QString alarm_revision;
   QString relay_revision;
-  production::PatternSet patterns = production::PatternSet::kFull;
-  production::Limits limits;
+  record::PatternSet patterns = record::PatternSet::kFull;
+  record::Limits limits;
   QString records_folder;  // default: the user's documents, kovit-records
   QString store_file;      // default: the user's data folder on the local disk
-  production::KnownGood known_good = production::KnownGood::kNone;
+  record::KnownGood known_good = record::KnownGood::kNone;
   QString known_good_serial;
   bool print_pages = false;
   // Printed above every page: the company and the part number (either may be empty).

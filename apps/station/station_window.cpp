@@ -33,21 +33,7 @@ namespace kovit::station {
 
 namespace {
 
-using production::Outcome;
-
-QString BannerText(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kPass:
-      return Tr("PASS — good");
-    case Outcome::kFail:
-      return Tr("FAIL — reject");
-    case Outcome::kError:
-      return Tr("ERROR — the station could not test");
-    case Outcome::kAborted:
-      return Tr("ABORTED — stopped");
-  }
-  return {};
-}
+using record::Outcome;
 
 QLabel* Text(const QString& name, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -227,7 +213,7 @@ bool StationWindow::AttemptsAllowed(const QString& serial) {
   for (const store::RunSummary& run : *history) {
     earlier << QDateTime::fromString(run.started_local, Qt::ISODateWithMs).toString("dd.MM HH:mm") +
                    " " + run.outcome;
-    if (run.outcome == production::Name(Outcome::kFail)) ++failed;
+    if (run.outcome == record::Name(Outcome::kFail)) ++failed;
   }
   attempts_ << Tr("Retest: %1 — %2 attempts (%3)")
                    .arg(serial)
@@ -254,7 +240,7 @@ bool StationWindow::AttemptsAllowed(const QString& serial) {
 
 void StationWindow::SerialEntered() {
   const QString serial = serial_->text().trimmed();
-  if (production::SerialNumberProblem(serial.toStdString())) {
+  if (record::SerialNumberProblem(serial.toStdString())) {
     serial_problem_->setText(SerialRule());
     serial_->selectAll();
     return;
@@ -274,8 +260,8 @@ void StationWindow::SerialEntered() {
   } else if (!AttemptsAllowed(serial)) {
     return;
   }
-  const bool alarm_is_known = settings_.known_good == production::KnownGood::kAlarm;
-  const bool relay_is_known = settings_.known_good == production::KnownGood::kRelay;
+  const bool alarm_is_known = settings_.known_good == record::KnownGood::kAlarm;
+  const bool relay_is_known = settings_.known_good == record::KnownGood::kRelay;
   if (waiting_ == Waiting::kAlarmSerial && !alarm_is_known) {
     record_ = {};
     record_.alarm_serial = serial.toStdString();
@@ -311,7 +297,7 @@ void StationWindow::Start() {
                    settings_.patterns,
                    settings_.limits};
   if (!settings_.wiring_file.isEmpty()) {
-    const auto wiring = production::ReadWiringFile(settings_.wiring_file);
+    const auto wiring = record::ReadWiringFile(settings_.wiring_file);
     if (!wiring) return Refuse(wiring.error().text);
     record_.setup.wiring = *wiring;
   }
@@ -324,7 +310,7 @@ void StationWindow::Start() {
   paths_->clear();
   matrix_->Clear();
   chart_->Clear();
-  progress_->setRange(0, static_cast<int>(production::Patterns(settings_.patterns).size()));
+  progress_->setRange(0, static_cast<int>(record::Patterns(settings_.patterns).size()));
   progress_->setValue(0);
   serial_->setEnabled(false);
   settings_button_->setEnabled(false);
@@ -341,7 +327,7 @@ void StationWindow::Start() {
                           {settings_.company, settings_.part_number},
                           {}};
   if (settings_.print_pages) {
-    plan.print = [heading = plan.heading](const production::RunRecord& record) -> Done {
+    plan.print = [heading = plan.heading](const record::RunRecord& record) -> Done {
       QPrinter printer;
       printer.setPageSize(QPageSize(QPageSize::A4));
       if (!printer.isValid() || !page::DrawUnitPage(record, printer, heading)) {
@@ -351,14 +337,14 @@ void StationWindow::Start() {
     };
   }
   worker_ = QThread::create([this, record = record_, plan] {
-    production::RunRecord run = record;
+    record::RunRecord run = record;
     run.result = production::RunLoopback(
         device_, run.setup, stop_,
-        [this](const production::StepResult& step, int total) {
+        [this](const record::StepResult& step, int total) {
           QMetaObject::invokeMethod(
               this, [this, step, total] { StepDone(step, total); }, Qt::QueuedConnection);
         },
-        [this](const production::ReplyLatency& latency) {
+        [this](const record::ReplyLatency& latency) {
           QMetaObject::invokeMethod(
               this, [this, latency] { ShowLatency(latency); }, Qt::QueuedConnection);
         });
@@ -376,27 +362,26 @@ void StationWindow::Refuse(const QString& why) {
   AskFor(FirstAsked());
 }
 
-void StationWindow::ShowLatency(const production::ReplyLatency& latency) {
+void StationWindow::ShowLatency(const record::ReplyLatency& latency) {
   latency_->setText(page::LatencyInWords(latency, settings_.limits));
   latency_->setVisible(!latency_->text().isEmpty());
 }
 
-void StationWindow::ShowBanner(production::Outcome outcome, const QString& detail) {
-  QString text = BannerText(outcome);
+void StationWindow::ShowBanner(record::Outcome outcome, const QString& detail) {
+  QString text = page::OutcomeInWords(outcome);
   if (!detail.isEmpty()) text += ": " + detail;
   banner_->setText(text);
   banner_->setStyleSheet(
       QString("background: %1; color: white;").arg(page::OutcomeColour(outcome).name()));
 }
 
-void StationWindow::StepDone(const production::StepResult& step, int total) {
+void StationWindow::StepDone(const record::StepResult& step, int total) {
   progress_->setMaximum(total);
   progress_->setValue(step.index);
   matrix_->Show(step);
 }
 
-void StationWindow::Finished(const production::RunRecord& record,
-                             const finish::Finished& finished) {
+void StationWindow::Finished(const record::RunRecord& record, const finish::Finished& finished) {
   worker_->wait();
   delete worker_;
   worker_ = nullptr;
@@ -411,10 +396,10 @@ void StationWindow::Finished(const production::RunRecord& record,
 }
 
 void StationWindow::ShowOutcome(const finish::Finished& finished) {
-  const production::RunResult& result = record_.result;
+  const record::RunResult& result = record_.result;
   // The first fault in words, large: what the operator reads from across the line.
-  const production::Fault* first = nullptr;
-  for (const production::Fault& fault : result.faults) {
+  const record::Fault* first = nullptr;
+  for (const record::Fault& fault : result.faults) {
     if (!first || fault.first_step < first->first_step) first = &fault;
   }
   // A run whose records were not kept is no verdict on the unit: it is tested again.
@@ -430,14 +415,14 @@ void StationWindow::ShowOutcome(const finish::Finished& finished) {
   }
   if (!finished.Kept()) {
     words << Tr("The record was not kept; test the unit again (%1): %2")
-                 .arg(production::Name(result.outcome), finished.failure->text);
+                 .arg(record::Name(result.outcome), finished.failure->text);
   }
   if (result.error) {
     words << Tr("the station could not test (%1): %2")
                  .arg(QString::fromStdString(result.error->where),
                       QString::fromStdString(result.error->text));
   }
-  for (const production::Fault& fault : result.faults) words << page::FaultInWords(fault);
+  for (const record::Fault& fault : result.faults) words << page::FaultInWords(fault);
   if (result.first_failing_step > 0) {
     words << Tr("first failing step: %1").arg(result.first_failing_step);
   }
@@ -459,8 +444,8 @@ void StationWindow::ShowOutcome(const finish::Finished& finished) {
 
 StationWindow::Waiting StationWindow::FirstAsked() const {
   // With a known-good alarm module on the jig only the relay module is scanned.
-  return settings_.known_good == production::KnownGood::kAlarm ? Waiting::kRelaySerial
-                                                               : Waiting::kAlarmSerial;
+  return settings_.known_good == record::KnownGood::kAlarm ? Waiting::kRelaySerial
+                                                           : Waiting::kAlarmSerial;
 }
 
 void StationWindow::Refresh() {

@@ -44,7 +44,7 @@ class StationWindow : public QWidget {
   // Runs finished (and their records kept, or not) since the window opened: what a test
   // waits on.
   int RunsFinished() const { return runs_finished_; }
-  const production::RunRecord& LastRecord() const { return record_; }
+  const record::RunRecord& LastRecord() const { return record_; }
   bool Running() const { return worker_ != nullptr; }
   void OpenSettings();
 
@@ -57,12 +57,12 @@ class StationWindow : public QWidget {
   Waiting FirstAsked() const;
   void SerialEntered();
   void Start();
-  void StepDone(const production::StepResult& step, int total);
-  void Finished(const production::RunRecord& record, const finish::Finished& finished);
+  void StepDone(const record::StepResult& step, int total);
+  void Finished(const record::RunRecord& record, const finish::Finished& finished);
   // A unit that cannot be tested as the set-up stands: said, and the unit asked for again.
   void Refuse(const QString& why);
-  void ShowBanner(production::Outcome outcome, const QString& detail);
-  void ShowLatency(const production::ReplyLatency& latency);
+  void ShowBanner(record::Outcome outcome, const QString& detail);
+  void ShowLatency(const record::ReplyLatency& latency);
   // Whether the reference pair must pass before another unit is tested.
   bool ReferenceDue() const;
   // Shows the unit's earlier attempts; false when it failed too often and is refused.
@@ -80,7 +80,7 @@ class StationWindow : public QWidget {
   QString store_problem_;
 
   Waiting waiting_ = Waiting::kAlarmSerial;
-  production::RunRecord record_;
+  record::RunRecord record_;
   std::atomic<bool> stop_{false};
   QThread* worker_ = nullptr;
   int runs_finished_ = 0;

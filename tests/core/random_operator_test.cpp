@@ -8,7 +8,7 @@
 
 #include "core/tester.h"
 #include "core/texts.h"
-#include "serial/module_protocol.h"
+#include "protocol/module_protocol.h"
 #include "tests/support/scripted_device.h"
 #include "tests/support/tester_rig.h"
 

@@ -21,9 +21,9 @@
 namespace kovit::finish {
 namespace {
 
-using production::Outcome;
+using record::Outcome;
 
-production::RunRecord SampleOf(const QString& id, Outcome outcome = Outcome::kPass) {
+record::RunRecord SampleOf(const QString& id, Outcome outcome = Outcome::kPass) {
   return testing::SampleRun(id, "KV1-0001", "KV2-0001", outcome,
                             QDateTime::fromString("2026-12-14T16:53:27.250", Qt::ISODateWithMs));
 }
@@ -42,7 +42,7 @@ TEST(FinishRun, RunsOfOnePairInOneSecondEachKeepTheirOwnRecords) {
     ASSERT_TRUE(finished.Kept()) << finished.failure->text.toStdString();
     QFile json(finished.json);
     ASSERT_TRUE(json.open(QIODevice::ReadOnly));
-    const auto read = production::RecordFromJson(json.readAll());
+    const auto read = record::RecordFromJson(json.readAll());
     ASSERT_TRUE(read) << read.error().text.toStdString();
     EXPECT_EQ(read->id, id) << "the record of run " << id << " holds another run";
   }
@@ -56,7 +56,7 @@ TEST(FinishRun, RunsOfOnePairInOneSecondEachKeepTheirOwnRecords) {
   for (const store::RunSummary& run : *history) {
     QFile json(run.record_path);
     ASSERT_TRUE(json.open(QIODevice::ReadOnly)) << run.record_path.toStdString();
-    EXPECT_EQ(production::RecordFromJson(json.readAll())->id, run.id);
+    EXPECT_EQ(record::RecordFromJson(json.readAll())->id, run.id);
   }
 }
 
@@ -118,7 +118,7 @@ TEST(FinishRun, FullDiskKeepsNoEmptyOrCutRecord) {
     ~Unmount() { ::umount(path.toLocal8Bit().constData()); }
   } unmount{disk};
   const auto record = SampleOf("5d0a6172-0005");
-  const QByteArray json = production::RecordJson(record);
+  const QByteArray json = record::RecordJson(record);
   for (const qint64 left : {qint64(0), qint64(4096), qint64(8192), json.size() + 4096}) {
     SCOPED_TRACE(left);
     for (const QString& name : FilesIn(disk)) QFile::remove(disk + "/" + name);

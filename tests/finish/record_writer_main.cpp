@@ -8,7 +8,7 @@
 
 int main(int argc, char* argv[]) {
   if (argc != 2) return 2;
-  kovit::production::RunRecord record;
+  kovit::record::RunRecord record;
   record.id = "kill-test";
   record.alarm_serial = "A";
   record.relay_serial = "R";

@@ -15,7 +15,7 @@ namespace kovit::page {
 namespace {
 
 // The page's text as pdftotext reads it, each run of spaces one space.
-std::string PageText(const production::RunRecord& record, const PageHeading& heading = {}) {
+std::string PageText(const record::RunRecord& record, const PageHeading& heading = {}) {
   QTemporaryDir folder;
   const QString pdf = folder.filePath("page.pdf");
   const auto bytes = UnitPagePdf(record, heading);
@@ -41,9 +41,9 @@ TEST(UnitPage, InTheStationsLanguage) {
   QTranslator russian;
   ASSERT_TRUE(russian.load(QLocale(QLocale::Russian), "kovit", "_", ":/i18n"));
   QCoreApplication::installTranslator(&russian);
-  const production::Fault stuck{production::FaultKind::kStuckAt0, 3, 0, 4, "channel 3 stuck at 0"};
+  const record::Fault stuck{record::FaultKind::kStuckAt0, 3, 0, 4, "channel 3 stuck at 0"};
   auto record =
-      testing::SampleRun("7d0c1e8a-ru", "KV1-A-0042", "KV2-R-0077", production::Outcome::kFail,
+      testing::SampleRun("7d0c1e8a-ru", "KV1-A-0042", "KV2-R-0077", record::Outcome::kFail,
                          QDateTime::fromString("2026-12-01T08:00:00", Qt::ISODate), {stuck});
   const std::string page = PageText(record, {"ООО «Ковит»", "КВТ.468.001"});
   QCoreApplication::removeTranslator(&russian);
@@ -62,12 +62,12 @@ TEST(UnitPage, InTheStationsLanguage) {
 TEST(UnitPage, LeavesOutWhatIsNotKnown) {
   if (!QFile::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "no pdftotext (poppler-utils)";
   auto record =
-      testing::SampleRun("7d0c1e8a-err", "KV1-A-0043", "KV2-R-0078", production::Outcome::kError,
+      testing::SampleRun("7d0c1e8a-err", "KV1-A-0043", "KV2-R-0078", record::Outcome::kError,
                          QDateTime::fromString("2026-12-01T08:00:00", Qt::ISODate));
   record.station.clear();
   record.operator_name.clear();
   record.result.steps.resize(3);
-  record.result.error = production::RunError{"step 4", "the alarm module stopped answering", 0};
+  record.result.error = record::RunError{"step 4", "the alarm module stopped answering", 0};
   const std::string page = PageText(record);
   EXPECT_EQ(page.find("Station / operator"), std::string::npos) << page;
   EXPECT_EQ(page.find("full pattern set only"), std::string::npos) << page;
@@ -76,9 +76,9 @@ TEST(UnitPage, LeavesOutWhatIsNotKnown) {
 
 TEST(UnitPage, ShowsTheUnitsTheOutcomeAndEveryStep) {
   if (!QFile::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "no pdftotext (poppler-utils)";
-  const production::Fault stuck{production::FaultKind::kStuckAt0, 3, 0, 4, "channel 3 stuck at 0"};
+  const record::Fault stuck{record::FaultKind::kStuckAt0, 3, 0, 4, "channel 3 stuck at 0"};
   auto record =
-      testing::SampleRun("7d0c1e8a-page", "KV1-A-0042", "KV2-R-0077", production::Outcome::kFail,
+      testing::SampleRun("7d0c1e8a-page", "KV1-A-0042", "KV2-R-0077", record::Outcome::kFail,
                          QDateTime::fromString("2026-12-01T08:00:00", Qt::ISODate), {stuck});
   record.result.first_failing_step = 4;
   record.result.steps[3].read = 0x00;  // relay 3 on, input 3 never came

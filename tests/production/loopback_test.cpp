@@ -11,6 +11,8 @@
 #include "tools/simulator/module_simulator.h"
 
 namespace kovit::production {
+
+using namespace kovit::record;
 namespace {
 
 using namespace std::chrono_literals;

@@ -14,6 +14,8 @@
 #include "tools/simulator/module_simulator.h"
 
 namespace kovit::production {
+
+using namespace kovit::record;
 namespace {
 
 RunRecord RecordOfARun(const simulator::JigSettings& jig) {

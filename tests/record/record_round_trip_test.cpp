@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "record/record.h"
 #include "tests/store/sample_runs.h"
 
-namespace kovit::production {
+namespace kovit::record {
 namespace {
 
 RunRecord Traced(RunRecord record) {
@@ -22,6 +25,8 @@ RunRecord Traced(RunRecord record) {
                            std::chrono::microseconds(17900)};
   record.setup.limits.marginal_percent = 75;
   record.setup.limits.latency = std::chrono::milliseconds(20);
+  record.company = "ООО «Ковит-Электро»";
+  record.part_number = "KV-AI8-R8";
   return record;
 }
 
@@ -59,6 +64,16 @@ TEST(RecordRoundTrip, EveryKindOfRunReadsBackAsWritten) {
   aborted.result.steps.resize(5);
   aborted.result.steps[4].read.reset();
   runs.emplace_back("aborted", aborted);
+  // The steps measured a pass, but the relays could not be switched off after them.
+  auto unswitched = testing::SampleRun("id-unswitched", "A6", "R6", Outcome::kError, at);
+  unswitched.result.error = RunError{"end", "the relays may still be on", 5};
+  unswitched.result.measured_outcome = Outcome::kPass;
+  runs.emplace_back("relays not switched off", unswitched);
+  auto busy = testing::SampleRun("id-busy", "A7", "R7", Outcome::kError, at);
+  busy.result.error = RunError{"open", "cannot open the alarm module's port COM3", 5};
+  busy.result.steps.clear();
+  busy.result.wrote_to_ports = false;
+  runs.emplace_back("busy port", busy);
   runs.emplace_back("traced",
                     Traced(testing::SampleRun("id-traced", "A5", "R5", Outcome::kPass, at)));
 
@@ -78,6 +93,10 @@ TEST(RecordRoundTrip, EveryKindOfRunReadsBackAsWritten) {
     EXPECT_EQ(read->station, written.station);
     EXPECT_EQ(read->operator_name, written.operator_name);
     EXPECT_EQ(read->program, written.program);
+    EXPECT_EQ(read->company, written.company);
+    EXPECT_EQ(read->part_number, written.part_number);
+    EXPECT_EQ(read->result.wrote_to_ports, written.result.wrote_to_ports);
+    EXPECT_EQ(read->result.measured_outcome, written.result.measured_outcome);
     EXPECT_EQ(read->setup, written.setup);
     EXPECT_EQ(read->result.outcome, written.result.outcome);
     EXPECT_EQ(read->result.error, written.result.error);
@@ -104,7 +123,8 @@ TEST(RecordRoundTrip, FirstFormatStillReads) {
       Traced(testing::SampleRun("id-v1", "A1", "R1", Outcome::kPass,
                                 QDateTime::fromString("2026-11-02T10:00:00", Qt::ISODate)));
   QByteArray json = RecordJson(record);
-  json.replace("\"format_version\": 2", "\"format_version\": 1");
+  json.replace(QString("\"format_version\": %1").arg(kRecordFormatVersion).toUtf8(),
+               "\"format_version\": 1");
   const auto read = RecordFromJson(json);
   ASSERT_TRUE(read) << read.error().text.toStdString();
   EXPECT_EQ(read->alarm_serial, "A1");
@@ -113,5 +133,38 @@ TEST(RecordRoundTrip, FirstFormatStillReads) {
   EXPECT_EQ(read->program.commit, "");
 }
 
+// Records of format 2 do not say whether the run wrote to a port: only a run that stopped
+// while opening its ports, or at its first byte, wrote nothing.
+TEST(RecordRoundTrip, SecondFormatSaysWhetherTheRunWroteFromWhereItStopped) {
+  const QDateTime at = QDateTime::fromString("2026-11-02T10:00:00", Qt::ISODate);
+  const struct {
+    const char* name;
+    Outcome outcome;
+    std::optional<RunError> error;
+    bool wrote;
+  } cases[] = {
+      {"pass", Outcome::kPass, std::nullopt, true},
+      {"fail", Outcome::kFail, std::nullopt, true},
+      {"a busy port", Outcome::kError, RunError{"open", "busy", 16}, false},
+      {"the first byte refused", Outcome::kError, RunError{"start", "cannot write", 5}, false},
+      {"no reply", Outcome::kError, RunError{"first poll", "no reply", 0}, true},
+      {"a line lost mid-run", Outcome::kError, RunError{"step 4", "cannot write", 5}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto record = testing::SampleRun("id-v2", "A1", "R1", c.outcome, at);
+    record.result.error = c.error;
+    record.result.wrote_to_ports = !c.wrote;  // what the old format cannot say is inferred
+    QJsonObject root = QJsonDocument::fromJson(RecordJson(record)).object();
+    root["format_version"] = 2;
+    root.remove("wrote_to_ports");
+    root.remove("measured_outcome");
+    root.remove("page");
+    const auto read = RecordFromJson(QJsonDocument(root).toJson());
+    ASSERT_TRUE(read) << read.error().text.toStdString();
+    EXPECT_EQ(read->result.wrote_to_ports, c.wrote);
+  }
+}
+
 }  // namespace
-}  // namespace kovit::production
+}  // namespace kovit::record

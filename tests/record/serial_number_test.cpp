@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kovit::production {
+namespace kovit::record {
 namespace {
 
 TEST(SerialNumber, NamesFilesSafelyOrIsRefused) {
@@ -52,4 +52,4 @@ TEST(SerialNumber, NamesFilesSafelyOrIsRefused) {
 }
 
 }  // namespace
-}  // namespace kovit::production
+}  // namespace kovit::record

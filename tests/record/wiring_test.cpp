@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kovit::production {
+namespace kovit::record {
 namespace {
 
 TEST(Wiring, DefaultDrivesEachInputFromItsOwnRelay) {
@@ -74,4 +74,4 @@ TEST(Wiring, FileSavedOnWindowsIsReadAsWritten) {
 }
 
 }  // namespace
-}  // namespace kovit::production
+}  // namespace kovit::record

@@ -20,7 +20,7 @@
 namespace kovit::store {
 namespace {
 
-using production::Outcome;
+using record::Outcome;
 
 void Write(const QString& path, const QByteArray& bytes) {
   QFile file(path);
@@ -39,16 +39,17 @@ class Import : public ::testing::TestWithParam<bool> {
     QDir().mkpath(records_);
     const QDateTime at = QDateTime::fromString("2026-12-01T08:00:00", Qt::ISODate);
     Write(records_ + "/a.json",
-          production::RecordJson(testing::SampleRun("id-a", "A1", "R1", Outcome::kPass, at)));
+          record::RecordJson(testing::SampleRun("id-a", "A1", "R1", Outcome::kPass, at)));
     Write(records_ + "/b.json",
-          production::RecordJson(testing::SampleRun("id-b", "A2", "R2", Outcome::kFail, at)));
+          record::RecordJson(testing::SampleRun("id-b", "A2", "R2", Outcome::kFail, at)));
     Write(records_ + "/torn.json", "{\"format\": \"kovit-production-record\", \"format_ver");
     QByteArray future =
-        production::RecordJson(testing::SampleRun("id-c", "A3", "R3", Outcome::kPass, at));
-    future.replace("\"format_version\": 2", "\"format_version\": 7");
+        record::RecordJson(testing::SampleRun("id-c", "A3", "R3", Outcome::kPass, at));
+    future.replace(QString("\"format_version\": %1").arg(record::kRecordFormatVersion).toUtf8(),
+                   "\"format_version\": 7");
     Write(records_ + "/future.json", future);
     QByteArray path_in_serial =
-        production::RecordJson(testing::SampleRun("id-d", "A4", "R4", Outcome::kPass, at));
+        record::RecordJson(testing::SampleRun("id-d", "A4", "R4", Outcome::kPass, at));
     path_in_serial.replace("\"A4\"", "\"../../etc\"");
     Write(records_ + "/sneaky.json", path_in_serial);
   }
@@ -93,7 +94,7 @@ TEST_P(Import, ReadsHiddenRecordsAndTakesTheirDayFromThemselves) {
   auto late = testing::SampleRun("id-late", "A8", "R8", Outcome::kPass,
                                  QDateTime::fromString("2026-12-01T23:30:00Z", Qt::ISODate));
   late.result.utc_offset_s = 3 * 3600;  // a station three hours east: already 2 December
-  Write(records_ + "/.late.json", production::RecordJson(late));
+  Write(records_ + "/.late.json", record::RecordJson(late));
   Run();
   auto store = testing::Checked(ResultsStore::Open(where_, ResultsStore::Mode::kExisting));
   ASSERT_TRUE(store);
@@ -138,7 +139,7 @@ void WriteRecords(const QString& folder, int count, const QString& prefix) {
     auto run = testing::SampleRun(QString("%1-%2").arg(prefix).arg(n), "A1", "R1", Outcome::kPass,
                                   at.addSecs(n));
     run.result.steps.resize(2);
-    Write(QString("%1/%2.json").arg(folder).arg(n), production::RecordJson(run));
+    Write(QString("%1/%2.json").arg(folder).arg(n), record::RecordJson(run));
   }
 }
 

@@ -15,9 +15,9 @@
 namespace kovit::store {
 namespace {
 
-using production::Fault;
-using production::FaultKind;
-using production::Outcome;
+using record::Fault;
+using record::FaultKind;
+using record::Outcome;
 using testing::Checked;
 using testing::SampleRun;
 
@@ -53,7 +53,7 @@ TEST_P(StoreTest, AnswersTheLinesQuestionsFromItsRuns) {
   ASSERT_TRUE(store);
   const Fault stuck{FaultKind::kStuckAt0, 3, 0, 4, "channel 3 stuck at 0"};
   const Fault bridge{FaultKind::kBridgedOr, 4, 5, 5, "channels 4 and 5 bridged (wired-OR)"};
-  const production::RunRecord runs[] = {
+  const record::RunRecord runs[] = {
       SampleRun("r1", "A1", "R1", Outcome::kPass, At("2026-12-01T08:00:00")),
       SampleRun("r2", "A2", "R2", Outcome::kFail, At("2026-12-01T08:05:00"), {stuck}),
       SampleRun("r3", "A2", "R3", Outcome::kPass, At("2026-12-01T08:10:00")),  // retest
@@ -124,7 +124,7 @@ TEST_P(StoreTest, FirstPassAndFinalYieldCountUnitsNotRuns) {
     const char* relay;
     Outcome outcome;
     const char* station = "line-1";
-    production::KnownGood known_good = production::KnownGood::kNone;
+    record::KnownGood known_good = record::KnownGood::kNone;
     bool reference = false;
   };
   const struct {
@@ -158,13 +158,13 @@ TEST_P(StoreTest, FirstPassAndFinalYieldCountUnitsNotRuns) {
        1,
        2},
       {"a known-good module on the jig is no unit",
-       {{"GOLD", "R1", Outcome::kPass, "line-1", production::KnownGood::kAlarm},
-        {"GOLD", "R2", Outcome::kFail, "line-1", production::KnownGood::kAlarm}},
+       {{"GOLD", "R1", Outcome::kPass, "line-1", record::KnownGood::kAlarm},
+        {"GOLD", "R2", Outcome::kFail, "line-1", record::KnownGood::kAlarm}},
        2,
        1,
        1},
       {"reference runs are left out",
-       {{"GOLD-A", "GOLD-R", Outcome::kPass, "line-1", production::KnownGood::kNone, true},
+       {{"GOLD-A", "GOLD-R", Outcome::kPass, "line-1", record::KnownGood::kNone, true},
         {"A1", "R1", Outcome::kPass}},
        2,
        2,

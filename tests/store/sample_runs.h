@@ -9,12 +9,12 @@ namespace kovit::testing {
 
 // A finished run of the full set as the store takes it: `outcome` with its faults, started
 // at `started` (the station's local time), 18 steps of 8 measurements.
-inline production::RunRecord SampleRun(const QString& id, const std::string& alarm,
-                                       const std::string& relay, production::Outcome outcome,
-                                       const QDateTime& started,
-                                       std::vector<production::Fault> faults = {}) {
+inline record::RunRecord SampleRun(const QString& id, const std::string& alarm,
+                                   const std::string& relay, record::Outcome outcome,
+                                   const QDateTime& started,
+                                   std::vector<record::Fault> faults = {}) {
   using namespace std::chrono;
-  production::RunRecord record;
+  record::RunRecord record;
   record.id = id;
   record.alarm_serial = alarm;
   record.relay_serial = relay;
@@ -23,13 +23,14 @@ inline production::RunRecord SampleRun(const QString& id, const std::string& ala
   record.setup.alarm_port = "/dev/ttyUSB0";
   record.setup.relay_port = "/dev/ttyUSB1";
   record.result.outcome = outcome;
+  record.result.wrote_to_ports = true;
   record.result.started = system_clock::time_point(milliseconds(started.toMSecsSinceEpoch()));
   record.result.ended = record.result.started + milliseconds(230);
   record.result.resolution = microseconds(1150);
   record.result.utc_offset_s = started.offsetFromUtc();
-  const auto patterns = production::Patterns(production::PatternSet::kFull);
+  const auto patterns = record::Patterns(record::PatternSet::kFull);
   for (std::size_t i = 0; i < patterns.size(); ++i) {
-    production::StepResult step;
+    record::StepResult step;
     step.index = static_cast<int>(i + 1);
     step.relays = step.expected = patterns[i];
     step.read = patterns[i];

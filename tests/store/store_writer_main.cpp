@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
   for (long n = 1;; ++n) {
     const auto run = kovit::testing::SampleRun(
         QString("run-%1-%2").arg(QCoreApplication::applicationPid()).arg(n), "A1", "R1",
-        kovit::production::Outcome::kPass, at);
+        kovit::record::Outcome::kPass, at);
     const auto added = (*store)->Add(run, "");
     if (!added || *added != ResultsStore::Added::kAdded) {
       std::fprintf(stderr, "%s\n", added ? "already there" : qPrintable(added.error().text));

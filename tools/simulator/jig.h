@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/module_protocol.h"
 #include "record/wiring.h"
-#include "serial/module_protocol.h"
 
 namespace kovit::simulator {
 
 // A production jig with a module pair on it: each relay's contact drives an alarm input
 // through the wiring, with the relays' own timing and the faults a unit or a jig can have.
 struct JigSettings {
-  production::Wiring wiring;
+  record::Wiring wiring;
   std::chrono::microseconds operate{8000};  // from "on" to a closed contact
   std::chrono::microseconds release{4000};  // from "off" to an open contact
   // After it moves, a contact reads open and closed by turns for this long.

@@ -204,10 +204,10 @@ int main(int argc, char* argv[]) {
       QString why;
       const auto text = ReadFile(path, why);
       if (!text) return Mistake("cannot use the wiring: " + why);
-      const auto parsed = kovit::production::ParseWiring(*text);
+      const auto parsed = kovit::record::ParseWiring(*text);
       if (!parsed) {
         return Mistake(QString::fromStdString(path) + ": " +
-                       kovit::production::Describe(parsed.error()));
+                       kovit::record::Describe(parsed.error()));
       }
       settings.wiring = *parsed;
     }

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "serial/module_protocol.h"
+#include "protocol/module_protocol.h"
 #include "tools/simulator/jig.h"
 
 namespace kovit::simulator {

@@ -151,7 +151,7 @@ TEST_F(Station, StopMidRunAbortsWithTheRelaysOff) {
   QTest::keyClick(Control("stop"), Qt::Key_Space);
   WAIT_UNTIL(window_->RunsFinished() == 1);
   EXPECT_TRUE(Text("banner").startsWith("ABORTED")) << Text("banner").toStdString();
-  EXPECT_EQ(window_->LastRecord().result.outcome, production::Outcome::kAborted);
+  EXPECT_EQ(window_->LastRecord().result.outcome, record::Outcome::kAborted);
   WAIT_EQ(simulator_.Relays(), protocol::kAllRelaysOff);
 }
 
@@ -174,9 +174,9 @@ TEST_F(Station, TerminationMidRunAbortsWithTheRelaysOffAndTheRecordKept) {
   ASSERT_EQ(json.size(), 1) << "no record of the run the system ended";
   QFile file(records.filePath(json.front()));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const auto record = production::RecordFromJson(file.readAll());
+  const auto record = record::RecordFromJson(file.readAll());
   ASSERT_TRUE(record) << record.error().text.toStdString();
-  EXPECT_EQ(record->result.outcome, production::Outcome::kAborted);
+  EXPECT_EQ(record->result.outcome, record::Outcome::kAborted);
 }
 
 // A unit whose records were not kept shows no PASS: ERROR with the reason, the unit asked for
@@ -356,7 +356,7 @@ TEST_F(Station, KnownGoodUnitOnTheJigTakesOneScan) {
   Scan("KV2-0005");
   WAIT_UNTIL(window_->RunsFinished() == 1);
   EXPECT_EQ(window_->LastRecord().alarm_serial, "GOLDEN-1");
-  EXPECT_EQ(window_->LastRecord().known_good, production::KnownGood::kAlarm);
+  EXPECT_EQ(window_->LastRecord().known_good, record::KnownGood::kAlarm);
 }
 
 // Every text keeps inside its place, at whatever scale the display runs (the scale is
