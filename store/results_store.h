@@ -43,9 +43,15 @@ struct DayYield {
   int units = 0;       // first tested this day at this station
   int first_pass = 0;  // of them, passed at their first attempt
   int final_pass = 0;  // of them, passed at their latest attempt
+  // The runs that were attempts at a unit; aborted runs are counted apart.
   int Runs() const { return passes + fails + errors; }
-  double FirstPassYield() const { return units == 0 ? 0 : double(first_pass) / units; }
-  double FinalYield() const { return units == 0 ? 0 : double(final_pass) / units; }
+  // Shares of `units`; none on a day that first tested no unit (shown as "—", never 0 %).
+  std::optional<double> FirstPassYield() const {
+    return units == 0 ? std::nullopt : std::optional<double>(double(first_pass) / units);
+  }
+  std::optional<double> FinalYield() const {
+    return units == 0 ? std::nullopt : std::optional<double>(double(final_pass) / units);
+  }
 };
 
 // A unit the station would not test again: it failed too often and goes to repair.

@@ -37,8 +37,8 @@ std::optional<QDate> Day(const CommandLine& line, const QCommandLineOption& opti
   return day;
 }
 
-QString Percent(double share) {
-  return QString::number(share * 100, 'f', 1) + " %";
+QString Percent(std::optional<double> share) {
+  return share ? QString::number(*share * 100, 'f', 1) + " %" : QString("—");
 }
 
 ReportTable YieldTable(const std::vector<store::DayYield>& days) {

@@ -473,7 +473,9 @@ void StationWindow::Refresh() {
                       .arg(day.passes)
                       .arg(day.fails)
                       .arg(day.errors)
-                      .arg(day.FirstPassYield() * 100, 0, 'f', 1));
+                      .arg(day.FirstPassYield()
+                               ? QString::number(*day.FirstPassYield() * 100, 'f', 1)
+                               : QString("—")));
   for (const auto& run : *latest) {
     // Today's runs by their time alone: the list stays narrow beside the results.
     const QDateTime started = QDateTime::fromString(run.started_local, Qt::ISODateWithMs);
