@@ -8,6 +8,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$root/build-win}")
 qt_archive=${KOVIT_QT_MINGW:-$root/../shared/qt6-mingw/qt6.4.2-mingw64.tar.zst}
+# PostgreSQL's client (libpq with OpenSSL) and Qt's driver for it, laid out over the Qt tree:
+# what a Windows station needs to reach the line's store.
+pgsql_archive=${KOVIT_PGSQL_MINGW:-$(dirname "$qt_archive")/pgsql-mingw64.tar.zst}
 qt="$build/qt6.4.2-mingw64"
 
 mkdir -p "$build"
@@ -19,6 +22,15 @@ if [ ! -d "$qt" ] && [ ! -f "$qt_archive" ]; then
 fi
 if [ ! -d "$qt" ]; then
   tar -C "$build" --zstd -xf "$qt_archive"
+fi
+if [ ! -f "$qt/plugins/sqldrivers/qsqlpsql.dll" ]; then
+  if [ ! -f "$pgsql_archive" ]; then
+    echo "tools/windows/build.sh: no PostgreSQL client for Windows at $pgsql_archive" >&2
+    echo "  give one with KOVIT_PGSQL_MINGW=ARCHIVE, or make one from Debian's sources with" >&2
+    echo "  tools/windows/build-pgsql.sh WORKDIR (as root; about 5 minutes on 2 cores)" >&2
+    exit 2
+  fi
+  tar -C "$qt" --zstd -xf "$pgsql_archive"
 fi
 
 # Test discovery runs the test programs at build time: the prefix must exist first.

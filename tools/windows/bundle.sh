@@ -14,9 +14,11 @@ mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
 cp "$build/ui/kovit-tester.exe" "$build/apps/production-test/kovit-production-test.exe" \
   "$build/apps/station/kovit-station.exe" "$stage/"
 for module in Core Gui Widgets Sql PrintSupport; do cp "$qt/bin/Qt6$module.dll" "$stage/"; done
-# The station's store: SQLite, built into Qt's driver.
+# The station's store: SQLite, built into Qt's driver; the line's store: PostgreSQL, through
+# libpq and OpenSSL (TLS to the line's server).
 mkdir -p "$stage/sqldrivers"
-cp "$qt/plugins/sqldrivers/qsqlite.dll" "$stage/sqldrivers/"
+cp "$qt/plugins/sqldrivers/qsqlite.dll" "$qt/plugins/sqldrivers/qsqlpsql.dll" "$stage/sqldrivers/"
+for dll in libpq.dll libssl-3-x64.dll libcrypto-3-x64.dll; do cp "$qt/bin/$dll" "$stage/"; done
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 # Qt's own texts in Russian, as on Linux.
@@ -38,6 +40,8 @@ crlf "$root/packaging/debian/copyright" "$stage/licences/kovit-tester.txt"
 crlf "$root/packaging/windows/Qt-notice.txt" "$stage/licences/Qt.txt"
 crlf /usr/share/common-licenses/LGPL-3 "$stage/licences/LGPL-3.txt"
 crlf /usr/share/common-licenses/GPL-3 "$stage/licences/GPL-3.txt"
+crlf "$qt/share/licenses/postgresql/COPYRIGHT" "$stage/licences/PostgreSQL.txt"
+crlf "$qt/share/licenses/openssl/LICENSE.txt" "$stage/licences/OpenSSL.txt"
 
 zip="$build/kovit-tester-windows-x64.zip"
 rm -f "$zip"

@@ -206,6 +206,30 @@ prove_pair() {
 prove_pair COM7 COM8 1 0 PASS
 prove_pair COM9 COM10 2 1 "channel 3 stuck at 0"
 
+passed=7
+if [ -n "${KOVIT_TEST_POSTGRES:-}" ]; then
+  echo "== kovit-production-test.exe from the Windows bundle: its records into the real PostgreSQL"
+  # Through the bundle's own libpq and Qt's driver; the password from the password file, which
+  # libpq on Windows is given as a Windows path.
+  status=0
+  PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
+    "$build/bundle/kovit-tester/kovit-production-test.exe" --import "Z:$work/records" \
+    --store "$KOVIT_TEST_POSTGRES" </dev/null >"$work/import.out" 2>"$work/import.err" || status=$?
+  PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
+    "$build/bundle/kovit-tester/kovit-production-test.exe" --report history --serial A1 \
+    --format csv --store "$KOVIT_TEST_POSTGRES" </dev/null >"$work/history.out" \
+    2>>"$work/import.err" || status=$?
+  tr -d '\r' <"$work/import.out"
+  [ "$status" -eq 0 ] && tr -d '\r' <"$work/history.out" | grep -q ",PASS,A1,R1,wine," || {
+    echo "the Windows program did not reach the line's PostgreSQL (exit $status)"
+    tr -d '\r' <"$work/import.err" "$work/history.out" | tail -n 8
+    exit 1
+  }
+  passed=$((passed + 1))
+else
+  echo "== (skipped: no PostgreSQL server named in KOVIT_TEST_POSTGRES for the Windows driver)"
+fi
+
 echo "== kovit-production-test.exe on a Russian Windows: a Cyrillic folder, the system's words"
 # Wine takes its Windows locale from the Unix one.
 localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 2>/dev/null || true
@@ -309,4 +333,4 @@ ended_as_aborted "end of session" "$status" 0 "$record" "$work/station-jig.log" 
   tail -n 20 "$work/kovit-station.log"
   exit 1
 }
-echo "7 passed, 0 failed"
+echo "$passed passed, 0 failed"
