@@ -83,7 +83,8 @@ int main(int argc, char* argv[]) {
   if (!line.parser.parse(QCoreApplication::arguments())) {
     return cli::Usage(line.parser.errorText());
   }
-  if (line.parser.isSet(line.help)) {
+  // Qt's parser offers --help-all beside --help; parse() leaves both to the program.
+  if (line.parser.isSet(line.help) || line.parser.isSet("help-all")) {
     QString text = line.parser.helpText();
     text.replace("<executable_name>", cli::kName);
     std::fputs(qPrintable(text), stdout);

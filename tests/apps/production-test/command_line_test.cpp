@@ -299,5 +299,15 @@ TEST_F(ProductionCommandLine, MarginsAndLatencyInTheWordsOfThePage) {
   }
 }
 
+// Every spelling of help that --help lists shows the options, whatever else is on the line.
+TEST_F(ProductionCommandLine, HelpInEverySpellingListsTheOptions) {
+  for (const char* help : {"-h", "--help", "--help-all"}) {
+    SCOPED_TRACE(help);
+    const auto outcome = RunProgram(KOVIT_PRODUCTION_TEST, {help, "--page", "x.json"});
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("--latency-limit <ms>"), std::string::npos) << outcome.out;
+  }
+}
+
 }  // namespace
 }  // namespace kovit::production
