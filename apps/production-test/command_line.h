@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+#include "record/expected.h"
+
 // kovit-production-test's command line: every option, and the exit statuses it answers with.
 namespace kovit::production::cli {
 
@@ -58,6 +60,13 @@ struct CommandLine {
 
 // Says a mistake on the command line and gives the status for it.
 int Usage(const QString& what);
+
+// What a command line asks the program to do: each mode has options of its own.
+enum class Mode { kRun, kReport, kImport, kPage };
+
+// The mode the line asks for, or its mistake: nothing asked at all, two modes at once, or an
+// option that does not go with the mode (named, and the mode it goes with).
+Expected<Mode> ChosenMode(const CommandLine& line);
 
 // The four things the program does; each returns the exit status.
 int RunTest(const CommandLine& line);

@@ -76,8 +76,6 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationName(cli::kName);
   QCoreApplication::setApplicationVersion(
       QString::fromStdString(kovit::record::ThisBuild().version));
-  // A page made here is in the system's language, as the station makes it.
-  kovit::translations::Install();
 
   // The arguments as the system handed them over (wide text on Windows), so that a path in
   // Cyrillic survives whatever the console's code page.
@@ -85,7 +83,8 @@ int main(int argc, char* argv[]) {
   if (!line.parser.parse(QCoreApplication::arguments())) {
     return cli::Usage(line.parser.errorText());
   }
-  if (line.parser.isSet(line.help)) {
+  // Qt's parser offers --help-all beside --help; parse() leaves both to the program.
+  if (line.parser.isSet(line.help) || line.parser.isSet("help-all")) {
     QString text = line.parser.helpText();
     text.replace("<executable_name>", cli::kName);
     std::fputs(qPrintable(text), stdout);
@@ -98,8 +97,20 @@ int main(int argc, char* argv[]) {
   if (!line.parser.positionalArguments().isEmpty()) {
     return cli::Usage("unexpected argument '" + line.parser.positionalArguments().front() + "'");
   }
-  if (line.parser.isSet(line.page)) return cli::MakePage(line);
-  if (line.parser.isSet(line.import_folder)) return cli::Import(line);
-  if (line.parser.isSet(line.report)) return cli::Report(line);
-  return cli::RunTest(line);
+  const auto mode = cli::ChosenMode(line);
+  if (!mode) return cli::Usage(mode.error().text);
+  switch (*mode) {
+    case cli::Mode::kRun:
+      return cli::RunTest(line);
+    case cli::Mode::kReport:
+      return cli::Report(line);
+    case cli::Mode::kImport:
+      return cli::Import(line);
+    case cli::Mode::kPage:
+      // A page is in the system's language, as the station makes it; everything else the
+      // program says is English, the record's own.
+      kovit::translations::Install();
+      return cli::MakePage(line);
+  }
+  return cli::kUsage;
 }

@@ -94,6 +94,14 @@ int Report(const CommandLine& line) {
   const auto since = Day(line, line.since);
   const auto until = Day(line, line.until);
   if (!since || !until) return Usage("--since and --until take a day as yyyy-mm-dd");
+  if (*since > *until) {
+    // Left to the store, no day lies between them and the report would come out empty.
+    const auto shown = [&line](const QCommandLineOption& option, const QDate& day) {
+      return day.toString(Qt::ISODate) + (line.parser.isSet(option) ? "" : " (today)");
+    };
+    return Usage(QString("--since %1 is after --until %2")
+                     .arg(shown(line.since, *since), shown(line.until, *until)));
+  }
   if (kind == "history" && !line.parser.isSet(line.serial)) {
     return Usage("--report history needs --serial");
   }

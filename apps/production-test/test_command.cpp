@@ -8,6 +8,7 @@
 #include "apps/production-test/command_line.h"
 #include "finish/finish_run.h"
 #include "finish/record_files.h"
+#include "page/run_words.h"
 #include "production/diagnosis.h"
 #include "production/loopback_run.h"
 #include "record/serial_number.h"
@@ -147,32 +148,6 @@ std::optional<int> ReadRun(const CommandLine& line, RunRecord& record) {
   return std::nullopt;
 }
 
-// "input 5 marginal (settled after 27.1 ms in step 6, limit 30 ms)"; and one line for the
-// inputs whose margin the reply latency left unknown.
-std::vector<std::string> MarginLines(const RunRecord& record) {
-  const Limits& limits = record.setup.limits;
-  const Margins margins = MarginsOf(record.result.steps, limits);
-  std::vector<std::string> lines;
-  for (const MarginalInput& m : margins.marginal) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "input %d marginal (settled after %.1f ms in step %d, limit %lld ms)", m.input,
-                  static_cast<double>(m.settled_after.count()) / 1000.0, m.step,
-                  static_cast<long long>(limits.settle.count()));
-    lines.push_back(text);
-  }
-  if (!margins.unknown.empty() && record.result.outcome == Outcome::kPass) {
-    std::string inputs;
-    for (const int input : margins.unknown) {
-      inputs += (inputs.empty() ? "" : ", ") + std::to_string(input);
-    }
-    lines.push_back("the reply latency leaves unknown whether input(s) " + inputs +
-                    " settle within " + std::to_string(limits.marginal_percent) +
-                    " % of the limit");
-  }
-  return lines;
-}
-
 }  // namespace
 
 int RunTest(const CommandLine& line) {
@@ -205,13 +180,10 @@ int RunTest(const CommandLine& line) {
   const Limits& limits = record.setup.limits;
   record.result = RunLoopback(
       *device, record.setup, stop_requested, ShowStep, [&limits](const ReplyLatency& latency) {
-        if (latency.median <= limits.LatencyLimit()) return;
-        // Said before the first step: the adapter, not the unit, is wrong for this test.
-        std::fprintf(stderr,
-                     "%s: warning: the alarm module's replies take %.1f ms (median), more than "
-                     "%lld ms: the serial adapter or its latency timer is wrong for this test\n",
-                     kName, static_cast<double>(latency.median.count()) / 1000.0,
-                     static_cast<long long>(limits.LatencyLimit().count()));
+        // Said before the first step, in the station's and the page's words: the adapter, not
+        // the unit, is wrong for this test.
+        const QString words = page::LatencyInWords(latency, limits);
+        if (!words.isEmpty()) std::fprintf(stderr, "%s: warning: %s\n", kName, qPrintable(words));
       });
   const RunResult& result = record.result;
   // The outcome is told only once its records are kept: a run whose records could not be
@@ -234,7 +206,9 @@ int RunTest(const CommandLine& line) {
     std::printf("%s: %s\n", result.error->where.c_str(), result.error->text.c_str());
   }
   for (const Fault& fault : result.faults) std::printf("%s\n", fault.text.c_str());
-  for (const std::string& line : MarginLines(record)) std::printf("%s\n", line.c_str());
+  for (const QString& words : page::MarginsInWords(record)) {
+    std::printf("%s\n", qPrintable(words));
+  }
   if (!result.faults.empty()) {
     std::printf("first failing step: %d\n%s\n", result.first_failing_step,
                 FaultLocation(record.known_good).c_str());

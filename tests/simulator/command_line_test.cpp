@@ -100,6 +100,7 @@ TEST(ProgramsWithWindows, SayPlainlyThatTheyNeedADisplay) {
       {KOVIT_SIMULATOR_PATH, {}, 2, "kovit-simulator: needs a display"},
       {KOVIT_DEMO_PATH, {}, 2, "kovit-demo: needs a display"},
       {KOVIT_DEMO_PATH, {"--help"}, 0, "Usage: kovit-demo [options]"},
+      {KOVIT_SIMULATOR_PATH, {"--help-all"}, 0, "Usage: kovit-simulator [options]"},
       {KOVIT_DEMO_PATH, {"--bogus"}, 2, "kovit-demo: Unknown option 'bogus'."},
   };
   for (const auto& c : cases) {

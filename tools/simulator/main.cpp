@@ -136,7 +136,7 @@ int main(int argc, char* argv[]) {
                      release,    bounce,     stuck,    bridge,       swap,  slow,   chatter});
 
   if (!parser.parse(arguments)) return Mistake(parser.errorText());
-  if (parser.isSet(help)) {
+  if (parser.isSet(help) || parser.isSet("help-all")) {
     QString text = parser.helpText();
     text.replace("<executable_name>", kName);
     std::fputs(qPrintable(text), stdout);

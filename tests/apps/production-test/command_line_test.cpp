@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "page/run_words.h"
+#include "record/record_reader.h"
 #include "tests/support/run_program.h"
 #include "tools/simulator/module_simulator.h"
 
@@ -141,6 +144,169 @@ TEST_F(ProductionCommandLine, OtherUsageErrorsExitWith64) {
     EXPECT_EQ(Run(arguments).exit_status, 64);
   }
   EXPECT_EQ(simulator_.AlarmBytesReceived(), 0u);
+}
+
+// Each of the program's tasks (a test run, --report, --import, --page) takes options of its
+// own: one given with another task would be ignored there without a word, so it is refused,
+// named, before a port, a store or a page is touched.
+TEST_F(ProductionCommandLine, OptionsOfAnotherTaskAreUsageErrorsNamingThem) {
+  simulator_.PlaceOnJig({});
+  ASSERT_EQ(Run({"--alarm-serial", "A6", "--relay-serial", "R6"}).exit_status, 0);
+  const std::string record = out_ + "/" + Records()[0];
+  // A store to report from, made by importing an empty folder.
+  const std::string empty = out_ + "/empty";
+  const std::string store = out_ + "/results.sqlite";
+  std::filesystem::create_directories(empty);
+  ASSERT_EQ(RunProgram(KOVIT_PRODUCTION_TEST, {"--import", empty, "--store", store}).exit_status,
+            0);
+  const std::size_t polls = simulator_.AlarmBytesReceived();
+  const std::size_t relay_bytes = simulator_.RelayByteCount();
+  const auto files = Records();
+
+  struct Case {
+    std::vector<std::string> arguments;
+    bool with_ports;  // given the pair's ports, as a test run is
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--report", "yield", "--import", empty, "--store", store},
+       false,
+       "--report and --import cannot be given together"},
+      {{"--import", empty, "--page", record},
+       false,
+       "--import and --page cannot be given together"},
+      {{"--page", record, "--alarm-port", "/dev/null"},
+       false,
+       "--alarm-port goes with a test run, not with --page"},
+      {{"--page", record, "--alarm-serial", "A6"}, false, "--alarm-serial goes with a test run"},
+      {{"--page", record, "--patterns", "quick"}, false, "--patterns goes with a test run"},
+      {{"--page", record, "--wiring", "/nonexistent"}, false, "--wiring goes with a test run"},
+      {{"--page", record, "--jig", "J1"}, false, "--jig goes with a test run"},
+      {{"--page", record, "--settle-limit", "50"}, false, "--settle-limit goes with a test run"},
+      {{"--page", record, "--store", store},
+       false,
+       "--store goes with a test run or --report or "
+       "--import, not with --page"},
+      {{"--report", "yield", "--store", store, "--alarm-serial", "A6"},
+       false,
+       "--alarm-serial goes with a test run, not with --report"},
+      {{"--report", "yield", "--store", store, "--out", out_},
+       false,
+       "--out goes with a test run or --page, not with --report"},
+      {{"--import", empty, "--store", store, "--since", "2026-12-01"},
+       false,
+       "--since goes with --report, not with --import"},
+      {{"--alarm-serial", "A6", "--relay-serial", "R6", "--format", "csv"},
+       true,
+       "--format goes with --report, not with a test run"},
+      {{"--alarm-serial", "A6", "--relay-serial", "R6", "--until", "2026-12-01"},
+       true,
+       "--until goes with --report, not with a test run"},
+      // A report over no day at all would come out empty, as if nothing had been tested.
+      {{"--report", "yield", "--since", "2026-12-10", "--until", "2026-12-01", "--store", store},
+       false,
+       "--since 2026-12-10 is after --until 2026-12-01"},
+      {{"--report", "channels", "--until", "2026-12-01", "--store", store},
+       false,
+       "is after --until 2026-12-01"},
+      // Nothing at all: where to look, rather than the first of a run's missing options.
+      {{}, false, "kovit-production-test: nothing to do; 'kovit-production-test --help'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const auto outcome =
+        c.with_ports ? Run(c.arguments) : RunProgram(KOVIT_PRODUCTION_TEST, c.arguments);
+    EXPECT_EQ(outcome.exit_status, 64) << outcome.out;
+    EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_EQ(simulator_.AlarmBytesReceived(), polls);
+  EXPECT_EQ(simulator_.RelayByteCount(), relay_bytes);
+  EXPECT_EQ(Records(), files) << "no page, record or store made";
+}
+
+// The command line says a run's marginal inputs and a slow adapter in the very words of the
+// station's window and the page, read here from the run's own record.
+TEST_F(ProductionCommandLine, MarginsAndLatencyInTheWordsOfThePage) {
+  struct Case {
+    const char* serial;
+    simulator::JigSettings jig;
+    std::chrono::microseconds reply_delay;
+    std::vector<std::string> extra;
+    bool marginal;      // a margin line expected
+    bool slow_adapter;  // the latency line expected
+    // The system's language of the program: its page speaks it, its command line English.
+    const char* language;
+  };
+  simulator::JigSettings slow_relay;
+  // Within the settle limit of 200 ms, past the 80 % share.
+  slow_relay.slow = {{3, std::chrono::milliseconds(175)}};
+  const Case cases[] = {
+      {"7", slow_relay, std::chrono::microseconds(0), {"--patterns", "quick"}, true, false, "C"},
+      {"8", {}, std::chrono::milliseconds(6), {"--latency-limit", "2"}, false, true, "C"},
+      {"9",
+       slow_relay,
+       std::chrono::milliseconds(6),
+       {"--patterns", "quick", "--latency-limit", "2"},
+       true,
+       true,
+       "ru_RU.UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serial);
+    const std::optional<QByteArray> language =
+        qEnvironmentVariableIsSet("LC_ALL") ? std::optional(qgetenv("LC_ALL")) : std::nullopt;
+    qputenv("LC_ALL", c.language);
+    simulator_.PlaceOnJig(c.jig);
+    simulator::AlarmBehaviour behaviour;
+    behaviour.reply_delay = c.reply_delay;
+    simulator_.SetAlarmBehaviour(behaviour);
+    std::vector<std::string> arguments{"--alarm-serial", std::string("A") + c.serial,
+                                       "--relay-serial", std::string("R") + c.serial};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const auto outcome = Run(arguments);
+    if (language) {
+      qputenv("LC_ALL", *language);
+    } else {
+      qunsetenv("LC_ALL");
+    }
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.out << outcome.err;
+
+    const auto records = Records();
+    const auto json = std::find_if(records.begin(), records.end(), [&](const std::string& name) {
+      return name.rfind(std::string("A") + c.serial + "_", 0) == 0 && name.ends_with(".json");
+    });
+    ASSERT_NE(json, records.end());
+    QFile file(QString::fromStdString(out_ + "/" + *json));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto record = RecordFromJson(file.readAll());
+    ASSERT_TRUE(record) << record.error().text.toStdString();
+
+    const QStringList margins = page::MarginsInWords(*record);
+    EXPECT_EQ(!margins.isEmpty(), c.marginal) << outcome.out;
+    for (const QString& words : margins) {
+      EXPECT_NE(outcome.out.find(words.toStdString() + "\n"), std::string::npos)
+          << words.toStdString() << "\n"
+          << outcome.out;
+    }
+    const QString latency = page::LatencyInWords(record->result.latency, record->setup.limits);
+    EXPECT_EQ(!latency.isEmpty(), c.slow_adapter) << outcome.err;
+    if (!latency.isEmpty()) {
+      EXPECT_NE(outcome.err.find("kovit-production-test: warning: " + latency.toStdString() + "\n"),
+                std::string::npos)
+          << outcome.err;
+    }
+  }
+}
+
+// Every spelling of help that --help lists shows the options, whatever else is on the line.
+TEST_F(ProductionCommandLine, HelpInEverySpellingListsTheOptions) {
+  for (const char* help : {"-h", "--help", "--help-all"}) {
+    SCOPED_TRACE(help);
+    const auto outcome = RunProgram(KOVIT_PRODUCTION_TEST, {help, "--page", "x.json"});
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("--latency-limit <ms>"), std::string::npos) << outcome.out;
+  }
 }
 
 }  // namespace
