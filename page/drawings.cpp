@@ -132,7 +132,8 @@ void DrawSettleBars(QPainter& p, const QRectF& area, const record::SettleBounds&
     p.fillRect(QRectF(bar.topLeft(), QSizeF(solid, bar.height())), colour);
     const QString bounds =
         to - from < 0.05 ? Decimal(from) : QString("%1–%2").arg(Decimal(from), Decimal(to));
-    DrawFitted(p, QRectF(area.left() + label + whole + gap, y, value, row),
+    // In a column of their own past the bars, where the limit's line never crosses them.
+    DrawFitted(p, QRectF(area.left() + label + room + gap, y, value, row),
                Qt::AlignVCenter | Qt::AlignLeft, QString("%1 %2").arg(bounds, unit).trimmed(),
                observe);
   }

@@ -34,7 +34,8 @@ double DrawMatrixLegend(QPainter& p, const QRectF& area, const std::array<QStrin
 
 // Each input's slowest settle time against the limit (a dashed line) in `area`: a solid bar
 // to the earliest bound, red past the limit, amber past the marginal share, and a pale one on
-// to the latest; the bounds beside each bar with `unit` after them, in the locale's numbers.
+// to the latest; the bounds in a column past the bars with `unit` after them, in the locale's
+// numbers.
 void DrawSettleBars(QPainter& p, const QRectF& area, const record::SettleBounds& slowest,
                     const record::Limits& limits, const QString& unit, const QColor& ink,
                     const TextObserver& observe = {});
