@@ -481,8 +481,7 @@ void StationWindow::Refresh() {
     auto* item = new QListWidgetItem(
         QString("%1  %2 / %3  %4").arg(when, run.alarm_serial, run.relay_serial, run.outcome),
         recent_);
-    const QFileInfo record(run.record_path);
-    item->setData(Qt::UserRole, record.path() + "/" + record.completeBaseName() + ".pdf");
+    item->setData(Qt::UserRole, finish::PagePath(run.record_path));
   }
 }
 
