@@ -33,7 +33,7 @@ Finished FinishRun(const record::RunRecord& record, const FinishPlan& plan) {
 
   if (plan.page) {
     const QString path = PagePath(finished.json);
-    const auto pdf = page::UnitPagePdf(record, plan.heading);
+    const auto pdf = page::UnitPagePdf(record);
     if (!pdf) return Unkept(finished, pdf.error());
     if (const Done written = WriteNew(path, *pdf); !written) {
       return Unkept(finished, written.error());

@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 
-#include "page/unit_page.h"
 #include "record/expected.h"
 #include "record/run_record.h"
 
@@ -15,7 +14,6 @@ struct FinishPlan {
   QString records_folder;  // its JSON and JUnit records, always
   QString store;           // the results store it is added to; none when empty
   bool page = false;       // its printed page (PDF) beside the records
-  page::PageHeading heading;
   // Sends the page to a printer when set; a printer that fails does not undo the records.
   std::function<Done(const record::RunRecord&)> print;
 };

@@ -95,10 +95,33 @@ QString Shown(const QString& path) {
   return QDir::toNativeSeparators(path);
 }
 
-QString PagePath(const QString& json, const QString& folder) {
+QString PagePath(const QString& json, const QString& folder, int reprint) {
   const QFileInfo record(json);
   const QDir where(folder.isEmpty() ? record.absolutePath() : folder);
-  return where.filePath(record.completeBaseName() + ".pdf");
+  const QString again = reprint > 0 ? QString("_reprint-%1").arg(reprint) : QString();
+  return where.filePath(record.completeBaseName() + again + ".pdf");
+}
+
+Expected<QString> WritePageAgain(const QString& json, const QString& folder, const QByteArray& pdf,
+                                 bool replace) {
+  if (!folder.isEmpty()) {
+    if (const Done made = MakeFolder(folder); !made) return made.error();
+  }
+  if (replace) {
+    const QString path = PagePath(json, folder);
+    if (const Done written = WriteWhole(path, pdf); !written) return written.error();
+    return path;
+  }
+  // Enough names for any number of pages a person makes again by hand.
+  constexpr int kReprints = 10000;
+  for (int reprint = 0; reprint < kReprints; ++reprint) {
+    const QString path = PagePath(json, folder, reprint);
+    if (QFileInfo::exists(path)) continue;
+    if (const Done written = WriteNew(path, pdf); !written) return written.error();
+    return path;
+  }
+  return Error{"cannot write " + Shown(PagePath(json, folder, kReprints)) +
+               ": every reprint's name is taken"};
 }
 
 }  // namespace kovit::finish

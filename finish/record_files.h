@@ -32,8 +32,16 @@ struct RecordPaths {
 Expected<RecordPaths> WriteRecords(const record::RunRecord& record, const QDir& folder);
 
 // Where the page of the record at `json` goes: beside it, or in `folder` when one is given,
-// under the record's own name.
-QString PagePath(const QString& json, const QString& folder = {});
+// under the record's own name; a page made again later (`reprint` 1, 2, ...) under that name
+// with "_reprint-1", "_reprint-2", ... after it.
+QString PagePath(const QString& json, const QString& folder = {}, int reprint = 0);
+
+// A page made again for the record at `json`, into `folder` as PagePath places it: over the
+// page that is there when `replace` (the old one stays until the new one is whole), or else
+// under the record's own name or its first reprint name not yet taken, never over any file.
+// The path written.
+Expected<QString> WritePageAgain(const QString& json, const QString& folder, const QByteArray& pdf,
+                                 bool replace);
 
 // What a path is called where it is shown: with the system's own separators.
 QString Shown(const QString& path);

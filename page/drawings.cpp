@@ -2,6 +2,9 @@
 
 #include <QFontMetricsF>
 #include <algorithm>
+#include <cmath>
+
+#include "page/run_words.h"
 
 namespace kovit::page {
 
@@ -31,18 +34,22 @@ QColor OutcomeColour(record::Outcome outcome) {
 }
 
 void DrawMatrix(QPainter& p, const QRectF& area, const record::RelayInputMatrix& cells,
-                const std::array<bool, protocol::kChannels>& known, const QColor& ink) {
-  // A label column and row of four fifths of a cell, then eight cells each way.
-  const double cell = std::min(area.width(), area.height()) / (protocol::kChannels + 0.8);
-  const double label = cell * 0.8;
+                const std::array<bool, protocol::kChannels>& known, const QColor& ink,
+                const TextObserver& observe) {
+  // A label column and row of four fifths of a cell, and never less than the numbers need,
+  // then eight cells each way.
+  const double side = std::min(area.width(), area.height());
+  const double label = std::max(side / (protocol::kChannels + 0.8) * 0.8,
+                                QFontMetricsF(p.font(), p.device()).height());
+  const double cell = (side - label) / protocol::kChannels;
   const double gap = std::max(1.0, cell / 10);
   p.save();
   p.setPen(ink);
   for (int i = 0; i < protocol::kChannels; ++i) {
-    p.drawText(QRectF(area.left() + label + i * cell, area.top(), cell, label), Qt::AlignCenter,
-               QString::number(i + 1));
-    p.drawText(QRectF(area.left(), area.top() + label + i * cell, label, cell), Qt::AlignCenter,
-               QString::number(i + 1));
+    DrawFitted(p, QRectF(area.left() + label + i * cell, area.top(), cell - gap, label),
+               Qt::AlignCenter, QString::number(i + 1), observe);
+    DrawFitted(p, QRectF(area.left(), area.top() + label + i * cell, label, cell - gap),
+               Qt::AlignCenter, QString::number(i + 1), observe);
   }
   for (int relay = 0; relay < protocol::kChannels; ++relay) {
     for (int input = 0; input < protocol::kChannels; ++input) {
@@ -59,30 +66,44 @@ void DrawMatrix(QPainter& p, const QRectF& area, const record::RelayInputMatrix&
   p.restore();
 }
 
-void DrawMatrixLegend(QPainter& p, const QPointF& at, const std::array<QString, 3>& words,
-                      const QColor& ink) {
-  const QFontMetricsF metrics(p.font());
-  const double swatch = metrics.height() * 0.8;
-  double x = at.x();
+double DrawMatrixLegend(QPainter& p, const QRectF& area, const std::array<QString, 3>& words,
+                        const QColor& ink, const TextObserver& observe) {
+  const QFontMetricsF metrics(p.font(), p.device());
+  const double line = std::ceil(metrics.height());
+  const double swatch = line * 0.8;
+  const double most = std::max(1.0, area.width() - swatch - 3);
+  double x = area.left();
+  double y = area.top();
   p.save();
   p.setPen(ink);
   const QColor colours[] = {kReadOne, kReadZero, kFaulty};
   for (int i = 0; i < 3; ++i) {
-    p.fillRect(QRectF(x, at.y(), swatch, swatch), colours[i]);
+    const double width = std::min(std::ceil(metrics.horizontalAdvance(words[i])) + 1, most);
+    // A word that would run past the area starts a line of its own.
+    if (x > area.left() && x + swatch + 3 + width > area.right()) {
+      x = area.left();
+      y += line + 2;
+    }
+    p.fillRect(QRectF(x, y + (line - swatch) / 2, swatch, swatch), colours[i]);
     x += swatch + 3;
-    p.drawText(QPointF(x, at.y() + swatch * 0.9), words[i]);
-    x += metrics.horizontalAdvance(words[i]) + 10;
+    DrawFitted(p, QRectF(x, y, width, line), Qt::AlignLeft | Qt::AlignVCenter, words[i], observe);
+    x += width + 10;
   }
   p.restore();
+  return y + line - area.top();
 }
 
 void DrawSettleBars(QPainter& p, const QRectF& area, const record::SettleBounds& slowest,
-                    const record::Limits& limits, const QString& unit, const QColor& ink) {
+                    const record::Limits& limits, const QString& unit, const QColor& ink,
+                    const TextObserver& observe) {
   const auto ms = [](record::Micros time) { return time.count() / 1000.0; };
-  const QFontMetricsF metrics(p.font());
-  const double label = metrics.horizontalAdvance("8 ") + 2;
-  const double value = metrics.horizontalAdvance(" 000.0–000.0 " + unit);
-  const double room = std::max(10.0, area.width() - label - value);
+  const QFontMetricsF metrics(p.font(), p.device());
+  const double label = std::ceil(metrics.horizontalAdvance("8 ")) + 2;
+  const double value = std::ceil(metrics.horizontalAdvance(" " + Decimal(888.8) + "–" +
+                                                           Decimal(888.8) + " " + unit)) +
+                       1;
+  const double gap = 4;
+  const double room = std::max(10.0, area.width() - label - value - gap);
   const double row = area.height() / protocol::kChannels;
   const double limit = static_cast<double>(limits.settle.count());
   const double marginal = ms(limits.MarginalFrom());
@@ -94,11 +115,11 @@ void DrawSettleBars(QPainter& p, const QRectF& area, const record::SettleBounds&
   p.setPen(ink);
   for (int c = 0; c < protocol::kChannels; ++c) {
     const double y = area.top() + c * row;
-    p.drawText(QRectF(area.left(), y, label, row), Qt::AlignVCenter | Qt::AlignLeft,
-               QString::number(c + 1));
+    DrawFitted(p, QRectF(area.left(), y, label, row), Qt::AlignVCenter | Qt::AlignLeft,
+               QString::number(c + 1), observe);
     if (!slowest.earliest[c] || !slowest.latest[c]) {
-      p.drawText(QRectF(area.left() + label, y, value, row), Qt::AlignVCenter | Qt::AlignLeft,
-                 "--");
+      DrawFitted(p, QRectF(area.left() + label, y, value, row), Qt::AlignVCenter | Qt::AlignLeft,
+                 "--", observe);
       continue;
     }
     const double from = ms(*slowest.earliest[c]);
@@ -109,11 +130,12 @@ void DrawSettleBars(QPainter& p, const QRectF& area, const record::SettleBounds&
     const QRectF bar(area.left() + label, y + row * 0.15, whole, row * 0.7);
     p.fillRect(bar, colour.lighter(170));
     p.fillRect(QRectF(bar.topLeft(), QSizeF(solid, bar.height())), colour);
-    const QString bounds = to - from < 0.05
-                               ? QString::number(from, 'f', 1)
-                               : QString("%1–%2").arg(from, 0, 'f', 1).arg(to, 0, 'f', 1);
-    p.drawText(QRectF(area.left() + label + whole + 4, y, value, row),
-               Qt::AlignVCenter | Qt::AlignLeft, QString("%1 %2").arg(bounds, unit).trimmed());
+    const QString bounds =
+        to - from < 0.05 ? Decimal(from) : QString("%1–%2").arg(Decimal(from), Decimal(to));
+    // In a column of their own past the bars, where the limit's line never crosses them.
+    DrawFitted(p, QRectF(area.left() + label + room + gap, y, value, row),
+               Qt::AlignVCenter | Qt::AlignLeft, QString("%1 %2").arg(bounds, unit).trimmed(),
+               observe);
   }
   const double limit_x = area.left() + label + room * limit / top;
   p.setPen(QPen(ink, 0, Qt::DashLine));

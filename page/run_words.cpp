@@ -1,6 +1,7 @@
 #include "page/run_words.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include "record/margins.h"
 
@@ -14,10 +15,16 @@ QString Tr(const char* text) {
 }
 
 QString Ms(record::Micros time) {
-  return QString::number(static_cast<double>(time.count()) / 1000.0, 'f', 1);
+  return Decimal(static_cast<double>(time.count()) / 1000.0);
 }
 
 }  // namespace
+
+QString Decimal(double value, int decimals) {
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale.toString(value, 'f', decimals);
+}
 
 QString OutcomeInWords(record::Outcome outcome) {
   switch (outcome) {

@@ -18,6 +18,9 @@ QString FaultInWords(const record::Fault& fault);
 QString LocationInWords(record::KnownGood known_good);
 // The marginal inputs, and those whose margin the reply latency left unknown.
 QStringList MarginsInWords(const record::RunRecord& record);
+// A measurement as the operator's locale writes it: "8.5" here, "8,5" on a Russian station
+// (never grouped: "1234,5").
+QString Decimal(double value, int decimals = 1);
 // Why the adapter is wrong for the test, when its reply latency is above its limit; empty
 // when it is not.
 QString LatencyInWords(const record::ReplyLatency& latency, const record::Limits& limits);

@@ -541,5 +541,29 @@
         <source>the station's reference pair</source>
         <translation>эталонная пара станции</translation>
     </message>
+    <message>
+        <source>the station could not test (%1): %2</source>
+        <translation>станция не смогла испытать (%1): %2</translation>
+    </message>
+    <message>
+        <source>full</source>
+        <translation>полный</translation>
+    </message>
+    <message>
+        <source>quick</source>
+        <translation>быстрый</translation>
+    </message>
+    <message>
+        <source>fail</source>
+        <translation>несовпадение</translation>
+    </message>
+    <message>
+        <source>slow</source>
+        <translation>медленно</translation>
+    </message>
+    <message>
+        <source>chatter</source>
+        <translation>дребезг</translation>
+    </message>
 </context>
 </TS>

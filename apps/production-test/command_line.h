@@ -54,8 +54,11 @@ struct CommandLine {
   QCommandLineOption format{"format", "A report as text (default) or csv.", "text|csv", "text"};
   QCommandLineOption import_folder{"import", "Load a folder of JSON records into the store.",
                                    "dir"};
-  QCommandLineOption page{"page", "Make the printed page (PDF) of a record, into --out.",
+  QCommandLineOption page{"page",
+                          "Make the printed page (PDF) of a record again, into --out; beside a "
+                          "page that is there, under a reprint name.",
                           "record.json"};
+  QCommandLineOption force{"force", "With --page: replace the page that is there."};
 };
 
 // Says a mistake on the command line and gives the status for it.

@@ -43,14 +43,14 @@ CommandLine::CommandLine()
       "Proves a KOVIT alarm module and relay module on the production jig: steps the relays\n"
       "through a pattern set, reads the inputs back, names the faults by channel and writes\n"
       "a JSON and a JUnit record of the run (and adds it to --store when given).\n"
-      "Also: --report yield|channels|history, --import DIR, --page RECORD.json.\n"
+      "Also: --report yield|channels|history, --import DIR, --page RECORD.json [--force].\n"
       "Exit status: 0 PASS, 1 FAIL, 2 ERROR (the station could not test), 3 ABORTED,\n"
       "64 a usage error.");
   parser.addOptions({alarm_port, relay_port, alarm_serial, relay_serial, alarm_revision,
                      relay_revision, lot, known_good, station, jig, operator_name, out, patterns,
                      wiring});
   for (const QCommandLineOption& limit : limits) parser.addOption(limit);
-  parser.addOptions({store, report, since, until, serial, format, import_folder, page});
+  parser.addOptions({store, report, since, until, serial, format, import_folder, page, force});
 }
 
 int Usage(const QString& what) {

@@ -1,7 +1,6 @@
-// A unit's printed page, made from its record at any time after the run.
-#include <QDir>
+// A unit's printed page, made again from its record at any time after the run.
 #include <QFile>
-#include <QFileInfo>
+#include <QString>
 #include <cstdio>
 
 #include "apps/production-test/command_line.h"
@@ -20,18 +19,18 @@ int MakePage(const CommandLine& line) {
     return Usage("cannot read " + path + ": " + file.errorString());
   const auto read = RecordFromJson(file.readAll());
   if (!read) return Usage(path + ": " + read.error().text);
-  const QDir folder(line.parser.isSet(line.out) ? line.parser.value(line.out)
-                                                : QFileInfo(path).absolutePath());
-  const QString pdf = folder.filePath(QFileInfo(path).completeBaseName() + ".pdf");
-  // The page of a run may be made again: the new one replaces the old once it is whole.
+  // The page the station printed is what was signed: it stays, and the page made again goes
+  // beside it under a name of its own, unless --force replaces it.
+  const QString folder = line.parser.isSet(line.out) ? line.parser.value(line.out) : QString();
   const auto bytes = page::UnitPagePdf(*read);
-  Done written = bytes ? finish::MakeFolder(folder.path()) : Done(bytes.error());
-  if (written) written = finish::WriteWhole(pdf, *bytes);
+  const auto written =
+      bytes ? finish::WritePageAgain(path, folder, *bytes, line.parser.isSet(line.force))
+            : Expected<QString>(bytes.error());
   if (!written) {
     std::fprintf(stderr, "%s: %s\n", kName, qPrintable(written.error().text));
     return 2;
   }
-  std::printf("page: %s\n", qPrintable(finish::Shown(pdf)));
+  std::printf("page: %s\n", qPrintable(finish::Shown(*written)));
   return 0;
 }
 

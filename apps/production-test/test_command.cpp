@@ -192,7 +192,6 @@ int RunTest(const CommandLine& line) {
       record, {line.parser.value(line.out),
                line.parser.isSet(line.store) ? line.parser.value(line.store) : QString(),
                false,
-               {},
                {}});
   if (!finished.Kept()) {
     std::printf("%s\n", Name(Outcome::kError));

@@ -291,6 +291,8 @@ void StationWindow::Start() {
   record_.alarm_revision = settings_.alarm_revision.toStdString();
   record_.relay_revision = settings_.relay_revision.toStdString();
   record_.operator_name = settings_.operator_name.toStdString();
+  record_.company = settings_.company.toStdString();
+  record_.part_number = settings_.part_number.toStdString();
   record_.setup = {settings_.alarm_port.toStdString(),
                    settings_.relay_port.toStdString(),
                    {},
@@ -321,16 +323,12 @@ void StationWindow::Start() {
   // The run waits on the lines and its finishing on files, the store and the printer; the
   // window stays live on its own thread and hears of each step and of the end through
   // queued calls. A run stopped by closing the window still finishes its records.
-  finish::FinishPlan plan{settings_.records_folder,
-                          settings_.store_file,
-                          true,
-                          {settings_.company, settings_.part_number},
-                          {}};
+  finish::FinishPlan plan{settings_.records_folder, settings_.store_file, true, {}};
   if (settings_.print_pages) {
-    plan.print = [heading = plan.heading](const record::RunRecord& record) -> Done {
+    plan.print = [](const record::RunRecord& record) -> Done {
       QPrinter printer;
       printer.setPageSize(QPageSize(QPageSize::A4));
-      if (!printer.isValid() || !page::DrawUnitPage(record, printer, heading)) {
+      if (!printer.isValid() || !page::DrawUnitPage(record, printer)) {
         return Error{Tr("Printing failed: no printer; the record is kept")};
       }
       return {};
@@ -483,8 +481,7 @@ void StationWindow::Refresh() {
     auto* item = new QListWidgetItem(
         QString("%1  %2 / %3  %4").arg(when, run.alarm_serial, run.relay_serial, run.outcome),
         recent_);
-    const QFileInfo record(run.record_path);
-    item->setData(Qt::UserRole, record.path() + "/" + record.completeBaseName() + ".pdf");
+    item->setData(Qt::UserRole, finish::PagePath(run.record_path));
   }
 }
 

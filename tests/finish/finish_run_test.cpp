@@ -38,7 +38,7 @@ TEST(FinishRun, RunsOfOnePairInOneSecondEachKeepTheirOwnRecords) {
   const QString store = folder.filePath("results.sqlite");
   for (const char* id : {"1f0c9a2b-0001", "2a7d3e4f-0002", "3b8e4f50-0003"}) {
     const Finished finished =
-        FinishRun(SampleOf(id), {folder.filePath("records"), store, false, {}, {}});
+        FinishRun(SampleOf(id), {folder.filePath("records"), store, false, {}});
     ASSERT_TRUE(finished.Kept()) << finished.failure->text.toStdString();
     QFile json(finished.json);
     ASSERT_TRUE(json.open(QIODevice::ReadOnly));
@@ -93,8 +93,7 @@ TEST(FinishRun, RecordsThatCannotBeKeptLeaveNothingBehind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Finished finished =
-        FinishRun(SampleOf("4c9f5061-0004"), {c.records, c.store, true, {}, {}});
+    const Finished finished = FinishRun(SampleOf("4c9f5061-0004"), {c.records, c.store, true, {}});
     ASSERT_FALSE(finished.Kept());
     EXPECT_TRUE(finished.failure->text.contains(c.reason)) << finished.failure->text.toStdString();
     EXPECT_FALSE(finished.stored);
@@ -133,7 +132,7 @@ TEST(FinishRun, FullDiskKeepsNoEmptyOrCutRecord) {
     for (const Outcome outcome : {Outcome::kPass, Outcome::kError}) {
       auto run = record;
       run.result.outcome = outcome;
-      const Finished finished = FinishRun(run, {disk + "/records", "", true, {}, {}});
+      const Finished finished = FinishRun(run, {disk + "/records", "", true, {}});
       ASSERT_FALSE(finished.Kept()) << "a run was kept on a full disk";
       // The system's own words for a full disk, in the system's language.
       EXPECT_TRUE(finished.failure->text.contains(qt_error_string(ENOSPC)))

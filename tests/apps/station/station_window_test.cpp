@@ -451,5 +451,17 @@ TEST_F(Station, WindowFitsTheStationsScreenAtItsScale) {
       << "at " << scale << "x: " << needed.height() << " px high";
 }
 
+// The line's company and part number go into each run's record, so that its page, made again
+// later from the record alone, shows what the station's page showed.
+TEST_F(Station, TheRecordKeepsTheCompanyAndPartNumberOfItsPage) {
+  Open({}, "", [](QSettings& s) {
+    s.setValue("page/company", "ООО «Ковит»");
+    s.setValue("page/part_number", "КВТ.468.001");
+  });
+  RunPair("KV1-0090", "KV2-0090");
+  EXPECT_EQ(window_->LastRecord().company, "ООО «Ковит»");
+  EXPECT_EQ(window_->LastRecord().part_number, "КВТ.468.001");
+}
+
 }  // namespace
 }  // namespace kovit::station
