@@ -3,6 +3,7 @@
 // into it, and makes a unit's printed page.
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLocale>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -99,6 +100,8 @@ int main(int argc, char* argv[]) {
   }
   const auto mode = cli::ChosenMode(line);
   if (!mode) return cli::Usage(mode.error().text);
+  // English words want English numbers: a decimal point whatever the system's locale.
+  if (*mode != cli::Mode::kPage) QLocale::setDefault(QLocale::c());
   switch (*mode) {
     case cli::Mode::kRun:
       return cli::RunTest(line);
