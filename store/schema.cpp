@@ -100,8 +100,9 @@ const std::vector<Migration>& Migrations() {
       // Whether a run wrote to its ports and what its steps measured under an ERROR; what the
       // unit's page printed above it; and whether the run was an attempt at each of its units,
       // worked out once by record::IsAttempt as it goes in, so that no query defines an
-      // attempt again. The yield asks, for every unit of a month, for its first attempt and
-      // its latest: one index each side over the attempts alone.
+      // attempt again. The yield asks, for the units first attempted in a month, for each
+      // one's first attempt and its latest, and counts the days' attempts: indexes over the
+      // attempts alone that hold all it reads, and one over the days that does.
       {5,
        {"ALTER TABLE runs ADD COLUMN wrote_to_ports INTEGER NOT NULL DEFAULT 0",
         "ALTER TABLE runs ADD COLUMN measured_outcome VARCHAR(8)",
@@ -109,10 +110,17 @@ const std::vector<Migration>& Migrations() {
         "ALTER TABLE runs ADD COLUMN alarm_attempt INTEGER NOT NULL DEFAULT 0",
         "ALTER TABLE runs ADD COLUMN relay_attempt INTEGER NOT NULL DEFAULT 0"},
        FillAttempts,
-       {"CREATE INDEX alarm_attempts_in_order ON runs (alarm_serial, started_utc, id) "
+       {"CREATE INDEX alarm_attempts_in_order ON runs (alarm_serial, started_utc, id, outcome) "
         "WHERE alarm_attempt = 1",
-        "CREATE INDEX relay_attempts_in_order ON runs (relay_serial, started_utc, id) "
-        "WHERE relay_attempt = 1"}},
+        "CREATE INDEX relay_attempts_in_order ON runs (relay_serial, started_utc, id, outcome) "
+        "WHERE relay_attempt = 1",
+        "CREATE INDEX alarm_attempts_by_day ON runs "
+        "(started_day, alarm_serial, station, outcome, started_utc, id) WHERE alarm_attempt = 1",
+        "CREATE INDEX relay_attempts_by_day ON runs "
+        "(started_day, relay_serial, station, outcome, started_utc, id) WHERE relay_attempt = 1",
+        "DROP INDEX runs_by_local_day",
+        "CREATE INDEX runs_by_local_day ON runs "
+        "(started_day, station, outcome, alarm_attempt, relay_attempt, reference)"}},
   };
   return migrations;
 }
