@@ -7,6 +7,7 @@
 #include "apps/production-test/command_line.h"
 #include "apps/production-test/report_table.h"
 #include "finish/record_files.h"
+#include "record/attempts.h"
 #include "record/record_reader.h"
 #include "store/results_store.h"
 
@@ -63,11 +64,20 @@ ReportTable ChannelsTable(const std::vector<store::ChannelFailures>& rows) {
   return table;
 }
 
-ReportTable HistoryTable(const std::vector<store::RunSummary>& runs) {
-  ReportTable table{{"started", "outcome", "alarm", "relay", "station", "run"}, {}};
+// A unit's runs, each marked when a module of it was the known-good one or the run was the
+// reference pair's, and whether it was an attempt at the unit asked about: what the repair
+// limit counts.
+ReportTable HistoryTable(const std::vector<store::RunSummary>& runs, const QString& serial) {
+  ReportTable table{{"started", "outcome", "alarm", "relay", "station", "run", "known good",
+                     "reference", "attempt"},
+                    {}};
+  const auto yes_no = [](bool yes) { return QString(yes ? "yes" : "no"); };
   for (const store::RunSummary& run : runs) {
-    table.rows.push_back(
-        {run.started_local, run.outcome, run.alarm_serial, run.relay_serial, run.station, run.id});
+    const auto side = store::SideOf(run, serial);
+    table.rows.push_back({run.started_local, run.outcome, run.alarm_serial, run.relay_serial,
+                          run.station, run.id, Name(run.facts.known_good),
+                          yes_no(run.facts.reference),
+                          yes_no(side && IsAttempt(run.facts, *side))});
   }
   return table;
 }
@@ -114,7 +124,10 @@ int Report(const CommandLine& line) {
   if (kind == "channels") {
     return PrintReport(store.FailuresPerChannel(*since, *until), ChannelsTable, format);
   }
-  return PrintReport(store.History(line.parser.value(line.serial)), HistoryTable, format);
+  const QString serial = line.parser.value(line.serial);
+  return PrintReport(
+      store.History(serial), [&serial](const auto& runs) { return HistoryTable(runs, serial); },
+      format);
 }
 
 int Import(const CommandLine& line) {

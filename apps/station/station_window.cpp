@@ -170,6 +170,11 @@ void StationWindow::BuildControls() {
 }
 
 void StationWindow::OpenStore() {
+  // The station keeps its store in a folder of its own (the user's data folder at first
+  // start), made here: the store itself never makes one.
+  if (!store::NamesAServer(settings_.store_file)) {
+    QDir().mkpath(QFileInfo(settings_.store_file).absolutePath());
+  }
   auto opened = store::ResultsStore::Open(settings_.store_file, store::ResultsStore::Mode::kCreate);
   if (opened) {
     store_ = std::move(*opened);

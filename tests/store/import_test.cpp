@@ -123,9 +123,79 @@ TEST_P(Import, ReportsComeAsCsvToo) {
             "2026-12-01,line-1,2,1,1,0,0,4,2,50.0 %,2,50.0 %\r\n");
   const auto history = report({"--report", "history", "--serial", "A2"});
   EXPECT_EQ(history.exit_status, 0) << history.err;
-  EXPECT_EQ(history.out.rfind("started,outcome,alarm,relay,station,run\r\n", 0), 0u) << history.out;
+  EXPECT_EQ(history.out.rfind("started,outcome,alarm,relay,station,run,known good,reference,"
+                              "attempt\r\n",
+                              0),
+            0u)
+      << history.out;
   const auto wrong = report({"--report", "yield"}, "xls");
   EXPECT_EQ(wrong.exit_status, 64);
+}
+
+// A unit's history says which of its runs were attempts at it, as the repair limit counts
+// them: a known-good module on the jig and a reference module were under test in none.
+TEST_P(Import, HistoryMarksTheRunsThatWereNoAttemptAtTheUnit) {
+  const QDateTime at = QDateTime::fromString("2026-12-01T09:00:00Z", Qt::ISODate);
+  auto gold = testing::SampleRun("id-gold", "A5", "GOLD-R", Outcome::kFail, at);
+  gold.known_good = record::KnownGood::kRelay;
+  auto busy = testing::SampleRun("id-busy", "A6", "GOLD-R", Outcome::kError, at.addSecs(60));
+  busy.known_good = record::KnownGood::kRelay;
+  busy.result.steps.clear();
+  busy.result.wrote_to_ports = false;
+  busy.result.error = record::RunError{"open", "cannot open the relay module's port", 16};
+  auto reference = testing::SampleRun("id-ref", "REF-A", "GOLD-R", Outcome::kPass, at.addSecs(120));
+  reference.reference = true;
+  for (const auto* run : {&gold, &busy, &reference}) {
+    Write(records_ + "/" + run->id + ".json", record::RecordJson(*run));
+  }
+  Run();
+  const auto history = [&](const char* serial, const char* format) {
+    return testing::RunProgram(KOVIT_PRODUCTION_TEST,
+                               {"--report", "history", "--serial", serial, "--format", format,
+                                "--store", where_.toStdString()});
+  };
+  const auto csv = history("GOLD-R", "csv");
+  EXPECT_EQ(csv.exit_status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "started,outcome,alarm,relay,station,run,known good,reference,attempt\r\n"
+            "2026-12-01T09:02:00.000Z,PASS,REF-A,GOLD-R,line-1,id-ref,,yes,no\r\n"
+            "2026-12-01T09:01:00.000Z,ERROR,A6,GOLD-R,line-1,id-busy,relay,no,no\r\n"
+            "2026-12-01T09:00:00.000Z,FAIL,A5,GOLD-R,line-1,id-gold,relay,no,no\r\n");
+  // The same runs asked about by the alarm module that was under test.
+  const auto text = history("A5", "text");
+  EXPECT_EQ(text.exit_status, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "started                   outcome  alarm  relay   station  run      known good  "
+            "reference  attempt\n"
+            "2026-12-01T09:00:00.000Z  FAIL     A5     GOLD-R  line-1   id-gold  relay       "
+            "no         yes\n");
+}
+
+// A day whose runs were all retests of units first tested before has no yield: "—", never
+// 0 %, in text and in CSV.
+TEST_P(Import, ADayThatFirstTestedNoUnitHasNoYield) {
+  const QDateTime day_one = QDateTime::fromString("2026-12-01T10:00:00Z", Qt::ISODate);
+  Write(records_ + "/again.json", record::RecordJson(testing::SampleRun(
+                                      "id-again", "A1", "R1", Outcome::kPass, day_one.addDays(1))));
+  Run();
+  const auto yield = [&](const char* format) {
+    return testing::RunProgram(KOVIT_PRODUCTION_TEST,
+                               {"--report", "yield", "--since", "2026-12-02", "--until",
+                                "2026-12-02", "--format", format, "--store", where_.toStdString()});
+  };
+  const auto csv = yield("csv");
+  EXPECT_EQ(csv.exit_status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "day,station,runs,pass,fail,error,aborted,units,first pass,first-pass yield,final "
+            "pass,final yield\r\n"
+            "2026-12-02,line-1,1,1,0,0,0,0,0,—,0,—\r\n");
+  const auto text = yield("text");
+  EXPECT_EQ(text.exit_status, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "day         station  runs  pass  fail  error  aborted  units  first pass  "
+            "first-pass yield  final pass  final yield\n"
+            "2026-12-02  line-1   1     1     0     0      0        0      0           "
+            "—                 0           —\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Import, ::testing::Values(false, true),
@@ -217,7 +287,8 @@ TEST_F(PostgresImport, ServerGoneMidImportStopsAtOnceAndARerunFinishes) {
   EXPECT_EQ(RunsIn(*watcher), kRecords);
 }
 
-// Reading never makes a store, and a store that fails says why rather than "no runs".
+// Reading never makes a store, importing never makes its folder, and a store that fails says
+// why rather than "no runs".
 TEST(Report, OnAStoreThatIsNotThereOrBrokenFailsWithTheReason) {
   QTemporaryDir folder;
   const QString missing = folder.filePath("typo/results.sqlite");
@@ -247,6 +318,11 @@ TEST(Report, OnAStoreThatIsNotThereOrBrokenFailsWithTheReason) {
        {"--report", "history", "--serial", "A1"},
        "no such table: runs"},
       {"not a database", not_a_database, {"--report", "yield"}, "not a database"},
+      // An import makes a store, but not the folder of a mistyped name.
+      {"import into a missing folder",
+       missing,
+       {"--import", folder.path().toStdString()},
+       "there is no folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,7 +332,7 @@ TEST(Report, OnAStoreThatIsNotThereOrBrokenFailsWithTheReason) {
     EXPECT_EQ(outcome.exit_status, 2) << outcome.out;
     EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
   }
-  EXPECT_FALSE(QFileInfo::exists(folder.filePath("typo"))) << "a report made the store's folder";
+  EXPECT_FALSE(QFileInfo::exists(folder.filePath("typo"))) << "the store's folder was made";
 }
 
 }  // namespace

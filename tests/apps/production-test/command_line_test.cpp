@@ -130,6 +130,23 @@ TEST_F(ProductionCommandLine, BadSerialNumbersAreUsageErrorsBeforeAnyPortIsTouch
   EXPECT_TRUE(Records().empty());
 }
 
+// A store named in a folder that is not there is a mistyped name: the run is refused with
+// the reason before either port is touched, and no folder is made.
+TEST_F(ProductionCommandLine, StoreInAFolderThatIsNotThereIsRefusedBeforeAnyPortIsTouched) {
+  simulator_.PlaceOnJig({});
+  const std::string typo = out_ + "-typo";
+  std::filesystem::remove_all(typo);
+  const auto outcome =
+      Run({"--alarm-serial", "A6", "--relay-serial", "R6", "--store", typo + "/results.sqlite"});
+  EXPECT_EQ(outcome.exit_status, 2);
+  EXPECT_NE(outcome.err.find("cannot use the store: there is no folder " + typo), std::string::npos)
+      << outcome.err;
+  EXPECT_FALSE(std::filesystem::exists(typo)) << "the store's folder was made";
+  EXPECT_EQ(simulator_.AlarmBytesReceived(), 0u);
+  EXPECT_EQ(simulator_.RelayByteCount(), 0u);
+  EXPECT_TRUE(Records().empty());
+}
+
 TEST_F(ProductionCommandLine, OtherUsageErrorsExitWith64) {
   const std::vector<std::string> cases[] = {
       {"--alarm-serial", "A", "--relay-serial", "R", "--patterns", "slow"},

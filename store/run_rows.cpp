@@ -1,0 +1,204 @@
+#include "store/run_rows.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QTimeZone>
+#include <QVariant>
+#include <vector>
+
+#include "record/attempts.h"
+#include "store/sql.h"
+#include "store/step_columns.h"
+
+namespace kovit::store {
+
+namespace {
+
+using record::RunRecord;
+
+QString Iso(std::chrono::system_clock::time_point at, int offset_s) {
+  return QDateTime::fromMSecsSinceEpoch(
+             std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count(),
+             QTimeZone::utc())
+      .toOffsetFromUtc(offset_s)
+      .toString(Qt::ISODateWithMs);
+}
+
+QString StartedLocal(const record::RunResult& result) {
+  return Iso(result.started, result.utc_offset_s);
+}
+
+QVariant Ms(const std::optional<record::Micros>& time) {
+  return time ? QVariant(time->count() / 1000.0) : QVariant();
+}
+
+QVariant Text(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+int Flag(bool set) {
+  return set ? 1 : 0;
+}
+
+struct RunRow {
+  const RunRecord& record;
+  const QString& path;
+};
+
+const std::vector<Column<RunRow>>& RunColumns() {
+  using C = Column<RunRow>;
+  static const std::vector<C> columns = {
+      {"id", [](const RunRow& r) { return r.record.id; }},
+      {"alarm_serial", [](const RunRow& r) { return Text(r.record.alarm_serial); }},
+      {"relay_serial", [](const RunRow& r) { return Text(r.record.relay_serial); }},
+      {"known_good", [](const RunRow& r) { return record::Name(r.record.known_good); }},
+      {"reference", [](const RunRow& r) { return Flag(r.record.reference); }},
+      {"station", [](const RunRow& r) { return Text(r.record.station); }},
+      {"jig", [](const RunRow& r) { return Text(r.record.jig); }},
+      {"operator_name", [](const RunRow& r) { return Text(r.record.operator_name); }},
+      {"lot", [](const RunRow& r) { return Text(r.record.lot); }},
+      {"alarm_revision", [](const RunRow& r) { return Text(r.record.alarm_revision); }},
+      {"relay_revision", [](const RunRow& r) { return Text(r.record.relay_revision); }},
+      {"company", [](const RunRow& r) { return Text(r.record.company); }},
+      {"part_number", [](const RunRow& r) { return Text(r.record.part_number); }},
+      {"program_version", [](const RunRow& r) { return Text(r.record.program.version); }},
+      {"program_commit", [](const RunRow& r) { return Text(r.record.program.commit); }},
+      {"patterns", [](const RunRow& r) { return record::Name(r.record.setup.patterns); }},
+      {"settle_limit_ms",
+       [](const RunRow& r) { return static_cast<int>(r.record.setup.limits.settle.count()); }},
+      {"confirm_reads", [](const RunRow& r) { return r.record.setup.limits.confirm_reads; }},
+      {"step_limit_ms",
+       [](const RunRow& r) { return static_cast<int>(r.record.setup.limits.step.count()); }},
+      {"reply_timeout_ms",
+       [](const RunRow& r) { return static_cast<int>(r.record.setup.limits.reply.count()); }},
+      {"marginal_percent", [](const RunRow& r) { return r.record.setup.limits.marginal_percent; }},
+      {"started_utc", [](const RunRow& r) { return Iso(r.record.result.started, 0); }},
+      {"started_local", [](const RunRow& r) { return StartedLocal(r.record.result); }},
+      {"started_day", [](const RunRow& r) { return StartedLocal(r.record.result).left(10); }},
+      {"ended_utc", [](const RunRow& r) { return Iso(r.record.result.ended, 0); }},
+      {"outcome", [](const RunRow& r) { return record::Name(r.record.result.outcome); }},
+      {"measured_outcome",
+       [](const RunRow& r) {
+         const auto& measured = r.record.result.measured_outcome;
+         return measured ? QVariant(record::Name(*measured)) : QVariant();
+       }},
+      {"wrote_to_ports", [](const RunRow& r) { return Flag(r.record.result.wrote_to_ports); }},
+      {"alarm_attempt",
+       [](const RunRow& r) {
+         return Flag(record::IsAttempt(record::AttemptFactsOf(r.record), record::Side::kAlarm));
+       }},
+      {"relay_attempt",
+       [](const RunRow& r) {
+         return Flag(record::IsAttempt(record::AttemptFactsOf(r.record), record::Side::kRelay));
+       }},
+      {"first_failing_step",
+       [](const RunRow& r) {
+         const int step = r.record.result.first_failing_step;
+         return step ? QVariant(step) : QVariant();
+       }},
+      {"error_where",
+       [](const RunRow& r) {
+         const auto& error = r.record.result.error;
+         return error ? Text(error->where) : QVariant();
+       }},
+      {"error_text",
+       [](const RunRow& r) {
+         const auto& error = r.record.result.error;
+         return error ? Text(error->text) : QVariant();
+       }},
+      {"error_code",
+       [](const RunRow& r) {
+         const auto& error = r.record.result.error;
+         return error ? QVariant(error->code) : QVariant();
+       }},
+      {"resolution_ms",
+       [](const RunRow& r) { return r.record.result.resolution.count() / 1000.0; }},
+      {"latency_min_ms", [](const RunRow& r) { return Ms(r.record.result.latency.min); }},
+      {"latency_median_ms", [](const RunRow& r) { return Ms(r.record.result.latency.median); }},
+      {"latency_max_ms", [](const RunRow& r) { return Ms(r.record.result.latency.max); }},
+      {"record_path", [](const RunRow& r) { return r.path; }},
+  };
+  return columns;
+}
+
+struct StepRow {
+  const QString& run_id;
+  const record::StepResult& step;
+  StepColumns channels;
+};
+
+const std::vector<Column<StepRow>>& StepColumnsOfRow() {
+  using C = Column<StepRow>;
+  static const std::vector<C> columns = {
+      {"run_id", [](const StepRow& s) { return s.run_id; }},
+      {"step_index", [](const StepRow& s) { return s.step.index; }},
+      {"relays", [](const StepRow& s) { return int{s.step.relays}; }},
+      {"expected", [](const StepRow& s) { return int{s.step.expected}; }},
+      {"read_inputs",
+       [](const StepRow& s) { return s.step.read ? QVariant(int{*s.step.read}) : QVariant(); }},
+      {"polls", [](const StepRow& s) { return s.step.polls; }},
+      {"replies", [](const StepRow& s) { return s.step.replies; }},
+      {"confirmed", [](const StepRow& s) { return Flag(s.step.confirmed); }},
+      {"settle_ms", [](const StepRow& s) { return Ms(s.step.settle); }},
+      {"duration_ms", [](const StepRow& s) { return s.step.duration.count() / 1000.0; }},
+      {"channel_settle_us", [](const StepRow& s) { return s.channels.Settles(); }},
+      {"channel_settled_after_us", [](const StepRow& s) { return s.channels.SettledAfter(); }},
+      {"channel_chatter", [](const StepRow& s) { return s.channels.Chatters(); }},
+      {"channel_results", [](const StepRow& s) { return s.channels.Results(); }},
+  };
+  return columns;
+}
+
+struct FaultRow {
+  const QString& run_id;
+  int ordinal;
+  const record::Fault& fault;
+};
+
+const std::vector<Column<FaultRow>>& FaultColumns() {
+  using C = Column<FaultRow>;
+  static const std::vector<C> columns = {
+      {"run_id", [](const FaultRow& f) { return f.run_id; }},
+      {"ordinal", [](const FaultRow& f) { return f.ordinal; }},
+      {"kind", [](const FaultRow& f) { return record::Name(f.fault.kind); }},
+      {"channel", [](const FaultRow& f) { return f.fault.channel; }},
+      {"other", [](const FaultRow& f) { return f.fault.other; }},
+      {"first_step", [](const FaultRow& f) { return f.fault.first_step; }},
+      {"text", [](const FaultRow& f) { return Text(f.fault.text); }},
+  };
+  return columns;
+}
+
+}  // namespace
+
+Expected<Added> AddRun(QSqlDatabase& database, const RunRecord& record,
+                       const QString& record_path) {
+  QSqlQuery run(database);
+  if (!run.prepare(InsertInto("runs", RunColumns()) + " ON CONFLICT (id) DO NOTHING")) {
+    return Failed("cannot add run " + record.id, run);
+  }
+  BindRow(run, RunColumns(), RunRow{record, record_path});
+  if (!run.exec()) return Failed("cannot add run " + record.id, run);
+  if (run.numRowsAffected() == 0) return Added::kAlreadyThere;
+
+  QSqlQuery step(database);
+  if (!step.prepare(InsertInto("steps", StepColumnsOfRow()))) {
+    return Failed("cannot add the steps of run " + record.id, step);
+  }
+  for (const record::StepResult& s : record.result.steps) {
+    BindRow(step, StepColumnsOfRow(), StepRow{record.id, s, StepColumns{s.channels}});
+    if (!step.exec()) return Failed("cannot add the steps of run " + record.id, step);
+  }
+  QSqlQuery fault(database);
+  if (!fault.prepare(InsertInto("faults", FaultColumns()))) {
+    return Failed("cannot add the faults of run " + record.id, fault);
+  }
+  int ordinal = 0;
+  for (const record::Fault& f : record.result.faults) {
+    BindRow(fault, FaultColumns(), FaultRow{record.id, ++ordinal, f});
+    if (!fault.exec()) return Failed("cannot add the faults of run " + record.id, fault);
+  }
+  return Added::kAdded;
+}
+
+}  // namespace kovit::store

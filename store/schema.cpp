@@ -1,0 +1,217 @@
+#include "store/schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "store/reshapes.h"
+#include "store/sql.h"
+
+namespace kovit::store {
+
+namespace {
+
+// One upgrade: it brings a store from the version before to `version`, in statements that
+// SQLite and PostgreSQL both take as they are, and where rows must be reshaped, in code
+// between them. The version itself is set after it, by the upgrade's runner.
+struct Migration {
+  int version;
+  std::vector<const char*> before;
+  std::function<Done(QSqlDatabase&)> reshape;
+  std::vector<const char*> after;
+};
+
+// Every upgrade in the order it landed; a new one goes at the end, with the next number,
+// and kLatestSchema follows it.
+const std::vector<Migration>& Migrations() {
+  static const std::vector<Migration> migrations = {
+      // Runs, their steps, the measurements per step and input, the faults named.
+      {1,
+       {"CREATE TABLE kovit_schema (version INTEGER NOT NULL)",
+        "CREATE TABLE runs (id VARCHAR(64) PRIMARY KEY, alarm_serial VARCHAR(64) NOT NULL, "
+        "relay_serial VARCHAR(64) NOT NULL, known_good VARCHAR(8) NOT NULL, station TEXT NOT NULL, "
+        "operator_name TEXT NOT NULL, program_version TEXT NOT NULL, patterns VARCHAR(8) NOT NULL, "
+        "started_utc VARCHAR(40) NOT NULL, started_local VARCHAR(40) NOT NULL, "
+        "ended_utc VARCHAR(40) NOT NULL, outcome VARCHAR(8) NOT NULL, first_failing_step INTEGER, "
+        "error_where TEXT, error_text TEXT, error_code INTEGER, settle_limit_ms INTEGER NOT NULL, "
+        "confirm_reads INTEGER NOT NULL, step_limit_ms INTEGER NOT NULL, "
+        "reply_timeout_ms INTEGER NOT NULL, resolution_ms DOUBLE PRECISION NOT NULL)",
+        "CREATE TABLE steps (run_id VARCHAR(64) NOT NULL REFERENCES runs (id), "
+        "step_index INTEGER NOT NULL, relays INTEGER NOT NULL, expected INTEGER NOT NULL, "
+        "read_inputs INTEGER, polls INTEGER NOT NULL, replies INTEGER NOT NULL, "
+        "confirmed INTEGER NOT NULL, settle_ms DOUBLE PRECISION, "
+        "duration_ms DOUBLE PRECISION NOT NULL, PRIMARY KEY (run_id, step_index))",
+        "CREATE TABLE measurements (run_id VARCHAR(64) NOT NULL, step_index INTEGER NOT NULL, "
+        "input INTEGER NOT NULL, expected INTEGER NOT NULL, read_level INTEGER NOT NULL, "
+        "settle_ms DOUBLE PRECISION, chatter INTEGER NOT NULL, result VARCHAR(8) NOT NULL, "
+        "PRIMARY KEY (run_id, step_index, input), "
+        "FOREIGN KEY (run_id, step_index) REFERENCES steps (run_id, step_index))",
+        "CREATE TABLE faults (run_id VARCHAR(64) NOT NULL REFERENCES runs (id), "
+        "ordinal INTEGER NOT NULL, kind VARCHAR(16) NOT NULL, channel INTEGER NOT NULL, "
+        "other INTEGER NOT NULL, first_step INTEGER NOT NULL, text TEXT NOT NULL, "
+        "PRIMARY KEY (run_id, ordinal))",
+        "INSERT INTO kovit_schema (version) VALUES (0)"},
+       {},
+       {}},
+      // Where each run's record file is, and the look-ups the window makes on every scan.
+      {2,
+       {"ALTER TABLE runs ADD COLUMN record_path TEXT",
+        "CREATE INDEX runs_by_alarm_serial ON runs (alarm_serial)",
+        "CREATE INDEX runs_by_relay_serial ON runs (relay_serial)",
+        "CREATE INDEX runs_by_day ON runs (started_local)"},
+       {},
+       {}},
+      // The station's local day as a column of its own that an index serves; what a quality
+      // engineer traces a unit by; a step's eight measurements in the step's row (a third of
+      // the size); the newest runs found by an index.
+      {3,
+       {"ALTER TABLE runs ADD COLUMN started_day VARCHAR(10)",
+        "UPDATE runs SET started_day = substr(started_local, 1, 10)",
+        "ALTER TABLE runs ADD COLUMN jig TEXT", "ALTER TABLE runs ADD COLUMN lot TEXT",
+        "ALTER TABLE runs ADD COLUMN alarm_revision TEXT",
+        "ALTER TABLE runs ADD COLUMN relay_revision TEXT",
+        "ALTER TABLE runs ADD COLUMN program_commit TEXT",
+        "ALTER TABLE runs ADD COLUMN latency_min_ms DOUBLE PRECISION",
+        "ALTER TABLE runs ADD COLUMN latency_median_ms DOUBLE PRECISION",
+        "ALTER TABLE runs ADD COLUMN latency_max_ms DOUBLE PRECISION",
+        "ALTER TABLE runs ADD COLUMN marginal_percent INTEGER",
+        "ALTER TABLE runs ADD COLUMN reference INTEGER NOT NULL DEFAULT 0",
+        "ALTER TABLE steps ADD COLUMN channel_settle_us TEXT",
+        "ALTER TABLE steps ADD COLUMN channel_settled_after_us TEXT",
+        "ALTER TABLE steps ADD COLUMN channel_chatter TEXT",
+        "ALTER TABLE steps ADD COLUMN channel_results TEXT"},
+       PackMeasurements,
+       {"DROP TABLE measurements", "DROP INDEX runs_by_day",
+        "CREATE TABLE refusals (serial VARCHAR(64) NOT NULL, station TEXT NOT NULL, "
+        "operator_name TEXT NOT NULL, at_utc VARCHAR(40) NOT NULL, "
+        "failed_attempts INTEGER NOT NULL, reason TEXT NOT NULL)",
+        "CREATE INDEX refusals_by_serial ON refusals (serial)",
+        "CREATE INDEX runs_by_local_day ON runs (started_day)",
+        "CREATE INDEX runs_by_start ON runs (started_utc)"}},
+      // A unit's runs in order, found by one index each side.
+      {4,
+       {"CREATE INDEX runs_by_alarm_serial_and_start ON runs (alarm_serial, started_utc)",
+        "CREATE INDEX runs_by_relay_serial_and_start ON runs (relay_serial, started_utc)",
+        "DROP INDEX runs_by_alarm_serial", "DROP INDEX runs_by_relay_serial"},
+       {},
+       {}},
+      // Whether a run wrote to its ports and what its steps measured under an ERROR; what the
+      // unit's page printed above it; and whether the run was an attempt at each of its units,
+      // worked out once by record::IsAttempt as it goes in, so that no query defines an
+      // attempt again. The yield asks, for the units first attempted in a month, for each
+      // one's first attempt and its latest, and counts the days' attempts: indexes over the
+      // attempts alone that hold all it reads, and one over the days that does.
+      {5,
+       {"ALTER TABLE runs ADD COLUMN wrote_to_ports INTEGER NOT NULL DEFAULT 0",
+        "ALTER TABLE runs ADD COLUMN measured_outcome VARCHAR(8)",
+        "ALTER TABLE runs ADD COLUMN company TEXT", "ALTER TABLE runs ADD COLUMN part_number TEXT",
+        "ALTER TABLE runs ADD COLUMN alarm_attempt INTEGER NOT NULL DEFAULT 0",
+        "ALTER TABLE runs ADD COLUMN relay_attempt INTEGER NOT NULL DEFAULT 0"},
+       FillAttempts,
+       {"CREATE INDEX alarm_attempts_in_order ON runs (alarm_serial, started_utc, id, outcome) "
+        "WHERE alarm_attempt = 1",
+        "CREATE INDEX relay_attempts_in_order ON runs (relay_serial, started_utc, id, outcome) "
+        "WHERE relay_attempt = 1",
+        "CREATE INDEX alarm_attempts_by_day ON runs "
+        "(started_day, alarm_serial, station, outcome, started_utc, id) WHERE alarm_attempt = 1",
+        "CREATE INDEX relay_attempts_by_day ON runs "
+        "(started_day, relay_serial, station, outcome, started_utc, id) WHERE relay_attempt = 1",
+        "DROP INDEX runs_by_local_day",
+        "CREATE INDEX runs_by_local_day ON runs "
+        "(started_day, station, outcome, alarm_attempt, relay_attempt, reference)"}},
+  };
+  return migrations;
+}
+
+// Any number, the same for every program that upgrades a store: the key of the lock under
+// which a PostgreSQL store's schema is made or brought up to date.
+constexpr qint64 kSchemaLock = 0x4B4F5649;
+
+Done Run(QSqlDatabase& database, const Migration& migration) {
+  const QString doing =
+      QString("cannot bring the store to schema version %1").arg(migration.version);
+  const auto statements = [&](const std::vector<const char*>& list) -> Done {
+    for (const char* statement : list) {
+      QSqlQuery query(database);
+      if (!query.exec(statement)) return Failed(doing, query);
+    }
+    return {};
+  };
+  if (const Done done = statements(migration.before); !done) return done;
+  if (migration.reshape) {
+    if (const Done done = migration.reshape(database); !done) return done;
+  }
+  if (const Done done = statements(migration.after); !done) return done;
+  QSqlQuery version(database);
+  if (!version.prepare("UPDATE kovit_schema SET version = ?")) return Failed(doing, version);
+  version.addBindValue(migration.version);
+  if (!version.exec()) return Failed(doing, version);
+  return {};
+}
+
+}  // namespace
+
+Expected<int> SchemaVersionOf(QSqlDatabase& database, const QString& where) {
+  QSqlQuery query(database);
+  // A store that has no version table yet has no schema: version 0.
+  if (!database.tables().contains("kovit_schema")) {
+    if (database.lastError().isValid()) {
+      return Error{"cannot read the store " + where + ": " + database.lastError().text()};
+    }
+    // SQLite lists no tables of a file that is not a database: ask it once to be sure.
+    if (!IsPostgres(database) && !query.exec("SELECT 1 FROM sqlite_master LIMIT 1")) {
+      return Failed("cannot read the store " + where, query);
+    }
+    return 0;
+  }
+  if (!query.exec("SELECT version FROM kovit_schema")) {
+    return Failed("cannot read the store's schema version", query);
+  }
+  return query.next() ? query.value(0).toInt() : 0;
+}
+
+Done BringUpToDate(QSqlDatabase& database, const QString& where, int up_to) {
+  const auto seen = SchemaVersionOf(database, where);
+  if (!seen) return seen.error();
+  if (*seen > kLatestSchema) {
+    return Error{QString("the store has schema version %1, newer than this program's %2")
+                     .arg(*seen)
+                     .arg(kLatestSchema)};
+  }
+  if (*seen >= up_to) return {};
+  const auto rollback = [&](Error why) -> Done {
+    QSqlQuery(database).exec("ROLLBACK");
+    return why;
+  };
+  QSqlQuery lock(database);
+  bool locked = false;
+  if (IsPostgres(database)) {
+    locked = lock.exec("BEGIN") && lock.prepare("SELECT pg_advisory_xact_lock(?)");
+    if (locked) {
+      lock.addBindValue(kSchemaLock);
+      locked = lock.exec();
+    }
+  } else {
+    locked = lock.exec("BEGIN IMMEDIATE");
+  }
+  if (!locked) return rollback(Failed("cannot bring the store up to date", lock));
+  const auto from = SchemaVersionOf(database, where);
+  if (!from) return rollback(from.error());
+  for (int version = *from + 1; version <= up_to; ++version) {
+    if (version > int(Migrations().size()) || Migrations()[version - 1].version != version) {
+      return rollback(
+          Error{QString("this program's upgrade to schema version %1 is missing or out of "
+                        "its place")
+                    .arg(version)});
+    }
+    if (const Done done = Run(database, Migrations()[version - 1]); !done)
+      return rollback(done.error());
+  }
+  QSqlQuery commit(database);
+  if (!commit.exec("COMMIT")) return rollback(Failed("cannot bring the store up to date", commit));
+  return {};
+}
+
+}  // namespace kovit::store

@@ -1,0 +1,15 @@
+#include "store/sql.h"
+
+#include <QSqlError>
+
+namespace kovit::store {
+
+Error Failed(const QString& doing, const QSqlQuery& query) {
+  return Error{doing + ": " + query.lastError().text()};
+}
+
+bool IsPostgres(const QSqlDatabase& database) {
+  return database.driverName() == "QPSQL";
+}
+
+}  // namespace kovit::store

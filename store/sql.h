@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+#include "record/expected.h"
+
+namespace kovit::store {
+
+// What was being done, and the driver's reason it could not be.
+Error Failed(const QString& doing, const QSqlQuery& query);
+
+bool IsPostgres(const QSqlDatabase& database);
+
+// A column of a table the store fills: its name, and how its value comes from a `Row`. A
+// table of them makes the INSERT and its bound values together, so that a column and its
+// value cannot drift apart.
+template <class Row>
+struct Column {
+  const char* name;
+  std::function<QVariant(const Row&)> value;
+};
+
+// "INSERT INTO table (a, b, c) VALUES (?, ?, ?)" for those columns.
+template <class Row>
+QString InsertInto(const char* table, const std::vector<Column<Row>>& columns) {
+  QStringList names;
+  QStringList places;
+  for (const Column<Row>& column : columns) {
+    names << column.name;
+    places << "?";
+  }
+  return QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(", "), places.join(", "));
+}
+
+template <class Row>
+void BindRow(QSqlQuery& query, const std::vector<Column<Row>>& columns, const Row& row) {
+  for (const Column<Row>& column : columns) query.addBindValue(column.value(row));
+}
+
+}  // namespace kovit::store
