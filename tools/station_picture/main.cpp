@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cstdio>
 
+#include "appkit/application_setup.h"
 #include "apps/station/station_window.h"
 #include "finish/record_files.h"
 #include "page/unit_page.h"
@@ -22,7 +23,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  kovit::ui::PrepareApplication();
+  kovit::appkit::PrepareApplication();
   QApplication application(argc, argv);
   kovit::ui::ConfigureApplication(application);
 
