@@ -16,6 +16,7 @@
 
 #include "apps/station/station_texts.h"
 #include "apps/station/tr.h"
+#include "finish/record_files.h"
 #include "record/serial_number.h"
 
 namespace kovit::station {
@@ -99,15 +100,18 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   auto* wiring_row = PathRow(
       wiring_,
       [this] {
-        return QFileDialog::getOpenFileName(this, Tr("The jig's wiring file"), wiring_->text());
+        return finish::Shown(
+            QFileDialog::getOpenFileName(this, Tr("The jig's wiring file"), wiring_->text()));
       },
       this);
-  records_ = new QLineEdit(settings.records_folder, this);
+  // Shown, and so kept, with the system's own separators.
+  records_ = new QLineEdit(finish::Shown(settings.records_folder), this);
   records_->setObjectName("records");
   auto* records_row = PathRow(
       records_,
       [this] {
-        return QFileDialog::getExistingDirectory(this, Tr("Records folder"), records_->text());
+        return finish::Shown(
+            QFileDialog::getExistingDirectory(this, Tr("Records folder"), records_->text()));
       },
       this);
   known_good_ = new QComboBox(this);
