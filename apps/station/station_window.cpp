@@ -130,6 +130,11 @@ void StationWindow::BuildControls() {
   recent_->setMinimumHeight(90);
   recent_->setMinimumWidth(
       recent_->fontMetrics().horizontalAdvance("00:00:00  KV1-0001 / KV2-0001  PASS"));
+  // Each run on two lines, its outcome in words under its time and pair: wrapped where the
+  // list is narrow, never cut.
+  recent_->setWordWrap(true);
+  recent_->setTextElideMode(Qt::ElideNone);
+  recent_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   today_ = Text("today", "", this);
 
   auto* scan = new QHBoxLayout;
@@ -448,9 +453,10 @@ void StationWindow::Refresh() {
     const QDateTime started = QDateTime::fromString(run.started_local, Qt::ISODateWithMs);
     const QString when = started.toString(started.date() == today ? "HH:mm:ss" : "dd.MM HH:mm");
     auto* item = new QListWidgetItem(
-        QString("%1  %2 / %3  %4")
+        QString("%1  %2 / %3\n%4")
             .arg(when, run.alarm_serial, run.relay_serial, page::OutcomeInWords(run.facts.outcome)),
         recent_);
+    item->setForeground(page::OutcomeColour(run.facts.outcome));
     item->setData(Qt::UserRole, finish::PagePath(run.record_path));
   }
 }

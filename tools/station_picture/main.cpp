@@ -15,6 +15,7 @@
 #include "page/unit_page.h"
 #include "serial/posix_serial_device.h"
 #include "tools/simulator/module_simulator.h"
+#include "translations/translations.h"
 #include "ui/application.h"
 
 int main(int argc, char* argv[]) {
@@ -26,6 +27,8 @@ int main(int argc, char* argv[]) {
   kovit::appkit::PrepareApplication();
   QApplication application(argc, argv);
   kovit::ui::ConfigureApplication(application);
+  // In the system's language, as the station speaks (LANG=ru_RU.UTF-8 for the README's).
+  kovit::translations::Install();
 
   kovit::simulator::ModuleSimulator simulator;
   kovit::simulator::JigSettings jig;
