@@ -17,6 +17,7 @@
 #include "apps/station/station_texts.h"
 #include "apps/station/tr.h"
 #include "finish/record_files.h"
+#include "page/drawings.h"
 #include "record/serial_number.h"
 
 namespace kovit::station {
@@ -150,7 +151,7 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   reference_hours_->setValue(settings.reference_schedule.every_hours);
   problem_ = new QLabel(this);
   problem_->setObjectName("problem");
-  problem_->setStyleSheet("color: #c00000;");
+  problem_->setStyleSheet(QString("color: %1;").arg(page::RefusedColour().name()));
 
   // Three pages, so that the dialog fits a small screen or a large scale.
   auto* station = new QFormLayout;

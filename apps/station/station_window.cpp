@@ -360,8 +360,9 @@ void StationWindow::StepDone(const record::StepResult& step, int total) {
 
 void StationWindow::Keeping() {
   // A slow records folder or store shows as that, not as a station that hangs.
+  // Стоп keeps the focus, so that a scan now is still refused aloud rather than typed
+  // into the list of the latest runs.
   progress_->setFormat(Tr("keeping the run's records…"));
-  stop_button_->setEnabled(false);
 }
 
 void StationWindow::Finished(const record::RunRecord& record, const finish::Finished& finished) {

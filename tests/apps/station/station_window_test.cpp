@@ -397,33 +397,6 @@ TEST_F(Station, FailuresBesideTheKnownGoodModuleNeverSendItToRepair) {
   EXPECT_EQ(window_->LastRecord().known_good, record::KnownGood::kNone);
 }
 
-// The next unit's serial scanned while a run is still going is not lost and starts nothing:
-// the unit it names is not on the jig yet. It is refused aloud, by name, and Стоп still
-// takes Space.
-TEST_F(Station, ScanDuringARunIsRefusedByNameAndStartsNothing) {
-  simulator::JigSettings jig;
-  jig.stuck = {{8, true}};  // a FAIL that takes its time
-  Open(jig);
-  Scan("KV1-0070");
-  Scan("KV2-0070");
-  WAIT_UNTIL(window_->Running() && Control<QProgressBar>("progress")->value() >= 2);
-  QWidget* focus = QApplication::focusWidget();
-  QTest::keyClicks(focus, "KV1-0071");
-  QTest::keyClick(focus, Qt::Key_Return);
-  EXPECT_TRUE(Text("serial_problem").contains("KV1-0071")) << Text("serial_problem").toStdString();
-  EXPECT_TRUE(window_->Running());
-  EXPECT_EQ(QApplication::focusWidget(), Control("stop")) << "Стоп is not where the keys are";
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-  WAIT_UNTIL(window_->RunsFinished() == 1);
-  EXPECT_EQ(window_->LastRecord().alarm_serial, "KV1-0070");
-  EXPECT_EQ(window_->LastRecord().result.outcome, record::Outcome::kAborted);
-  // Nothing of the refused scan is left to start a run: the pair is asked for anew.
-  EXPECT_FALSE(window_->Running());
-  EXPECT_EQ(Text("prompt"), "Серийный номер модуля аварий:");
-  EXPECT_TRUE(Control<QLineEdit>("serial")->text().isEmpty());
-  WAIT_EQ(simulator_.Relays(), protocol::kAllRelaysOff);
-}
-
 // Keeping the run's records that a test holds until it lets them go: a records folder or a
 // store that does not answer.
 class HeldKeeping {
@@ -453,6 +426,44 @@ class HeldKeeping {
   bool entered_ = false;
   bool let_go_ = false;
 };
+
+// The next unit's serial scanned while a run is still going is not lost and starts nothing:
+// the unit it names is not on the jig yet. It is refused aloud, by name, and Стоп still
+// takes Space.
+TEST_F(Station, ScanDuringARunIsRefusedByNameAndStartsNothing) {
+  auto held = std::make_shared<HeldKeeping>();
+  finish_ = [held](const record::RunRecord& record, const finish::FinishPlan& plan) {
+    return held->Finish(record, plan);
+  };
+  simulator::JigSettings jig;
+  jig.stuck = {{8, true}};  // a FAIL that takes its time
+  Open(jig);
+  Scan("KV1-0070");
+  Scan("KV2-0070");
+  WAIT_UNTIL(window_->Running() && Control<QProgressBar>("progress")->value() >= 2);
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClicks(focus, "KV1-0071");
+  QTest::keyClick(focus, Qt::Key_Return);
+  EXPECT_TRUE(Text("serial_problem").contains("KV1-0071")) << Text("serial_problem").toStdString();
+  EXPECT_TRUE(window_->Running());
+  EXPECT_EQ(QApplication::focusWidget(), Control("stop")) << "Стоп is not where the keys are";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  // And while its records are being kept.
+  WAIT_UNTIL(held->Entered());
+  QCoreApplication::processEvents();
+  QTest::keyClicks(QApplication::focusWidget(), "KV1-0072");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(Text("serial_problem").contains("KV1-0072")) << Text("serial_problem").toStdString();
+  held->LetGo();
+  WAIT_UNTIL(window_->RunsFinished() == 1);
+  EXPECT_EQ(window_->LastRecord().alarm_serial, "KV1-0070");
+  EXPECT_EQ(window_->LastRecord().result.outcome, record::Outcome::kAborted);
+  // Nothing of the refused scan is left to start a run: the pair is asked for anew.
+  EXPECT_FALSE(window_->Running());
+  EXPECT_EQ(Text("prompt"), "Серийный номер модуля аварий:");
+  EXPECT_TRUE(Control<QLineEdit>("serial")->text().isEmpty());
+  WAIT_EQ(simulator_.Relays(), protocol::kAllRelaysOff);
+}
 
 // The system ends the station while its records folder does not answer: the run stops at
 // once with the relays off, the window says it is keeping the records, waits for them only
