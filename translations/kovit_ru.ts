@@ -16,8 +16,8 @@
         <translation>Серийный номер модуля аварий:</translation>
     </message>
     <message>
-        <source>Alarm module: %1    Relay module: %2</source>
-        <translation>Модуль аварий: %1    Модуль реле: %2</translation>
+        <source>Alarm module: %1    Relay module: %2    Pattern set: %3</source>
+        <translation>Модуль аварий: %1    Модуль реле: %2    Набор шаблонов: %3</translation>
     </message>
     <message>
         <source>Browse…</source>

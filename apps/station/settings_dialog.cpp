@@ -84,7 +84,8 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   relay_revision_ = new QLineEdit(settings.relay_revision, this);
   relay_revision_->setObjectName("relay_revision");
   patterns_ = new QComboBox(this);
-  patterns_->addItems({Tr("full (18 steps)"), Tr("quick (4 steps)")});
+  patterns_->addItems({PatternSetInWords(record::PatternSet::kFull),
+                       PatternSetInWords(record::PatternSet::kQuick)});
   patterns_->setCurrentIndex(settings.patterns == record::PatternSet::kQuick ? 1 : 0);
   for (const record::LimitEntry& entry : record::kLimitTable) {
     auto* box = new QSpinBox(this);

@@ -292,9 +292,10 @@ void StationWindow::Start(const ScanFlow::Answer& pair) {
     if (!wiring) return Refuse(wiring.error().text);
     record_.setup.wiring = *wiring;
   }
-  units_->setText(Tr("Alarm module: %1    Relay module: %2")
+  units_->setText(Tr("Alarm module: %1    Relay module: %2    Pattern set: %3")
                       .arg(QString::fromStdString(record_.alarm_serial),
-                           QString::fromStdString(record_.relay_serial)));
+                           QString::fromStdString(record_.relay_serial),
+                           PatternSetInWords(record_.setup.patterns)));
   banner_->clear();
   banner_->setStyleSheet({});
   diagnosis_->clear();

@@ -109,6 +109,9 @@ TEST_F(Station, TwoScansRunAGoodPairToAPassBanner) {
   std::printf("last scan to banner: %lld ms\n", static_cast<long long>(scanned.elapsed()));
 
   EXPECT_TRUE(Text("banner").startsWith("PASS")) << Text("banner").toStdString();
+  EXPECT_EQ(
+      Text("units"),
+      "Модуль аварий: KV1-0001    Модуль реле: KV2-0001    Набор шаблонов: полный (18 шагов)");
   auto* matrix = Control<MatrixView>("matrix");
   for (int relay = 1; relay <= 8; ++relay) {
     EXPECT_TRUE(matrix->Known(relay));
