@@ -236,8 +236,8 @@
         <translation>Хранилище не ответило: %1</translation>
     </message>
     <message>
-        <source>Today: %1 runs, %2 good, %3 rejects, %4 errors, first-pass yield %5 %</source>
-        <translation>Сегодня: испытаний %1, годных %2, брак %3, ошибок %4, выход годных с первого раза %5 %</translation>
+        <source>Today: %1 runs, %2 good, %3 rejects, %4 errors, first-pass yield %5</source>
+        <translation>Сегодня: испытаний %1, годных %2, брак %3, ошибок %4, выход годных с первого раза %5</translation>
     </message>
     <message>
         <source>%1 was not taken: a run is going. Scan it again once this unit's outcome shows</source>

@@ -444,12 +444,12 @@ void StationWindow::Refresh() {
     if (d.station == settings_.station_name) day = d;
   }
   const std::optional<double> yield = day.FirstPassYield();
-  today_->setText(Tr("Today: %1 runs, %2 good, %3 rejects, %4 errors, first-pass yield %5 %")
+  today_->setText(Tr("Today: %1 runs, %2 good, %3 rejects, %4 errors, first-pass yield %5")
                       .arg(day.Runs())
                       .arg(day.passes)
                       .arg(day.fails)
                       .arg(day.errors)
-                      .arg(yield ? QLocale().toString(*yield * 100, 'f', 1) : QString("—")));
+                      .arg(yield ? QLocale().toString(*yield * 100, 'f', 1) + " %" : QString("—")));
   for (const auto& run : *latest) {
     // Today's runs by their time alone: the list stays narrow beside the results.
     const QDateTime started = QDateTime::fromString(run.started_local, Qt::ISODateWithMs);

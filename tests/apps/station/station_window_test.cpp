@@ -162,6 +162,9 @@ TEST_F(Station, StopMidRunAbortsWithTheRelaysOff) {
   EXPECT_TRUE(Text("banner").startsWith("ABORTED")) << Text("banner").toStdString();
   EXPECT_EQ(window_->LastRecord().result.outcome, record::Outcome::kAborted);
   WAIT_EQ(simulator_.Relays(), protocol::kAllRelaysOff);
+  // An aborted run was no attempt at the unit: the day has none, and no yield yet.
+  EXPECT_TRUE(Text("today").startsWith("Сегодня: испытаний 0,")) << Text("today").toStdString();
+  EXPECT_TRUE(Text("today").endsWith("первого раза —")) << Text("today").toStdString();
 }
 
 // The system ends the station mid-run (a shut-down, a closed session, kill -TERM): the run
