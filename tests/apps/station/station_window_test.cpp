@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <condition_variable>
 #include <csignal>
@@ -471,6 +472,34 @@ TEST_F(Station, ScanDuringARunIsRefusedByNameAndStartsNothing) {
   WAIT_EQ(simulator_.Relays(), protocol::kAllRelaysOff);
 }
 
+// What the program writes to its standard error meanwhile, kept in a file.
+class CapturedStderr {
+ public:
+  CapturedStderr() {
+    EXPECT_TRUE(file_.open());
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    ::dup2(file_.handle(), 2);
+  }
+  ~CapturedStderr() { Restore(); }
+  QString Text() {
+    Restore();
+    file_.seek(0);
+    return QString::fromLocal8Bit(file_.readAll());
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  QTemporaryFile file_;
+  int saved_ = -1;
+};
+
 // The system ends the station while its records folder does not answer: the run stops at
 // once with the relays off, the window says it is keeping the records, waits for them only
 // so long, then closes saying what was not kept; the keeping finishes on its own later.
@@ -486,6 +515,7 @@ TEST_F(Station, TerminationWhileTheRecordsHangClosesWithinItsBoundSayingWhatWasN
   Scan("KV1-0080");
   Scan("KV2-0080");
   WAIT_UNTIL(window_->Running() && Control<QProgressBar>("progress")->value() >= 2);
+  CapturedStderr stderr_text;
   QElapsedTimer closing;
   closing.start();
   ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
@@ -500,8 +530,10 @@ TEST_F(Station, TerminationWhileTheRecordsHangClosesWithinItsBoundSayingWhatWasN
   EXPECT_GE(closed_after, 4500) << "closed before the bound without the records";
   EXPECT_LE(closed_after, 9000);
   EXPECT_FALSE(window_->Running());
+  const QString said = stderr_text.Text();
   for (const char* named : {"KV1-0080", "KV2-0080", "не сохранены"}) {
     EXPECT_TRUE(Text("diagnosis").contains(named)) << Text("diagnosis").toStdString();
+    EXPECT_TRUE(said.contains(named)) << said.toStdString();
   }
   EXPECT_TRUE(Text("banner").startsWith("ERROR")) << Text("banner").toStdString();
   // The keeping ends later, with the window gone from its mind: nothing breaks.
