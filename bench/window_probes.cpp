@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 
+#include "appkit/application_setup.h"
 #include "bench/probe_session.h"
 #include "bench/probes.h"
 #include "bench/proc_stats.h"
@@ -70,7 +71,7 @@ int RunTesterWindow(char* argv[]) {
   const QString alarm = argv[2];
   const QString relay = argv[3];
   const int interval_ms = std::atoi(argv[4]);
-  ui::PrepareApplication();
+  appkit::PrepareApplication();
   int argc = Argc(argv);
   QApplication application(argc, argv);
   ui::ConfigureApplication(application);
@@ -92,7 +93,7 @@ int RunFloorWindow(char* argv[]) {
   const int relay = OpenLine(argv[3]);
   const int interval_ms = std::atoi(argv[4]);
   if (alarm < 0 || relay < 0) return 1;
-  ui::PrepareApplication();
+  appkit::PrepareApplication();
   int argc = Argc(argv);
   QApplication application(argc, argv);
   ui::ConfigureApplication(application);
@@ -181,7 +182,7 @@ int RunStartup(char* argv[]) {
   const double spawned = std::atof(argv[2]) / 1e9;
   const bool tester = std::strcmp(argv[3], "tester") == 0;
   // The same steps as the program's entry.
-  ui::PrepareApplication();
+  appkit::PrepareApplication();
   int argc = Argc(argv);
   QApplication application(argc, argv);
   ui::ConfigureApplication(application);

@@ -33,6 +33,16 @@ QColor OutcomeColour(record::Outcome outcome) {
   return Qt::black;
 }
 
+QColor RefusedColour() {
+  return QColor(192, 0, 0);
+}
+QColor RetestColour() {
+  return QColor(160, 80, 0);
+}
+QColor WarningColour() {
+  return kMarginal;
+}
+
 void DrawMatrix(QPainter& p, const QRectF& area, const record::RelayInputMatrix& cells,
                 const std::array<bool, protocol::kChannels>& known, const QColor& ink,
                 const TextObserver& observe) {

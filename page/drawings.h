@@ -19,6 +19,12 @@ namespace kovit::page {
 // The banner's colour of each outcome.
 QColor OutcomeColour(record::Outcome outcome);
 
+// The colours of the window's words that warn, on its own background: a scan refused, a
+// unit tested before; and the ground of a warning in white, as an adapter too slow.
+QColor RefusedColour();
+QColor RetestColour();
+QColor WarningColour();
+
 // The relay -> input matrix filling `area` (relays down, inputs across, numbered): a dark
 // cell where an input read 1, a light one where it read 0, filled red where it read otherwise
 // than expected, and blank while a relay's step has not come yet. Text in the painter's

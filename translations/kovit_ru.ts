@@ -16,8 +16,8 @@
         <translation>Серийный номер модуля аварий:</translation>
     </message>
     <message>
-        <source>Alarm module: %1    Relay module: %2</source>
-        <translation>Модуль аварий: %1    Модуль реле: %2</translation>
+        <source>Alarm module: %1    Relay module: %2    Pattern set: %3</source>
+        <translation>Модуль аварий: %1    Модуль реле: %2    Набор шаблонов: %3</translation>
     </message>
     <message>
         <source>Browse…</source>
@@ -153,7 +153,7 @@
     </message>
     <message>
         <source>Retest: %1 — %2 attempts (%3)</source>
-        <translation>Повторное испытание: %1 — попыток %2 (%3)</translation>
+        <translation>Повтор: %1 — попыток %2 (%3)</translation>
     </message>
     <message>
         <source>Serial number: 1 to 64 characters, Latin letters, digits, '.', '_' and '-' only, no '.' first or last; not a Windows device name (CON, PRN, AUX, NUL, COM1–COM9, LPT1–LPT9)</source>
@@ -236,8 +236,84 @@
         <translation>Хранилище не ответило: %1</translation>
     </message>
     <message>
-        <source>Today: %1 runs, %2 good, %3 rejects, %4 errors, first-pass yield %5 %</source>
-        <translation>Сегодня: испытаний %1, годных %2, брак %3, ошибок %4, выход годных с первого раза %5 %</translation>
+        <source>Today: %1 runs, %2 good, %3 rejects, %4 errors, first-pass yield %5</source>
+        <translation>Сегодня: испытаний %1, годных %2, брак %3, ошибок %4, выход годных с первого раза %5</translation>
+    </message>
+    <message>
+        <source>%1 was not taken: a run is going. Scan it again once this unit's outcome shows</source>
+        <translation>%1 не принят: идёт испытание. Отсканируйте его снова, когда появится результат этого модуля</translation>
+    </message>
+    <message>
+        <source>keeping the run's records…</source>
+        <translation>сохранение протокола испытания…</translation>
+    </message>
+    <message>
+        <source>Closing: the run is stopped; keeping its records first (at most %1 s)</source>
+        <translation>Закрытие: испытание остановлено, сначала сохраняется его протокол (не дольше %1 с)</translation>
+    </message>
+    <message>
+        <source>Not kept: the records of %1 / %2 (JSON, JUnit and page in %3; the store %4) were not written within %5 s of closing; test the pair again</source>
+        <translation>Протоколы %1 / %2 не сохранены: JSON, JUnit и страница в %3 и запись в базе %4 не записаны за %5 с после закрытия; испытайте пару снова</translation>
+    </message>
+    <message>
+        <source>opening the ports</source>
+        <translation>открытие портов</translation>
+    </message>
+    <message>
+        <source>switching the relays off at the start</source>
+        <translation>выключение реле в начале</translation>
+    </message>
+    <message>
+        <source>the first poll</source>
+        <translation>первый опрос</translation>
+    </message>
+    <message>
+        <source>step %1</source>
+        <translation>шаг %1</translation>
+    </message>
+    <message>
+        <source>cannot open the alarm module's port %1: %2</source>
+        <translation>не удаётся открыть порт модуля аварий %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot open the relay module's port %1: %2</source>
+        <translation>не удаётся открыть порт модуля реле %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot set up the alarm module's port %1: %2</source>
+        <translation>не удаётся настроить порт модуля аварий %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot set up the relay module's port %1: %2</source>
+        <translation>не удаётся настроить порт модуля реле %1: %2</translation>
+    </message>
+    <message>
+        <source>no reply from the alarm module on %1: the modules may be unpowered, or the two ports swapped</source>
+        <translation>нет ответа модуля аварий на %1: модули, возможно, без питания или порты перепутаны</translation>
+    </message>
+    <message>
+        <source>the alarm module on %1 stopped answering</source>
+        <translation>модуль аварий на %1 перестал отвечать</translation>
+    </message>
+    <message>
+        <source>cannot write to %1: %2</source>
+        <translation>не удаётся записать в %1: %2</translation>
+    </message>
+    <message>
+        <source>error clearing port %1: %2</source>
+        <translation>ошибка очистки порта %1: %2</translation>
+    </message>
+    <message>
+        <source>error reading port %1: %2</source>
+        <translation>ошибка чтения порта %1: %2</translation>
+    </message>
+    <message>
+        <source>error creating read event</source>
+        <translation>ошибка создания события чтения</translation>
+    </message>
+    <message>
+        <source>error creating write event</source>
+        <translation>ошибка создания события записи</translation>
     </message>
     <message>
         <source>Units and reference</source>

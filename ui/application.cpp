@@ -17,11 +17,6 @@ void NameApplication() {
 
 namespace {
 
-// The program's choice, unless the user made one of their own.
-void DefaultEnvironment(const char* name, const char* value) {
-  if (!qEnvironmentVariableIsSet(name)) qputenv(name, value);
-}
-
 void InstallQtTranslations(QApplication& application) {
   // The window speaks Russian whatever the system's language, and so do Qt's own texts in
   // it (a box's OK, an entry's right-click menu). The Windows bundle carries the file
@@ -39,19 +34,6 @@ void InstallQtTranslations(QApplication& application) {
 }
 
 }  // namespace
-
-void PrepareApplication() {
-  // On X11 a repaint goes to the server through the socket instead of shared memory:
-  // through shared memory, Qt waits for the server (a round trip) before it paints again
-  // where it painted last, which a lamp changing on every tick does every time. The
-  // benchmark's X server rows weigh it.
-  DefaultEnvironment("QT_XCB_NO_MITSHM", "1");
-  // Qt's own event dispatcher rather than GLib's main loop: with inputs steady, as a
-  // bench mostly is, it costs less CPU at a short interval (at 10 ms, 0.98 % of a core
-  // against GLib's 1.25 %, its timer's p99 lateness 0.85 ms against 1.42 ms; with an input
-  // changing on every tick the two were within their noise).
-  DefaultEnvironment("QT_NO_GLIB", "1");
-}
 
 void ConfigureApplication(QApplication& application) {
   application.setApplicationName("kovit-tester");

@@ -9,10 +9,6 @@ namespace kovit::ui {
 // application object.
 void NameApplication();
 
-// Before the application object exists: the program's choices of Qt's settings, each
-// left as it is where the user set it.
-void PrepareApplication();
-
 // Application title (it titles the message boxes), the window font's stand-in, and Qt's
 // own texts in Russian.
 void ConfigureApplication(QApplication& application);

@@ -4,39 +4,9 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-namespace kovit::ui {
+#include "appkit/qt_options.h"
 
-// Qt's own options, which QApplication takes from the command line after this parser has
-// run: they are left for it.
-QStringList WithoutQtOptions(const QStringList& arguments) {
-  static const QStringList with_value = {"-platform",
-                                         "-platformpluginpath",
-                                         "-platformtheme",
-                                         "-plugin",
-                                         "-qwindowgeometry",
-                                         "-geometry",
-                                         "-qwindowtitle",
-                                         "-title",
-                                         "-qwindowicon",
-                                         "-icon",
-                                         "-display",
-                                         "-style",
-                                         "-stylesheet",
-                                         "-session",
-                                         "-name"};
-  static const QStringList flags = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
-  QStringList kept;
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& argument = arguments[i];
-    if (i > 0 && with_value.contains(argument)) {
-      ++i;
-    } else if (i == 0 || !(flags.contains(argument) || argument.startsWith("-style=") ||
-                           argument.startsWith("-qmljsdebugger="))) {
-      kept << argument;
-    }
-  }
-  return kept;
-}
+namespace kovit::ui {
 
 ParsedCommandLine ParseTesterCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
@@ -51,7 +21,7 @@ ParsedCommandLine ParseTesterCommandLine(const QStringList& arguments) {
       "PATH");
   parser.addOption(port);
 
-  if (!parser.parse(WithoutQtOptions(arguments))) {
+  if (!parser.parse(appkit::WithoutQtOptions(arguments))) {
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
                  qPrintable(parser.errorText()));
     return {std::nullopt, 2};

@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "appkit/application_setup.h"
 #include "serial/system_serial.h"
 #include "ui/application.h"
 #include "ui/command_line.h"
 #include "ui/tform1.h"
-#include "ui/widgets/display.h"
 
 int main(int argc, char* argv[]) {
   kovit::ui::NameApplication();
@@ -15,12 +15,12 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const auto command_line = kovit::ui::ParseTesterCommandLine(arguments);
   if (!command_line.run) return command_line.exit_status;
-  if (const auto missing = kovit::ui::MissingDisplay()) {
+  if (const auto missing = kovit::appkit::MissingDisplay()) {
     std::fprintf(stderr, "kovit-tester: %s\n", qPrintable(*missing));
     return 2;
   }
 
-  kovit::ui::PrepareApplication();
+  kovit::appkit::PrepareApplication();
   QApplication application(argc, argv);
   kovit::ui::ConfigureApplication(application);
 

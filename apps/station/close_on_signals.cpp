@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <chrono>
 #else
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,7 +30,15 @@ class EndOfSession : public QAbstractNativeEventFilter {
   explicit EndOfSession(QWidget& window) : window_(window) {}
   bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
     const MSG* msg = static_cast<const MSG*>(message);
-    if (msg->message == WM_ENDSESSION && msg->wParam == TRUE) window_.close();
+    if (msg->message == WM_ENDSESSION && msg->wParam == TRUE) {
+      window_.close();
+      // The process may end once the message is answered: the window's own bound on keeping
+      // a stopped run's records passes first, the events flowing meanwhile.
+      const QDeadlineTimer deadline(std::chrono::seconds(7));
+      while (window_.isVisible() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      }
+    }
     return false;
   }
 

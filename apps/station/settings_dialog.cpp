@@ -16,6 +16,8 @@
 
 #include "apps/station/station_texts.h"
 #include "apps/station/tr.h"
+#include "finish/record_files.h"
+#include "page/drawings.h"
 #include "record/serial_number.h"
 
 namespace kovit::station {
@@ -82,7 +84,8 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   relay_revision_ = new QLineEdit(settings.relay_revision, this);
   relay_revision_->setObjectName("relay_revision");
   patterns_ = new QComboBox(this);
-  patterns_->addItems({Tr("full (18 steps)"), Tr("quick (4 steps)")});
+  patterns_->addItems({PatternSetInWords(record::PatternSet::kFull),
+                       PatternSetInWords(record::PatternSet::kQuick)});
   patterns_->setCurrentIndex(settings.patterns == record::PatternSet::kQuick ? 1 : 0);
   for (const record::LimitEntry& entry : record::kLimitTable) {
     auto* box = new QSpinBox(this);
@@ -99,15 +102,18 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   auto* wiring_row = PathRow(
       wiring_,
       [this] {
-        return QFileDialog::getOpenFileName(this, Tr("The jig's wiring file"), wiring_->text());
+        return finish::Shown(
+            QFileDialog::getOpenFileName(this, Tr("The jig's wiring file"), wiring_->text()));
       },
       this);
-  records_ = new QLineEdit(settings.records_folder, this);
+  // Shown, and so kept, with the system's own separators.
+  records_ = new QLineEdit(finish::Shown(settings.records_folder), this);
   records_->setObjectName("records");
   auto* records_row = PathRow(
       records_,
       [this] {
-        return QFileDialog::getExistingDirectory(this, Tr("Records folder"), records_->text());
+        return finish::Shown(
+            QFileDialog::getExistingDirectory(this, Tr("Records folder"), records_->text()));
       },
       this);
   known_good_ = new QComboBox(this);
@@ -146,7 +152,7 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   reference_hours_->setValue(settings.reference_schedule.every_hours);
   problem_ = new QLabel(this);
   problem_->setObjectName("problem");
-  problem_->setStyleSheet("color: #c00000;");
+  problem_->setStyleSheet(QString("color: %1;").arg(page::RefusedColour().name()));
 
   // Three pages, so that the dialog fits a small screen or a large scale.
   auto* station = new QFormLayout;

@@ -30,13 +30,15 @@ StationSettings StationSettings::Load(QSettings& s) {
   }
   settings.records_folder =
       s.value("records/folder",
-              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                  .filePath("kovit-records"))
+              QDir::toNativeSeparators(
+                  QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                      .filePath("kovit-records")))
           .toString();
   settings.store_file =
       s.value("records/store",
-              QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
-                  .filePath("results.sqlite"))
+              QDir::toNativeSeparators(
+                  QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                      .filePath("results.sqlite")))
           .toString();
   settings.known_good =
       record::Named<record::KnownGood>(s.value("jig/known_good").toString().toStdString())

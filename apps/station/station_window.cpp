@@ -1,5 +1,6 @@
 #include "apps/station/station_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -8,26 +9,29 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "apps/station/result_views.h"
 #include "apps/station/settings_dialog.h"
+#include "apps/station/station_errors.h"
 #include "apps/station/station_texts.h"
 #include "apps/station/tr.h"
 #include "finish/record_files.h"
 #include "page/drawings.h"
 #include "page/run_words.h"
 #include "page/unit_page.h"
-#include "production/loopback_run.h"
-#include "record/serial_number.h"
 
 namespace kovit::station {
 
@@ -42,32 +46,38 @@ QLabel* Text(const QString& name, const QString& text, QWidget* parent) {
   return label;
 }
 
+std::optional<QDateTime> LastReferencePass(QSettings& settings) {
+  const QDateTime last =
+      QDateTime::fromString(settings.value("reference/last_pass").toString(), Qt::ISODate);
+  return last.isValid() ? std::optional<QDateTime>(last) : std::nullopt;
+}
+
 }  // namespace
 
 StationWindow::StationWindow(serial::SerialDevice& device, serial::PortList& ports,
-                             QSettings& settings, QWidget* parent)
+                             QSettings& settings, QWidget* parent, RunWorker::Finish finish)
     : QWidget(parent),
       device_(device),
       ports_(ports),
       stored_settings_(settings),
-      settings_(StationSettings::Load(settings)) {
-  const QDateTime last =
-      QDateTime::fromString(settings.value("reference/last_pass").toString(), Qt::ISODate);
-  if (last.isValid()) last_reference_pass_ = last;
+      finish_(std::move(finish)),
+      settings_(StationSettings::Load(settings)),
+      flow_(settings_, LastReferencePass(settings)) {
   setObjectName("StationWindow");
   setWindowTitle(Tr("KOVIT: test station"));
   BuildControls();
   OpenStore();
-  AskFor(FirstAsked());
+  AskNext();
   Refresh();
 }
 
 StationWindow::~StationWindow() {
-  // A run still going ends first, with its relays off; what it would report is dropped.
+  // A run still going ends first, with its relays off, before the lines it uses may go;
+  // its records are kept on their own, and what it would report is dropped.
   if (worker_) {
-    stop_ = true;
-    worker_->wait();
-    delete worker_;
+    worker_->disconnect(this);
+    worker_->Stop();
+    worker_->WaitForTheJig(kKeepingBound);
   }
 }
 
@@ -80,12 +90,13 @@ void StationWindow::BuildControls() {
   large.setPointSizeF(large.pointSizeF() * 1.5);
   serial_->setFont(large);
   serial_problem_ = Text("serial_problem", "", this);
-  serial_problem_->setStyleSheet("color: #c00000;");
+  serial_problem_->setStyleSheet(QString("color: %1;").arg(page::RefusedColour().name()));
   retest_ = Text("retest", "", this);
-  retest_->setStyleSheet("color: #a05000; font-weight: bold;");
+  retest_->setStyleSheet(QString("color: %1; font-weight: bold;").arg(page::RetestColour().name()));
   retest_->setFont(large);
   latency_ = Text("latency", "", this);
-  latency_->setStyleSheet("background: #dc8c00; color: white; font-weight: bold; padding: 4px;");
+  latency_->setStyleSheet(QString("background: %1; color: white; font-weight: bold; padding: 4px;")
+                              .arg(page::WarningColour().name()));
   latency_->setFont(large);
   latency_->hide();
   units_ = Text("units", "", this);
@@ -119,6 +130,11 @@ void StationWindow::BuildControls() {
   recent_->setMinimumHeight(90);
   recent_->setMinimumWidth(
       recent_->fontMetrics().horizontalAdvance("00:00:00  KV1-0001 / KV2-0001  PASS"));
+  // Each run on two lines, its outcome in words under its time and pair: wrapped where the
+  // list is narrow, never cut.
+  recent_->setWordWrap(true);
+  recent_->setTextElideMode(Qt::ElideNone);
+  recent_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   today_ = Text("today", "", this);
 
   auto* scan = new QHBoxLayout;
@@ -161,7 +177,9 @@ void StationWindow::BuildControls() {
   setMinimumWidth(720);
 
   connect(serial_, &QLineEdit::returnPressed, this, &StationWindow::SerialEntered);
-  connect(stop_button_, &QPushButton::clicked, this, [this] { stop_ = true; });
+  connect(stop_button_, &QPushButton::clicked, this, [this] {
+    if (worker_) worker_->Stop();
+  });
   connect(settings_button_, &QPushButton::clicked, this, &StationWindow::OpenSettings);
   connect(recent_, &QListWidget::itemActivated, this, &StationWindow::OpenPage);
   setTabOrder(serial_, stop_button_);
@@ -185,11 +203,10 @@ void StationWindow::OpenStore() {
   }
 }
 
-void StationWindow::AskFor(Waiting what) {
-  waiting_ = what;
-  const bool alarm = what == Waiting::kAlarmSerial;
+void StationWindow::AskNext() {
+  const bool alarm = flow_.Asked() == record::Side::kAlarm;
   prompt_->setText(
-      ReferenceDue()
+      flow_.ReferenceDue(QDateTime::currentDateTime())
           ? (alarm ? Tr("Reference pair — the reference alarm module's serial:")
                    : Tr("Reference pair — the reference relay module's serial:"))
           : (alarm ? Tr("Alarm module's serial number:") : Tr("Relay module's serial number:")));
@@ -198,98 +215,72 @@ void StationWindow::AskFor(Waiting what) {
   serial_->setFocus();
 }
 
-bool StationWindow::ReferenceDue() const {
-  return settings_.reference_required &&
-         settings_.reference_schedule.Due(QDateTime::currentDateTime(), last_reference_pass_);
+void StationWindow::SerialEntered() {
+  Scanned(serial_->text().trimmed());
 }
 
-bool StationWindow::AttemptsAllowed(const QString& serial) {
-  if (!store_) return true;
-  const auto history = store_->History(serial);
-  if (!history) {
-    attempts_ << Tr("The store did not answer: %1").arg(history.error().text);
-    retest_->setText(attempts_.join("\n"));
-    return true;
+void StationWindow::Scanned(const QString& serial) {
+  const ScanFlow::History history = [this](const QString& unit) {
+    return store_ ? store_->History(unit)
+                  : Expected<std::vector<store::RunSummary>>(std::vector<store::RunSummary>{});
+  };
+  const ScanFlow::Answer answer =
+      flow_.Scanned(serial, Running(), QDateTime::currentDateTime(), history);
+  using Verdict = ScanFlow::Verdict;
+  if (answer.verdict != Verdict::kWhileRunning) retest_->setText(flow_.Attempts().join("\n"));
+  switch (answer.verdict) {
+    case Verdict::kWhileRunning:
+      // Never lost without a word: the operator hears it and reads which unit it was.
+      QApplication::beep();
+      serial_problem_->setText(
+          Tr("%1 was not taken: a run is going. Scan it again once this unit's outcome shows")
+              .arg(answer.serial));
+      return;
+    case Verdict::kBadSerial:
+      serial_problem_->setText(SerialRule());
+      serial_->selectAll();
+      return;
+    case Verdict::kReferenceFirst:
+      serial_problem_->setText(
+          Tr("The reference pair first: scan the reference module %1").arg(answer.wanted));
+      serial_->selectAll();
+      return;
+    case Verdict::kToRepair:
+      serial_problem_->clear();
+      return ToRepair(answer);
+    case Verdict::kAskRelay:
+      serial_problem_->clear();
+      return AskNext();
+    case Verdict::kStart:
+      serial_problem_->clear();
+      return Start(answer);
   }
-  if (history->empty()) return true;
-  // Every earlier attempt, newest first: the operator sees what this unit went through.
-  QStringList earlier;
-  int failed = 0;
-  for (const store::RunSummary& run : *history) {
-    earlier << QDateTime::fromString(run.started_local, Qt::ISODateWithMs).toString("dd.MM HH:mm") +
-                   " " + run.outcome;
-    if (run.outcome == record::Name(Outcome::kFail)) ++failed;
-  }
-  attempts_ << Tr("Retest: %1 — %2 attempts (%3)")
-                   .arg(serial)
-                   .arg(history->size())
-                   .arg(earlier.join(", "));
-  retest_->setText(attempts_.join("\n"));
-  if (settings_.max_failed_attempts == 0 || failed < settings_.max_failed_attempts) return true;
+}
 
+void StationWindow::ToRepair(const ScanFlow::Answer& refused) {
   // Failed too often: the station will not test it again; it goes to repair.
-  const QString why = Tr("module %1 failed %2 times: send it to repair").arg(serial).arg(failed);
-  store::Refusal refusal{
-      serial, settings_.station_name, settings_.operator_name, QDateTime::currentDateTime(), failed,
-      why};
-  const Done kept = store_->AddRefusal(refusal);
-  banner_->setText(Tr("TO REPAIR: %1").arg(serial));
+  const QString why =
+      Tr("module %1 failed %2 times: send it to repair").arg(refused.serial).arg(refused.failed);
+  const store::Refusal refusal{refused.serial,          settings_.station_name,
+                               settings_.operator_name, QDateTime::currentDateTime(),
+                               refused.failed,          why};
+  const Done kept = store_ ? store_->AddRefusal(refusal) : Done(Error{store_problem_});
+  banner_->setText(Tr("TO REPAIR: %1").arg(refused.serial));
   banner_->setStyleSheet(
       QString("background: %1; color: white;").arg(page::OutcomeColour(Outcome::kFail).name()));
   diagnosis_->setText(
       kept ? why : why + "\n" + Tr("The refusal was not kept: %1").arg(kept.error().text));
   paths_->clear();
-  AskFor(FirstAsked());
-  return false;
+  AskNext();
 }
 
-void StationWindow::SerialEntered() {
-  const QString serial = serial_->text().trimmed();
-  if (record::SerialNumberProblem(serial.toStdString())) {
-    serial_problem_->setText(SerialRule());
-    serial_->selectAll();
-    return;
-  }
-  serial_problem_->clear();
-  if (waiting_ == FirstAsked()) attempts_.clear();
-  if (ReferenceDue()) {
-    const QString wanted =
-        waiting_ == Waiting::kAlarmSerial ? settings_.reference_alarm : settings_.reference_relay;
-    if (serial != wanted) {
-      serial_problem_->setText(
-          Tr("The reference pair first: scan the reference module %1").arg(wanted));
-      serial_->selectAll();
-      return;
-    }
-    retest_->clear();
-  } else if (!AttemptsAllowed(serial)) {
-    return;
-  }
-  const bool alarm_is_known = settings_.known_good == record::KnownGood::kAlarm;
-  const bool relay_is_known = settings_.known_good == record::KnownGood::kRelay;
-  if (waiting_ == Waiting::kAlarmSerial && !alarm_is_known) {
-    record_ = {};
-    record_.alarm_serial = serial.toStdString();
-    if (relay_is_known) {
-      record_.relay_serial = settings_.known_good_serial.toStdString();
-      Start();
-    } else {
-      AskFor(Waiting::kRelaySerial);
-    }
-    return;
-  }
-  if (alarm_is_known) {
-    record_ = {};
-    record_.alarm_serial = settings_.known_good_serial.toStdString();
-  }
-  record_.relay_serial = serial.toStdString();
-  Start();
-}
-
-void StationWindow::Start() {
+void StationWindow::Start(const ScanFlow::Answer& pair) {
+  record_ = {};
+  record_.alarm_serial = pair.alarm_serial.toStdString();
+  record_.relay_serial = pair.relay_serial.toStdString();
   record_.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   record_.known_good = settings_.known_good;
-  record_.reference = ReferenceDue();
+  record_.reference = pair.reference;
   record_.station = settings_.station_name.toStdString();
   record_.jig = settings_.jig_name.toStdString();
   record_.lot = settings_.lot.toStdString();
@@ -308,26 +299,25 @@ void StationWindow::Start() {
     if (!wiring) return Refuse(wiring.error().text);
     record_.setup.wiring = *wiring;
   }
-  units_->setText(Tr("Alarm module: %1    Relay module: %2")
+  units_->setText(Tr("Alarm module: %1    Relay module: %2    Pattern set: %3")
                       .arg(QString::fromStdString(record_.alarm_serial),
-                           QString::fromStdString(record_.relay_serial)));
+                           QString::fromStdString(record_.relay_serial),
+                           PatternSetInWords(record_.setup.patterns)));
   banner_->clear();
   banner_->setStyleSheet({});
   diagnosis_->clear();
   paths_->clear();
   matrix_->Clear();
   chart_->Clear();
+  progress_->setFormat(Tr("step %v of %m"));
   progress_->setRange(0, static_cast<int>(record::Patterns(settings_.patterns).size()));
   progress_->setValue(0);
   serial_->setEnabled(false);
   settings_button_->setEnabled(false);
   stop_button_->setEnabled(true);
   stop_button_->setFocus();
-  stop_ = false;
+  typed_in_run_.clear();
 
-  // The run waits on the lines and its finishing on files, the store and the printer; the
-  // window stays live on its own thread and hears of each step and of the end through
-  // queued calls. A run stopped by closing the window still finishes its records.
   finish::FinishPlan plan{settings_.records_folder, settings_.store_file, true, {}};
   if (settings_.print_pages) {
     plan.print = [](const record::RunRecord& record) -> Done {
@@ -339,30 +329,18 @@ void StationWindow::Start() {
       return {};
     };
   }
-  worker_ = QThread::create([this, record = record_, plan] {
-    record::RunRecord run = record;
-    run.result = production::RunLoopback(
-        device_, run.setup, stop_,
-        [this](const record::StepResult& step, int total) {
-          QMetaObject::invokeMethod(
-              this, [this, step, total] { StepDone(step, total); }, Qt::QueuedConnection);
-        },
-        [this](const record::ReplyLatency& latency) {
-          QMetaObject::invokeMethod(
-              this, [this, latency] { ShowLatency(latency); }, Qt::QueuedConnection);
-        });
-    const finish::Finished finished = finish::FinishRun(run, plan);
-    QMetaObject::invokeMethod(
-        this, [this, run, finished] { Finished(run, finished); }, Qt::QueuedConnection);
-  });
-  worker_->start();
+  worker_ = RunWorker::Start(device_, record_, plan, finish_);
+  connect(worker_, &RunWorker::StepDone, this, &StationWindow::StepDone);
+  connect(worker_, &RunWorker::LatencyMeasured, this, &StationWindow::ShowLatency);
+  connect(worker_, &RunWorker::Keeping, this, &StationWindow::Keeping);
+  connect(worker_, &RunWorker::Finished, this, &StationWindow::Finished);
 }
 
 void StationWindow::Refuse(const QString& why) {
   ShowBanner(Outcome::kError, {});
   diagnosis_->setText(why);
   paths_->clear();
-  AskFor(FirstAsked());
+  AskNext();
 }
 
 void StationWindow::ShowLatency(const record::ReplyLatency& latency) {
@@ -384,18 +362,25 @@ void StationWindow::StepDone(const record::StepResult& step, int total) {
   matrix_->Show(step);
 }
 
+void StationWindow::Keeping() {
+  // A slow records folder or store shows as that, not as a station that hangs.
+  // Стоп keeps the focus, so that a scan now is still refused aloud rather than typed
+  // into the list of the latest runs.
+  progress_->setFormat(Tr("keeping the run's records…"));
+}
+
 void StationWindow::Finished(const record::RunRecord& record, const finish::Finished& finished) {
-  worker_->wait();
-  delete worker_;
   worker_ = nullptr;
   record_ = record;
   if (record_.reference && finished.Kept() && record_.result.outcome == Outcome::kPass) {
-    last_reference_pass_ = QDateTime::currentDateTime();
-    stored_settings_.setValue("reference/last_pass", last_reference_pass_->toString(Qt::ISODate));
+    const QDateTime now = QDateTime::currentDateTime();
+    flow_.ReferencePassed(now);
+    stored_settings_.setValue("reference/last_pass", now.toString(Qt::ISODate));
     stored_settings_.sync();
   }
   ShowOutcome(finished);
   ++runs_finished_;
+  if (closing_) close();
 }
 
 void StationWindow::ShowOutcome(const finish::Finished& finished) {
@@ -418,13 +403,9 @@ void StationWindow::ShowOutcome(const finish::Finished& finished) {
   }
   if (!finished.Kept()) {
     words << Tr("The record was not kept; test the unit again (%1): %2")
-                 .arg(record::Name(result.outcome), finished.failure->text);
+                 .arg(page::OutcomeInWords(result.outcome), finished.failure->text);
   }
-  if (result.error) {
-    words << Tr("the station could not test (%1): %2")
-                 .arg(QString::fromStdString(result.error->where),
-                      QString::fromStdString(result.error->text));
-  }
+  if (result.error) words << RunErrorInWords(*result.error);
   for (const record::Fault& fault : result.faults) words << page::FaultInWords(fault);
   if (result.first_failing_step > 0) {
     words << Tr("first failing step: %1").arg(result.first_failing_step);
@@ -439,16 +420,11 @@ void StationWindow::ShowOutcome(const finish::Finished& finished) {
     if (!path.isEmpty()) paths << finish::Shown(path);
   }
   paths_->setText(paths.join("\n"));
+  progress_->setFormat(Tr("step %v of %m"));
   stop_button_->setEnabled(false);
   settings_button_->setEnabled(true);
   Refresh();
-  AskFor(FirstAsked());
-}
-
-StationWindow::Waiting StationWindow::FirstAsked() const {
-  // With a known-good alarm module on the jig only the relay module is scanned.
-  return settings_.known_good == record::KnownGood::kAlarm ? Waiting::kRelaySerial
-                                                           : Waiting::kAlarmSerial;
+  AskNext();
 }
 
 void StationWindow::Refresh() {
@@ -470,22 +446,22 @@ void StationWindow::Refresh() {
   for (const auto& d : *days) {
     if (d.station == settings_.station_name) day = d;
   }
-  const int total = day.passes + day.fails + day.errors + day.aborted;
-  today_->setText(Tr("Today: %1 runs, %2 good, %3 rejects, %4 errors, first-pass yield %5 %")
-                      .arg(total)
+  const std::optional<double> yield = day.FirstPassYield();
+  today_->setText(Tr("Today: %1 runs, %2 good, %3 rejects, %4 errors, first-pass yield %5")
+                      .arg(day.Runs())
                       .arg(day.passes)
                       .arg(day.fails)
                       .arg(day.errors)
-                      .arg(day.FirstPassYield()
-                               ? QString::number(*day.FirstPassYield() * 100, 'f', 1)
-                               : QString("—")));
+                      .arg(yield ? QLocale().toString(*yield * 100, 'f', 1) + " %" : QString("—")));
   for (const auto& run : *latest) {
     // Today's runs by their time alone: the list stays narrow beside the results.
     const QDateTime started = QDateTime::fromString(run.started_local, Qt::ISODateWithMs);
     const QString when = started.toString(started.date() == today ? "HH:mm:ss" : "dd.MM HH:mm");
     auto* item = new QListWidgetItem(
-        QString("%1  %2 / %3  %4").arg(when, run.alarm_serial, run.relay_serial, run.outcome),
+        QString("%1  %2 / %3\n%4")
+            .arg(when, run.alarm_serial, run.relay_serial, page::OutcomeInWords(run.facts.outcome)),
         recent_);
+    item->setForeground(page::OutcomeColour(run.facts.outcome));
     item->setData(Qt::UserRole, finish::PagePath(run.record_path));
   }
 }
@@ -499,23 +475,64 @@ void StationWindow::OpenSettings() {
   if (dialog.exec() != QDialog::Accepted) return;
   settings_ = dialog.Chosen();
   // A changed set-up is proved by the reference pair again.
-  last_reference_pass_.reset();
+  flow_ = ScanFlow(settings_, std::nullopt);
   stored_settings_.remove("reference/last_pass");
+  retest_->clear();
   if (const Done saved = settings_.Save(stored_settings_); !saved) Refuse(saved.error().text);
   OpenStore();
   Refresh();
-  AskFor(FirstAsked());
+  AskNext();
+}
+
+void StationWindow::keyPressEvent(QKeyEvent* event) {
+  // The entry is shut during a run and Стоп has the focus (Space stops): a scan lands here,
+  // key by key, and its Enter is refused aloud, never lost.
+  if (!Running()) return QWidget::keyPressEvent(event);
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (!typed_in_run_.isEmpty()) Scanned(typed_in_run_.trimmed());
+    typed_in_run_.clear();
+    return;
+  }
+  if (!event->text().isEmpty() && event->text().front().isPrint()) {
+    typed_in_run_ += event->text();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void StationWindow::closeEvent(QCloseEvent* event) {
-  // A run in progress ends first, with its relays off and its records kept; what it has to
-  // show is shown before the window goes.
-  if (worker_) {
-    stop_ = true;
-    worker_->wait();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-  }
-  event->accept();
+  if (!worker_ || gave_up_) return event->accept();
+  // A run in progress stops at once with its relays off; its records are still kept, and
+  // the window waits for that, but only so long: a folder that never answers must not
+  // hold the station (or a shut-down) for ever.
+  event->ignore();
+  if (closing_) return;
+  closing_ = true;
+  worker_->Stop();
+  diagnosis_->setText(Tr("Closing: the run is stopped; keeping its records first (at most %1 s)")
+                          .arg(kKeepingBound.count()));
+  QTimer::singleShot(kKeepingBound, this, &StationWindow::GiveUpKeeping);
+}
+
+void StationWindow::GiveUpKeeping() {
+  if (!worker_) return;
+  // The worker finishes on its own; this window hears no more of it.
+  worker_->disconnect(this);
+  worker_ = nullptr;
+  gave_up_ = true;
+  const QString folder = finish::Shown(settings_.records_folder);
+  const QString store = finish::Shown(settings_.store_file);
+  const QString lost =
+      Tr("Not kept: the records of %1 / %2 (JSON, JUnit and page in %3; the store %4) were not "
+         "written within %5 s of closing; test the pair again")
+          .arg(QString::fromStdString(record_.alarm_serial),
+               QString::fromStdString(record_.relay_serial), folder, store)
+          .arg(kKeepingBound.count());
+  ShowBanner(Outcome::kError, {});
+  diagnosis_->setText(lost);
+  std::fprintf(stderr, "kovit-station: %s\n", lost.toLocal8Bit().constData());
+  std::fflush(stderr);
+  close();
 }
 
 }  // namespace kovit::station

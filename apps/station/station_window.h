@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QDateTime>
+#include <QPointer>
 #include <QSettings>
-#include <QStringList>
-#include <QThread>
 #include <QWidget>
-#include <atomic>
+#include <chrono>
 #include <memory>
-#include <optional>
 
+#include "apps/station/run_worker.h"
+#include "apps/station/scan_flow.h"
 #include "apps/station/station_settings.h"
 #include "finish/finish_run.h"
 #include "record/run_record.h"
@@ -31,14 +30,17 @@ class SettleChart;
 // The line's test station: scan the modules' serial numbers and the run starts by itself;
 // the matrix fills in as it goes, Стоп aborts it; then a large outcome banner, the faults
 // in words, the matrix with the faulty cells marked, each input's settle time, the record's
-// paths, and the focus back in the serial entry for the next unit. Every run is finished off
-// this window's thread into the records folder (JSON, JUnit, PDF page) and the station's
-// store; the outcome shows only once that is done, and a run whose records were not kept
-// shows as ERROR and is not counted.
+// paths, and the focus back in the serial entry for the next unit. What a scan comes to is
+// ScanFlow's to say, the run and the keeping of its records RunWorker's; the window shows
+// them. The outcome shows only once the records are kept, and a run whose records were not
+// kept shows as ERROR and is not counted.
 class StationWindow : public QWidget {
  public:
+  // How long a closing window waits for a stopped run's records to be kept.
+  static constexpr std::chrono::seconds kKeepingBound{5};
+
   StationWindow(serial::SerialDevice& device, serial::PortList& ports, QSettings& settings,
-                QWidget* parent = nullptr);
+                QWidget* parent = nullptr, RunWorker::Finish finish = finish::FinishRun);
   ~StationWindow() override;
 
   // Runs finished (and their records kept, or not) since the window opened: what a test
@@ -49,49 +51,51 @@ class StationWindow : public QWidget {
   void OpenSettings();
 
  private:
-  enum class Waiting { kAlarmSerial, kRelaySerial };
-
   void BuildControls();
   void OpenStore();
-  void AskFor(Waiting what);
-  Waiting FirstAsked() const;
+  // Asks for the serial the scanning flow wants next, in the entry, with the focus there.
+  void AskNext();
   void SerialEntered();
-  void Start();
+  void Scanned(const QString& serial);
+  void Start(const ScanFlow::Answer& pair);
+  void ToRepair(const ScanFlow::Answer& refused);
   void StepDone(const record::StepResult& step, int total);
+  void Keeping();
   void Finished(const record::RunRecord& record, const finish::Finished& finished);
   // A unit that cannot be tested as the set-up stands: said, and the unit asked for again.
   void Refuse(const QString& why);
   void ShowBanner(record::Outcome outcome, const QString& detail);
   void ShowLatency(const record::ReplyLatency& latency);
-  // Whether the reference pair must pass before another unit is tested.
-  bool ReferenceDue() const;
-  // Shows the unit's earlier attempts; false when it failed too often and is refused.
-  bool AttemptsAllowed(const QString& serial);
   void ShowOutcome(const finish::Finished& finished);
+  // The records of the run were not kept in time: said, and the window closes without them.
+  void GiveUpKeeping();
   void Refresh();
   void OpenPage(QListWidgetItem* item);
   void closeEvent(QCloseEvent* event) override;
+  // A scanner types into whatever has the focus: during a run, Стоп.
+  void keyPressEvent(QKeyEvent* event) override;
 
   serial::SerialDevice& device_;
   serial::PortList& ports_;
   QSettings& stored_settings_;
+  RunWorker::Finish finish_;
   StationSettings settings_;
+  ScanFlow flow_;
   std::unique_ptr<store::ResultsStore> store_;
   QString store_problem_;
 
-  Waiting waiting_ = Waiting::kAlarmSerial;
   record::RunRecord record_;
-  std::atomic<bool> stop_{false};
-  QThread* worker_ = nullptr;
+  QPointer<RunWorker> worker_;
+  bool closing_ = false;  // waiting for the stopped run's records before closing
+  bool gave_up_ = false;  // closing without them
+  QString typed_in_run_;  // what a scanner typed during a run, up to its Enter
   int runs_finished_ = 0;
 
   QLabel* prompt_;
   QLineEdit* serial_;
   QLabel* serial_problem_;
   QLabel* retest_;
-  QStringList attempts_;  // the earlier attempts of the pair being scanned
   QLabel* latency_;
-  std::optional<QDateTime> last_reference_pass_;
   QLabel* units_;
   QProgressBar* progress_;
   QLabel* banner_;

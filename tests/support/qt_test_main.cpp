@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "appkit/application_setup.h"
 #include "ui/application.h"
 
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
-  kovit::ui::PrepareApplication();
+  kovit::appkit::PrepareApplication();
   QApplication application(argc, argv);
   kovit::ui::ConfigureApplication(application);
   return RUN_ALL_TESTS();

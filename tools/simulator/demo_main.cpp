@@ -10,10 +10,11 @@
 #include <csignal>
 #include <cstdio>
 
+#include "appkit/application_setup.h"
+#include "appkit/qt_options.h"
 #include "tools/simulator/demo.h"
 #include "ui/application.h"
 #include "ui/command_line.h"
-#include "ui/widgets/display.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int main(int argc, char* argv[]) {
       "Needs a display.");
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
-  if (!parser.parse(kovit::ui::WithoutQtOptions(arguments))) {
+  if (!parser.parse(kovit::appkit::WithoutQtOptions(arguments))) {
     std::fprintf(stderr, "kovit-demo: %s\n", qPrintable(parser.errorText()));
     return 2;
   }
@@ -55,12 +56,12 @@ int main(int argc, char* argv[]) {
                  qPrintable(parser.positionalArguments().front()));
     return 2;
   }
-  if (const auto missing = kovit::ui::MissingDisplay()) {
+  if (const auto missing = kovit::appkit::MissingDisplay()) {
     std::fprintf(stderr, "kovit-demo: %s\n", qPrintable(*missing));
     return 2;
   }
 
-  kovit::ui::PrepareApplication();
+  kovit::appkit::PrepareApplication();
   QApplication application(argc, argv);
   kovit::ui::ConfigureApplication(application);
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signal_socket) != 0) return 1;

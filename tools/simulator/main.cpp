@@ -19,9 +19,9 @@
 #include <optional>
 #include <sstream>
 
+#include "appkit/application_setup.h"
 #include "tools/simulator/module_simulator.h"
 #include "tools/simulator/simulator_window.h"
-#include "ui/widgets/display.h"
 
 namespace sim = kovit::simulator;
 
@@ -257,7 +257,7 @@ int main(int argc, char* argv[]) {
 
   // Without a window no display is needed at all.
   if (!parser.isSet(headless)) {
-    if (const auto missing = kovit::ui::MissingDisplay()) {
+    if (const auto missing = kovit::appkit::MissingDisplay()) {
       return Mistake(*missing + ", or use --headless");
     }
   }

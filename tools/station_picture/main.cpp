@@ -9,11 +9,13 @@
 #include <QTest>
 #include <cstdio>
 
+#include "appkit/application_setup.h"
 #include "apps/station/station_window.h"
 #include "finish/record_files.h"
 #include "page/unit_page.h"
 #include "serial/posix_serial_device.h"
 #include "tools/simulator/module_simulator.h"
+#include "translations/translations.h"
 #include "ui/application.h"
 
 int main(int argc, char* argv[]) {
@@ -22,9 +24,11 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  kovit::ui::PrepareApplication();
+  kovit::appkit::PrepareApplication();
   QApplication application(argc, argv);
   kovit::ui::ConfigureApplication(application);
+  // In the system's language, as the station speaks (LANG=ru_RU.UTF-8 for the README's).
+  kovit::translations::Install();
 
   kovit::simulator::ModuleSimulator simulator;
   kovit::simulator::JigSettings jig;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "appkit/application_setup.h"
 #include "serial/port_list.h"
 #include "serial/system_serial.h"
 #include "ui/application.h"
@@ -32,7 +33,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  kovit::ui::PrepareApplication();
+  kovit::appkit::PrepareApplication();
   QApplication application(argc, argv);
   kovit::ui::ConfigureApplication(application);
 

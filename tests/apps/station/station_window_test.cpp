@@ -16,13 +16,17 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 
 #include "apps/station/close_on_signals.h"
 #include "apps/station/result_views.h"
+#include "apps/station/run_worker.h"
 #include "apps/station/station_texts.h"
 #include "record/record_reader.h"
 #include "serial/posix_serial_device.h"
@@ -54,7 +58,7 @@ class Station : public ::testing::Test {
       settings_->setValue("test/step_limit_ms", 600);
     }
     if (more) more(*settings_);
-    window_ = std::make_unique<StationWindow>(device_, ports_, *settings_);
+    window_ = std::make_unique<StationWindow>(device_, ports_, *settings_, nullptr, finish_);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
@@ -87,6 +91,7 @@ class Station : public ::testing::Test {
   serial::PosixSerialDevice device_;
   serial::FixedPortList ports_{{}};
   std::unique_ptr<QSettings> settings_;
+  RunWorker::Finish finish_ = finish::FinishRun;
   std::unique_ptr<StationWindow> window_;
 };
 
@@ -105,6 +110,9 @@ TEST_F(Station, TwoScansRunAGoodPairToAPassBanner) {
   std::printf("last scan to banner: %lld ms\n", static_cast<long long>(scanned.elapsed()));
 
   EXPECT_TRUE(Text("banner").startsWith("PASS")) << Text("banner").toStdString();
+  EXPECT_EQ(
+      Text("units"),
+      "Модуль аварий: KV1-0001    Модуль реле: KV2-0001    Набор шаблонов: полный (18 шагов)");
   auto* matrix = Control<MatrixView>("matrix");
   for (int relay = 1; relay <= 8; ++relay) {
     EXPECT_TRUE(matrix->Known(relay));
@@ -122,6 +130,8 @@ TEST_F(Station, TwoScansRunAGoodPairToAPassBanner) {
   EXPECT_EQ(Text("prompt"), "Серийный номер модуля аварий:");
   EXPECT_TRUE(Text("today").startsWith("Сегодня: испытаний 1, годных 1, брак 0"))
       << Text("today").toStdString();
+  // Russian numbers take the decimal comma.
+  EXPECT_TRUE(Text("today").endsWith(" 100,0 %")) << Text("today").toStdString();
   ASSERT_EQ(Control<QListWidget>("recent")->count(), 1);
   EXPECT_TRUE(Control<QListWidget>("recent")->item(0)->text().contains("KV1-0001 / KV2-0001"));
   EXPECT_EQ(simulator_.Relays(), protocol::kAllRelaysOff);
@@ -153,6 +163,9 @@ TEST_F(Station, StopMidRunAbortsWithTheRelaysOff) {
   EXPECT_TRUE(Text("banner").startsWith("ABORTED")) << Text("banner").toStdString();
   EXPECT_EQ(window_->LastRecord().result.outcome, record::Outcome::kAborted);
   WAIT_EQ(simulator_.Relays(), protocol::kAllRelaysOff);
+  // An aborted run was no attempt at the unit: the day has none, and no yield yet.
+  EXPECT_TRUE(Text("today").startsWith("Сегодня: испытаний 0,")) << Text("today").toStdString();
+  EXPECT_TRUE(Text("today").endsWith("первого раза —")) << Text("today").toStdString();
 }
 
 // The system ends the station mid-run (a shut-down, a closed session, kill -TERM): the run
@@ -359,6 +372,191 @@ TEST_F(Station, KnownGoodUnitOnTheJigTakesOneScan) {
   EXPECT_EQ(window_->LastRecord().known_good, record::KnownGood::kAlarm);
 }
 
+// A known-good relay module sits beside three faulty alarm modules in turn: their FAILs are
+// no attempts at it. The fourth alarm module is tested, and the relay module, once tested
+// itself, is not sent to repair.
+TEST_F(Station, FailuresBesideTheKnownGoodModuleNeverSendItToRepair) {
+  simulator::JigSettings jig;
+  jig.stuck = {{3, false}};
+  Open(jig, "relay", [](QSettings& s) {
+    s.setValue("units/max_failed_attempts", 3);
+    s.setValue("test/patterns", "quick");
+  });
+  for (const char* alarm : {"KV1-0061", "KV1-0062", "KV1-0063", "KV1-0064"}) {
+    SCOPED_TRACE(alarm);
+    const int before = window_->RunsFinished();
+    Scan(alarm);
+    WAIT_UNTIL(window_->RunsFinished() == before + 1);
+    EXPECT_TRUE(Text("banner").startsWith("FAIL")) << Text("banner").toStdString();
+    EXPECT_EQ(window_->LastRecord().relay_serial, "GOLDEN-1");
+  }
+  // The known-good module taken off the jig and tested as a unit itself.
+  settings_->setValue("jig/known_good", "");
+  window_ = std::make_unique<StationWindow>(device_, ports_, *settings_, nullptr, finish_);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  Scan("KV1-0065");
+  Scan("GOLDEN-1");
+  EXPECT_FALSE(Text("banner").contains("GOLDEN-1")) << Text("banner").toStdString();
+  EXPECT_FALSE(Text("retest").contains("GOLDEN-1")) << Text("retest").toStdString();
+  WAIT_UNTIL(window_->RunsFinished() == 1);
+  EXPECT_EQ(window_->LastRecord().relay_serial, "GOLDEN-1");
+  EXPECT_EQ(window_->LastRecord().known_good, record::KnownGood::kNone);
+}
+
+// Keeping the run's records that a test holds until it lets them go: a records folder or a
+// store that does not answer.
+class HeldKeeping {
+ public:
+  finish::Finished Finish(const record::RunRecord& record, const finish::FinishPlan& plan) {
+    std::unique_lock lock(mutex_);
+    entered_ = true;
+    released_.wait(lock, [this] { return let_go_; });
+    lock.unlock();
+    return finish::FinishRun(record, plan);
+  }
+  bool Entered() {
+    std::lock_guard lock(mutex_);
+    return entered_;
+  }
+  void LetGo() {
+    {
+      std::lock_guard lock(mutex_);
+      let_go_ = true;
+    }
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool entered_ = false;
+  bool let_go_ = false;
+};
+
+// The next unit's serial scanned while a run is still going is not lost and starts nothing:
+// the unit it names is not on the jig yet. It is refused aloud, by name, and Стоп still
+// takes Space.
+TEST_F(Station, ScanDuringARunIsRefusedByNameAndStartsNothing) {
+  auto held = std::make_shared<HeldKeeping>();
+  finish_ = [held](const record::RunRecord& record, const finish::FinishPlan& plan) {
+    return held->Finish(record, plan);
+  };
+  simulator::JigSettings jig;
+  jig.stuck = {{8, true}};  // a FAIL that takes its time
+  Open(jig);
+  Scan("KV1-0070");
+  Scan("KV2-0070");
+  WAIT_UNTIL(window_->Running() && Control<QProgressBar>("progress")->value() >= 2);
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClicks(focus, "KV1-0071");
+  QTest::keyClick(focus, Qt::Key_Return);
+  EXPECT_TRUE(Text("serial_problem").contains("KV1-0071")) << Text("serial_problem").toStdString();
+  EXPECT_TRUE(window_->Running());
+  EXPECT_EQ(QApplication::focusWidget(), Control("stop")) << "Стоп is not where the keys are";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  // And while its records are being kept.
+  WAIT_UNTIL(held->Entered());
+  QCoreApplication::processEvents();
+  QTest::keyClicks(QApplication::focusWidget(), "KV1-0072");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(Text("serial_problem").contains("KV1-0072")) << Text("serial_problem").toStdString();
+  held->LetGo();
+  WAIT_UNTIL(window_->RunsFinished() == 1);
+  EXPECT_EQ(window_->LastRecord().alarm_serial, "KV1-0070");
+  EXPECT_EQ(window_->LastRecord().result.outcome, record::Outcome::kAborted);
+  // Nothing of the refused scan is left to start a run: the pair is asked for anew.
+  EXPECT_FALSE(window_->Running());
+  EXPECT_EQ(Text("prompt"), "Серийный номер модуля аварий:");
+  EXPECT_TRUE(Control<QLineEdit>("serial")->text().isEmpty());
+  WAIT_EQ(simulator_.Relays(), protocol::kAllRelaysOff);
+}
+
+// What the program writes to its standard error meanwhile, kept in a file.
+class CapturedStderr {
+ public:
+  CapturedStderr() {
+    EXPECT_TRUE(file_.open());
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    ::dup2(file_.handle(), 2);
+  }
+  ~CapturedStderr() { Restore(); }
+  QString Text() {
+    Restore();
+    file_.seek(0);
+    return QString::fromLocal8Bit(file_.readAll());
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  QTemporaryFile file_;
+  int saved_ = -1;
+};
+
+// The system ends the station while its records folder does not answer: the run stops at
+// once with the relays off, the window says it is keeping the records, waits for them only
+// so long, then closes saying what was not kept; the keeping finishes on its own later.
+TEST_F(Station, TerminationWhileTheRecordsHangClosesWithinItsBoundSayingWhatWasNotKept) {
+  auto held = std::make_shared<HeldKeeping>();
+  finish_ = [held](const record::RunRecord& record, const finish::FinishPlan& plan) {
+    return held->Finish(record, plan);
+  };
+  simulator::JigSettings jig;
+  jig.stuck = {{8, true}};
+  Open(jig);
+  CloseOnTerminationSignals(*window_);
+  Scan("KV1-0080");
+  Scan("KV2-0080");
+  WAIT_UNTIL(window_->Running() && Control<QProgressBar>("progress")->value() >= 2);
+  CapturedStderr stderr_text;
+  QElapsedTimer closing;
+  closing.start();
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  WAIT_UNTIL(held->Entered());
+  WAIT_EQ(simulator_.Relays(), protocol::kAllRelaysOff);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(Control<QProgressBar>("progress")->format().contains("сохран"))
+      << Control<QProgressBar>("progress")->format().toStdString();
+  WAIT_UNTIL(!window_->isVisible());
+  const qint64 closed_after = closing.elapsed();
+  RecordProperty("closed_after_ms", static_cast<int>(closed_after));
+  EXPECT_GE(closed_after, 4500) << "closed before the bound without the records";
+  EXPECT_LE(closed_after, 9000);
+  EXPECT_FALSE(window_->Running());
+  const QString said = stderr_text.Text();
+  for (const char* named : {"KV1-0080", "KV2-0080", "не сохранены"}) {
+    EXPECT_TRUE(Text("diagnosis").contains(named)) << Text("diagnosis").toStdString();
+    EXPECT_TRUE(said.contains(named)) << said.toStdString();
+  }
+  EXPECT_TRUE(Text("banner").startsWith("ERROR")) << Text("banner").toStdString();
+  // The keeping ends later, with the window gone from its mind: nothing breaks.
+  held->LetGo();
+  WAIT_UNTIL(RunWorker::Unfinished() == 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(window_->RunsFinished(), 0);
+  const QDir records(folder_.filePath("records"));
+  EXPECT_EQ(records.entryList({"KV1-0080_KV2-0080_*.json"}, QDir::Files).size(), 1);
+}
+
+// A station that cannot open its ports says why in the operator's language, the system's
+// own message as it gave it.
+TEST_F(Station, PortThatCannotBeOpenedIsSaidInTheOperatorsLanguage) {
+  Open({}, "", [&](QSettings& s) { s.setValue("ports/alarm", folder_.filePath("no-such-port")); });
+  RunPair("KV1-0090", "KV2-0090");
+  EXPECT_TRUE(Text("banner").startsWith("ERROR")) << Text("banner").toStdString();
+  EXPECT_TRUE(
+      Text("diagnosis").contains("(открытие портов): не удаётся открыть порт модуля аварий"))
+      << Text("diagnosis").toStdString();
+  EXPECT_FALSE(Text("diagnosis").contains("cannot open")) << Text("diagnosis").toStdString();
+}
+
 // Every text keeps inside its place, at whatever scale the display runs (the scale is
 // fixed when a program starts: the suite runs again at 125, 150 and 200 %).
 TEST_F(Station, EveryTextFitsItsPlace) {
@@ -372,7 +570,7 @@ TEST_F(Station, EveryTextFitsItsPlace) {
   QCoreApplication::processEvents();
   for (QLabel* label : window_->findChildren<QLabel*>()) {
     if (label->text().isEmpty() || !label->isVisible()) continue;
-    SCOPED_TRACE(label->objectName().toStdString());
+    SCOPED_TRACE(label->objectName().toStdString() + ": " + label->text().toStdString());
     const QRect room = label->contentsRect();
     const QRect needed = label->fontMetrics().boundingRect(
         room, static_cast<int>(label->alignment()) | Qt::TextWordWrap, label->text());

@@ -1,0 +1,108 @@
+#include "apps/station/scan_flow.h"
+
+#include "apps/station/tr.h"
+#include "page/run_words.h"
+#include "record/serial_number.h"
+
+namespace kovit::station {
+
+using record::KnownGood;
+using record::Side;
+
+ScanFlow::ScanFlow(StationSettings settings, std::optional<QDateTime> last_reference_pass)
+    : settings_(std::move(settings)), last_reference_pass_(std::move(last_reference_pass)) {
+  AskFirst();
+}
+
+bool ScanFlow::ReferenceDue(const QDateTime& now) const {
+  return settings_.reference_required &&
+         settings_.reference_schedule.Due(now, last_reference_pass_);
+}
+
+void ScanFlow::AskFirst() {
+  // With a known-good alarm module on the jig only the relay module is scanned.
+  asked_ = settings_.known_good == KnownGood::kAlarm ? Side::kRelay : Side::kAlarm;
+  alarm_serial_.clear();
+}
+
+ScanFlow::Answer ScanFlow::Scanned(const QString& serial, bool running, const QDateTime& now,
+                                   const History& history) {
+  Answer answer;
+  answer.serial = serial;
+  if (running) {
+    // The unit scanned is not on the jig yet: starting it would test the one that is.
+    answer.verdict = Verdict::kWhileRunning;
+    return answer;
+  }
+  if (record::SerialNumberProblem(serial.toStdString())) {
+    answer.verdict = Verdict::kBadSerial;
+    return answer;
+  }
+  const bool first_of_pair =
+      asked_ == (settings_.known_good == KnownGood::kAlarm ? Side::kRelay : Side::kAlarm);
+  if (first_of_pair) attempts_.clear();
+  const bool reference = ReferenceDue(now);
+  if (reference) {
+    answer.wanted = asked_ == Side::kAlarm ? settings_.reference_alarm : settings_.reference_relay;
+    if (serial != answer.wanted) {
+      answer.verdict = Verdict::kReferenceFirst;
+      return answer;
+    }
+  } else {
+    const int failed = FailedAttempts(serial, history);
+    if (settings_.max_failed_attempts > 0 && failed >= settings_.max_failed_attempts) {
+      answer.verdict = Verdict::kToRepair;
+      answer.failed = failed;
+      AskFirst();
+      return answer;
+    }
+  }
+  if (asked_ == Side::kAlarm) {
+    if (settings_.known_good != KnownGood::kRelay) {
+      alarm_serial_ = serial;
+      asked_ = Side::kRelay;
+      answer.verdict = Verdict::kAskRelay;
+      return answer;
+    }
+    answer.alarm_serial = serial;
+    answer.relay_serial = settings_.known_good_serial;
+  } else {
+    answer.alarm_serial =
+        settings_.known_good == KnownGood::kAlarm ? settings_.known_good_serial : alarm_serial_;
+    answer.relay_serial = serial;
+  }
+  answer.verdict = Verdict::kStart;
+  answer.reference = reference;
+  AskFirst();
+  return answer;
+}
+
+int ScanFlow::FailedAttempts(const QString& serial, const History& history) {
+  if (!history) return 0;
+  const auto runs = history(serial);
+  if (!runs) {
+    attempts_ << Tr("The store did not answer: %1").arg(runs.error().text);
+    return 0;
+  }
+  // Every earlier attempt, newest first: the operator sees what this unit went through. A
+  // run in which it sat on the jig as the known-good module, or in a reference run, was no
+  // attempt at it and is left out, from the list and from the repair limit alike.
+  QStringList earlier;
+  int failed = 0;
+  for (const store::RunSummary& run : *runs) {
+    const std::optional<Side> as = store::SideOf(run, serial);
+    if (!as || !record::IsAttempt(run.facts, *as)) continue;
+    earlier << QDateTime::fromString(run.started_local, Qt::ISODateWithMs).toString("dd.MM HH:mm") +
+                   " " + page::OutcomeInWords(run.facts.outcome);
+    if (record::IsFailedAttempt(run.facts, *as)) ++failed;
+  }
+  if (!earlier.isEmpty()) {
+    attempts_ << Tr("Retest: %1 — %2 attempts (%3)")
+                     .arg(serial)
+                     .arg(earlier.size())
+                     .arg(earlier.join(", "));
+  }
+  return failed;
+}
+
+}  // namespace kovit::station

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "apps/station/station_settings.h"
+#include "record/attempts.h"
+#include "record/expected.h"
+#include "store/results_store.h"
+
+namespace kovit::station {
+
+// What the station does with each serial number scanned, with no window: which module's
+// serial it asks for next, whether its reference pair must pass first, which earlier
+// attempts a unit has and whether it may be tested again or goes to repair, and which side
+// a known-good module on the jig takes. The window shows what it answers.
+class ScanFlow {
+ public:
+  // A unit's runs, newest first, as the store lists them.
+  using History = std::function<Expected<std::vector<store::RunSummary>>(const QString& serial)>;
+
+  ScanFlow(StationSettings settings, std::optional<QDateTime> last_reference_pass);
+
+  // What a scan comes to.
+  enum class Verdict {
+    kBadSerial,       // not a serial number: asked for again
+    kReferenceFirst,  // the reference pair is due and this is not its module
+    kWhileRunning,    // scanned during a run: the next unit is not on the jig yet
+    kToRepair,        // failed too often: refused, the pair asked for again
+    kAskRelay,        // the alarm module's serial taken: the relay module's next
+    kStart,           // the pair is complete: its run starts
+  };
+  struct Answer {
+    Verdict verdict = Verdict::kBadSerial;
+    QString serial;  // the one scanned
+    QString wanted;  // kReferenceFirst: the reference module's serial
+    int failed = 0;  // kToRepair: its failed attempts
+    // kStart: the pair to run.
+    QString alarm_serial;
+    QString relay_serial;
+    bool reference = false;
+  };
+  Answer Scanned(const QString& serial, bool running, const QDateTime& now, const History& history);
+
+  // Which module's serial is asked for.
+  record::Side Asked() const { return asked_; }
+  bool ReferenceDue(const QDateTime& now) const;
+  // Back to the pair's first serial: after a run or a refusal.
+  void AskFirst();
+  void ReferencePassed(const QDateTime& at) { last_reference_pass_ = at; }
+  // The earlier attempts of the pair being scanned, a line for each module that has any.
+  const QStringList& Attempts() const { return attempts_; }
+
+ private:
+  // Adds the unit's attempts to Attempts(); its failed attempts, or none when the store did
+  // not answer (the unit is tested: the store's silence is no verdict on it).
+  int FailedAttempts(const QString& serial, const History& history);
+
+  StationSettings settings_;
+  std::optional<QDateTime> last_reference_pass_;
+  record::Side asked_ = record::Side::kAlarm;
+  QString alarm_serial_;
+  QStringList attempts_;
+};
+
+}  // namespace kovit::station

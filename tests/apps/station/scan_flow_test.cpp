@@ -1,0 +1,250 @@
+// What each scan comes to, as a table: the pair asked for, the known-good side, the
+// reference pair, a scan during a run, and the repair limit over a unit's earlier runs.
+#include "apps/station/scan_flow.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace kovit::station {
+namespace {
+
+using record::KnownGood;
+using record::Outcome;
+using Verdict = ScanFlow::Verdict;
+
+store::RunSummary Summary(const char* alarm, const char* relay, Outcome outcome,
+                          KnownGood known_good = KnownGood::kNone, bool reference = false,
+                          bool wrote_to_ports = true) {
+  store::RunSummary run;
+  run.alarm_serial = alarm;
+  run.relay_serial = relay;
+  run.outcome = QString::fromStdString(std::string(record::Name(outcome)));
+  run.started_local = "2026-12-14T10:00:00.000+03:00";
+  run.facts = {known_good, reference, outcome, wrote_to_ports};
+  return run;
+}
+
+TEST(ScanFlow, EachScanComesToWhatTheSetUpAndTheUnitsHistorySay) {
+  const auto fails = [](const char* alarm, const char* relay, int times,
+                        KnownGood known_good = KnownGood::kNone, bool reference = false) {
+    return std::vector<store::RunSummary>(
+        times, Summary(alarm, relay, Outcome::kFail, known_good, reference));
+  };
+  const struct {
+    const char* name;
+    KnownGood known_good;
+    int max_failed;
+    bool reference_due;
+    std::map<QString, std::vector<store::RunSummary>> history;
+    std::vector<const char*> scans;  // the last one is judged
+    bool running;
+    Verdict verdict;
+    const char* alarm = "";
+    const char* relay = "";
+    int failed = 0;
+  } cases[] = {
+      {"alarm, then relay", KnownGood::kNone, 3, false, {}, {"KV1-1"}, false, Verdict::kAskRelay},
+      {"a pair starts",
+       KnownGood::kNone,
+       3,
+       false,
+       {},
+       {"KV1-1", "KV2-1"},
+       false,
+       Verdict::kStart,
+       "KV1-1",
+       "KV2-1"},
+      {"known-good relay: one scan",
+       KnownGood::kRelay,
+       3,
+       false,
+       {},
+       {"KV1-1"},
+       false,
+       Verdict::kStart,
+       "KV1-1",
+       "GOLDEN-1"},
+      {"known-good alarm: the relay's scan",
+       KnownGood::kAlarm,
+       3,
+       false,
+       {},
+       {"KV2-1"},
+       false,
+       Verdict::kStart,
+       "GOLDEN-1",
+       "KV2-1"},
+      {"not a serial", KnownGood::kNone, 3, false, {}, {"a/b"}, false, Verdict::kBadSerial},
+      {"scanned during a run",
+       KnownGood::kNone,
+       3,
+       false,
+       {},
+       {"KV1-1"},
+       true,
+       Verdict::kWhileRunning},
+      {"the pair's second scanned during a run",
+       KnownGood::kNone,
+       3,
+       false,
+       {},
+       {"KV1-1", "KV2-1"},
+       true,
+       Verdict::kWhileRunning},
+      {"failed too often",
+       KnownGood::kNone,
+       3,
+       false,
+       {{"KV1-1", fails("KV1-1", "KV2-9", 3)}},
+       {"KV1-1"},
+       false,
+       Verdict::kToRepair,
+       "",
+       "",
+       3},
+      {"the relay module failed too often",
+       KnownGood::kNone,
+       3,
+       false,
+       {{"KV2-1", fails("KV1-8", "KV2-1", 3)}},
+       {"KV1-1", "KV2-1"},
+       false,
+       Verdict::kToRepair,
+       "",
+       "",
+       3},
+      {"one failure short",
+       KnownGood::kNone,
+       3,
+       false,
+       {{"KV1-1", fails("KV1-1", "KV2-9", 2)}},
+       {"KV1-1"},
+       false,
+       Verdict::kAskRelay},
+      {"no limit",
+       KnownGood::kNone,
+       0,
+       false,
+       {{"KV1-1", fails("KV1-1", "KV2-9", 9)}},
+       {"KV1-1"},
+       false,
+       Verdict::kAskRelay},
+      // The known-good module failed with every faulty unit it sat beside: none of it was
+      // its own attempt, once it is tested itself.
+      {"failures as the known-good side",
+       KnownGood::kNone,
+       3,
+       false,
+       {{"GOLDEN-1", fails("KV1-7", "GOLDEN-1", 3, KnownGood::kRelay)}},
+       {"KV1-1", "GOLDEN-1"},
+       false,
+       Verdict::kStart,
+       "KV1-1",
+       "GOLDEN-1"},
+      {"failures in reference runs",
+       KnownGood::kNone,
+       3,
+       false,
+       {{"KV1-1", fails("KV1-1", "KV2-1", 3, KnownGood::kNone, true)}},
+       {"KV1-1"},
+       false,
+       Verdict::kAskRelay},
+      {"errors and aborted runs are no failures",
+       KnownGood::kNone,
+       3,
+       false,
+       {{"KV1-1",
+         {Summary("KV1-1", "KV2-1", Outcome::kError), Summary("KV1-1", "KV2-1", Outcome::kAborted),
+          Summary("KV1-1", "KV2-1", Outcome::kFail, KnownGood::kNone, false, false),
+          Summary("KV1-1", "KV2-1", Outcome::kFail), Summary("KV1-1", "KV2-1", Outcome::kFail)}}},
+       {"KV1-1"},
+       false,
+       Verdict::kAskRelay},
+      {"the reference pair is due",
+       KnownGood::kNone,
+       3,
+       true,
+       {},
+       {"KV1-1"},
+       false,
+       Verdict::kReferenceFirst},
+      {"the reference pair, however often it failed",
+       KnownGood::kNone,
+       3,
+       true,
+       {{"REF-A", fails("REF-A", "REF-R", 5)}},
+       {"REF-A", "REF-R"},
+       false,
+       Verdict::kStart,
+       "REF-A",
+       "REF-R"},
+  };
+  const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StationSettings settings;
+    settings.known_good = c.known_good;
+    settings.known_good_serial = "GOLDEN-1";
+    settings.max_failed_attempts = c.max_failed;
+    settings.reference_required = true;
+    settings.reference_alarm = "REF-A";
+    settings.reference_relay = "REF-R";
+    ScanFlow flow(settings, c.reference_due ? std::nullopt : std::optional<QDateTime>(now));
+    const ScanFlow::History history = [&](const QString& serial) {
+      const auto found = c.history.find(serial);
+      return Expected<std::vector<store::RunSummary>>(
+          found == c.history.end() ? std::vector<store::RunSummary>{} : found->second);
+    };
+    ScanFlow::Answer answer;
+    for (std::size_t i = 0; i < c.scans.size(); ++i) {
+      const bool last = i + 1 == c.scans.size();
+      answer = flow.Scanned(c.scans[i], last && c.running, now, history);
+    }
+    EXPECT_EQ(answer.verdict, c.verdict);
+    EXPECT_EQ(answer.serial, c.scans.back());
+    EXPECT_EQ(answer.alarm_serial, c.alarm);
+    EXPECT_EQ(answer.relay_serial, c.relay);
+    EXPECT_EQ(answer.failed, c.failed);
+    EXPECT_EQ(answer.reference, c.verdict == Verdict::kStart && c.reference_due);
+  }
+}
+
+// The retest list names the unit's own attempts only, however its runs came.
+TEST(ScanFlow, AttemptsListTheUnitsOwnAttemptsOnly) {
+  StationSettings settings;
+  ScanFlow flow(settings, std::nullopt);
+  const std::vector<store::RunSummary> runs = {
+      Summary("KV1-7", "GOLDEN-1", Outcome::kFail, KnownGood::kRelay),
+      Summary("KV1-6", "GOLDEN-1", Outcome::kFail, KnownGood::kNone, true),
+      Summary("KV1-5", "GOLDEN-1", Outcome::kPass),
+      Summary("KV1-4", "GOLDEN-1", Outcome::kAborted),
+  };
+  const ScanFlow::History history = [&](const QString& serial) {
+    return Expected<std::vector<store::RunSummary>>(
+        serial == "GOLDEN-1" ? runs : std::vector<store::RunSummary>{});
+  };
+  flow.Scanned("KV1-1", false, QDateTime::currentDateTime(), history);
+  ASSERT_TRUE(flow.Attempts().isEmpty()) << flow.Attempts().join('\n').toStdString();
+  flow.Scanned("GOLDEN-1", false, QDateTime::currentDateTime(), history);
+  ASSERT_EQ(flow.Attempts().size(), 1);
+  const QString line = flow.Attempts().front();
+  EXPECT_TRUE(line.contains("GOLDEN-1 — ")) << line.toStdString();
+  EXPECT_TRUE(line.contains("попыток 1 (")) << line.toStdString();
+  EXPECT_EQ(line.count("PASS"), 1) << line.toStdString();
+  EXPECT_EQ(line.count("FAIL"), 0) << line.toStdString();
+  EXPECT_EQ(line.count("ABORTED"), 0) << line.toStdString();
+}
+
+TEST(ScanFlow, AStoreThatDoesNotAnswerIsSaidAndTheUnitTested) {
+  ScanFlow flow(StationSettings{}, std::nullopt);
+  const auto answer = flow.Scanned("KV1-1", false, QDateTime::currentDateTime(),
+                                   [](const QString&) -> Expected<std::vector<store::RunSummary>> {
+                                     return Error{"database is locked"};
+                                   });
+  EXPECT_EQ(answer.verdict, Verdict::kAskRelay);
+  ASSERT_EQ(flow.Attempts().size(), 1);
+  EXPECT_TRUE(flow.Attempts().front().contains("database is locked"));
+}
+
+}  // namespace
+}  // namespace kovit::station
