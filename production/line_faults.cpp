@@ -26,7 +26,7 @@ std::string UnaskedBytesText(const std::string& port, std::span<const std::uint8
   }
   if (more) hex += " ...";
   return "the line to the alarm module on " + port + " carried bytes no poll asked for (" + hex +
-         "): a poll is answered by one byte; an adapter that sends back what it is sent (a "
+         "): a poll is answered by one byte; an adapter that echoes what it is sent (a "
          "two-wire RS-485 converter), a second device or noise on the line, so the modules were "
          "not judged";
 }
