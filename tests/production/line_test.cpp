@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -73,6 +74,7 @@ struct LineCase {
   Limits limits;
   std::vector<std::string> says;  // besides the alarm port's name
   std::string where;              // empty: wherever the line showed it first
+  bool shows_bytes = true;        // the text shows the bytes the line carried, in hex
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) {
@@ -107,6 +109,13 @@ TEST_P(LineFault, IsTheStationsErrorNamingTheLine) {
   EXPECT_FALSE(result.measured_outcome);
   EXPECT_TRUE(result.faults.empty()) << result.faults.front().text;
   EXPECT_NE(result.error->text.find(setup.alarm_port), std::string::npos) << result.error->text;
+  // What it carried, in hex. (Which of the bytes was the surplus cannot be known: an echoed
+  // poll reads as the inputs 0xAA.)
+  if (c.shows_bytes) {
+    EXPECT_TRUE(
+        std::regex_search(result.error->text, std::regex(R"(\(([0-9A-F]{2} ?)+(\.\.\.)?\))")))
+        << result.error->text;
+  }
   for (const std::string& words : c.says) {
     EXPECT_NE(result.error->text.find(words), std::string::npos)
         << "no '" << words << "' in: " << result.error->text;
@@ -127,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  testing::kBusyMachineLimits,
-                 {"carried bytes no poll asked for", "AA", "echoes"},
+                 {"carried bytes no poll asked for", "echoes"},
                  ""},
         // Noise after each reply read as a reply: once "channels 1 to 8 stuck at 0".
         LineCase{"NoiseAfterEachReply",
@@ -161,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  TimeOut40ms(),
                  {"2 replies", "reply time-out of 40 ms", "serial adapter", "alarm module itself"},
-                 "step 1"}),
+                 "step 1",
+                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
