@@ -22,8 +22,8 @@ using serial::PortHandle;
 using serial::SerialDevice;
 using Status = SerialDevice::ReadStatus;
 
-// A poll is answered by one byte; more than this waiting at once is taken as a sign that the
-// line carries what no poll asked for, and reported with what it carried.
+// The most of what a line carried unasked that its ERROR shows; one more is read, to say
+// whether there was more.
 constexpr std::size_t kBytesShown = 16;
 
 std::string SystemText(int code) {

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <functional>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,23 @@ using namespace std::chrono_literals;
     std::this_thread::yield();
   }
   return ::testing::AssertionSuccess();
+}
+
+// Whether the text shows what the line carried in hex: "... asked for (AA 00) ...", with
+// " ..." after the bytes when there were more.
+bool ShowsBytesInHex(const std::string& text) {
+  const std::string before = "asked for (";
+  const auto at = text.find(before);
+  if (at == std::string::npos) return false;
+  const auto end = text.find(')', at);
+  std::istringstream words(text.substr(at + before.size(), end - at - before.size()));
+  int bytes = 0;
+  for (std::string word; words >> word;) {
+    if (word == "...") continue;
+    if (word.size() != 2 || !std::isxdigit(word[0]) || !std::isxdigit(word[1])) return false;
+    ++bytes;
+  }
+  return bytes > 0;
 }
 
 simulator::AlarmBehaviour Echoing() {
@@ -112,9 +130,7 @@ TEST_P(LineFault, IsTheStationsErrorNamingTheLine) {
   // What it carried, in hex. (Which of the bytes was the surplus cannot be known: an echoed
   // poll reads as the inputs 0xAA.)
   if (c.shows_bytes) {
-    EXPECT_TRUE(
-        std::regex_search(result.error->text, std::regex(R"(\(([0-9A-F]{2} ?)+(\.\.\.)?\))")))
-        << result.error->text;
+    EXPECT_TRUE(ShowsBytesInHex(result.error->text)) << result.error->text;
   }
   for (const std::string& words : c.says) {
     EXPECT_NE(result.error->text.find(words), std::string::npos)
