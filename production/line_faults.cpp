@@ -7,13 +7,17 @@ namespace kovit::production {
 std::string LateReplyText(const std::string& port, record::Micros latency,
                           std::chrono::milliseconds time_out, int count) {
   char took[32];
-  std::snprintf(took, sizeof took, "%.1f", static_cast<double>(latency.count()) / 1000.0);
-  const std::string which = count == 1 ? "a reply" : std::to_string(count) + " replies";
-  return which + " from the alarm module on " + port + " came after the reply time-out of " +
-         std::to_string(time_out.count()) + " ms (the latest " + took +
-         " ms after its poll): the serial adapter or its latency timer holds the replies, or the "
-         "alarm module itself answers late; a late reply cannot be told from the next poll's, "
-         "so the modules were not judged";
+  std::snprintf(took, sizeof took, "%.1f ms after its poll",
+                static_cast<double>(latency.count()) / 1000.0);
+  const std::string past = "the reply time-out of " + std::to_string(time_out.count()) + " ms";
+  const std::string what =
+      count == 1 ? "a reply from the alarm module on " + port + " came " + took + ", past " + past
+                 : std::to_string(count) + " replies from the alarm module on " + port +
+                       " came past " + past + ", the latest " + took;
+  return what +
+         ": the serial adapter or its latency timer holds the replies, or the alarm module "
+         "itself answers late; a late reply cannot be told from the next poll's, so the modules "
+         "were not judged";
 }
 
 std::string UnaskedBytesText(const std::string& port, std::span<const std::uint8_t> bytes,

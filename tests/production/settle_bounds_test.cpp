@@ -63,11 +63,12 @@ Limits ShippedTimeOut() {
   return limits;
 }
 
-// The round trip a late reply's ERROR names: "... (the latest 60.2 ms after its poll)".
+// The round trip a late reply's ERROR names: "... came 60.2 ms after its poll ...".
 double NamedLatencyMs(const std::string& text) {
-  const auto at = text.find("the latest ");
+  const auto at = text.find(" ms after its poll");
   if (at == std::string::npos) return 0;
-  return std::atof(text.c_str() + at + std::string("the latest ").size());
+  const auto start = text.rfind(' ', at - 1);
+  return std::atof(text.c_str() + start + 1);
 }
 
 ::testing::AssertionResult RelaysEndOff(const simulator::ModuleSimulator& simulator) {
