@@ -4,9 +4,11 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <array>
+#include <span>
 #include <thread>
 
 #include "production/diagnosis.h"
+#include "production/line_faults.h"
 #include "serial/failure_texts.h"
 #include "serial/system_serial.h"
 
@@ -19,6 +21,10 @@ namespace {
 using serial::PortHandle;
 using serial::SerialDevice;
 using Status = SerialDevice::ReadStatus;
+
+// The most of what a line carried unasked that its ERROR shows; one more is read, to say
+// whether there was more.
+constexpr std::size_t kBytesShown = 16;
 
 std::string SystemText(int code) {
   return code == 0 ? std::string() : serial::SystemErrorText(code);
@@ -98,6 +104,7 @@ class Run {
   // The alarm module must answer before anything is judged: silence is a station's
   // problem, not a unit's.
   bool FirstPoll() {
+    probing_ = true;
     const auto until = Clock::now() + setup_.limits.step;
     while (Clock::now() < until) {
       if (Stopped()) return false;
@@ -121,12 +128,16 @@ class Run {
       if (Stopped()) return false;
       if (!Poll("first poll").ok) return false;
     }
+    probing_ = false;
     if (round_trips_.empty()) return true;
-    std::vector<Micros> trips = round_trips_;
-    std::sort(trips.begin(), trips.end());
-    result_.latency = {trips.front(), trips[trips.size() / 2], trips.back()};
+    KeepLatency(round_trips_);
     if (latency_report_) latency_report_(result_.latency);
     return true;
+  }
+
+  void KeepLatency(std::vector<Micros> trips) {
+    std::sort(trips.begin(), trips.end());
+    result_.latency = {trips.front(), trips[trips.size() / 2], trips.back()};
   }
 
   struct Reply {
@@ -136,20 +147,83 @@ class Run {
     Clock::time_point at;    // the reply: the module sampled them before this
   };
 
-  // One poll and the wait for its reply. A reply that came too late for the poll before
-  // is thrown away rather than taken for this one's.
+  static Reply Broken() { return {false, {}, {}, {}}; }
+
+  // One poll and the wait for its reply: the one byte that arrives while the poll is
+  // outstanding. A byte that arrives while none is, is never a reply: it is the late reply
+  // of a poll that went unanswered, or the line's own.
   Reply Poll(const std::string& where) {
-    std::array<std::uint8_t, 16> buffer{};
-    const auto stale = device_.ReadUpTo(alarm_, buffer);
-    if (!ReadWent(stale, where)) return {false, {}, {}, {}};
-    if (!Write(alarm_, protocol::kPollRequest, where)) return {false, {}, {}, {}};
+    if (!TakeUnasked(where)) return Broken();
+    if (!Write(alarm_, protocol::kPollRequest, where)) return Broken();
     const auto sent = Clock::now();
+    last_sent_ = sent;
+    std::array<std::uint8_t, kBytesShown + 1> buffer{};
     const auto got = device_.ReadWithin(alarm_, buffer, setup_.limits.reply);
     const auto at = Clock::now();
-    if (!ReadWent(got, where)) return {false, {}, {}, {}};
-    if (got.status != Status::kRead) return {true, std::nullopt, sent, at};
+    if (!ReadWent(got, where)) return Broken();
+    if (got.status != Status::kRead) return Unanswered(where, sent);
+    // An echo of the poll cannot be told by its value (0xAA is an input state too), only by
+    // the count: two bytes for one poll.
+    if (got.count > 1) {
+      Unasked(where, buffer, got.count);
+      return Broken();
+    }
+    unanswered_ = false;
     round_trips_.push_back(std::chrono::duration_cast<Micros>(at - sent));
-    return {true, buffer[got.count - 1], sent, at};
+    return {true, buffer[0], sent, at};
+  }
+
+  // The poll's time-out passed: its reply may still come, and is waited for with no poll
+  // outstanding, so that it is never taken for the next poll's.
+  Reply Unanswered(const std::string& where, Clock::time_point sent) {
+    unanswered_ = true;
+    std::array<std::uint8_t, kBytesShown + 1> buffer{};
+    const auto late = device_.ReadWithin(alarm_, buffer, setup_.limits.reply);
+    const auto at = Clock::now();
+    if (!ReadWent(late, where)) return Broken();
+    if (late.status == Status::kRead) {
+      if (late.count > 1) {
+        Unasked(where, buffer, late.count);
+        return Broken();
+      }
+      if (!LateReply(where, std::chrono::duration_cast<Micros>(at - sent))) return Broken();
+    }
+    return {true, std::nullopt, sent, at};
+  }
+
+  // What waits before a poll goes out. Right after an unanswered poll one byte is its late
+  // reply; anything else is the line's.
+  bool TakeUnasked(const std::string& where) {
+    std::array<std::uint8_t, kBytesShown + 1> buffer{};
+    const auto waiting = device_.ReadUpTo(alarm_, buffer);
+    if (!ReadWent(waiting, where)) return false;
+    if (waiting.status != Status::kRead) return true;
+    if (waiting.count == 1 && unanswered_) {
+      return LateReply(where, std::chrono::duration_cast<Micros>(Clock::now() - last_sent_));
+    }
+    return Unasked(where, buffer, waiting.count);
+  }
+
+  bool Unasked(const std::string& where, std::span<const std::uint8_t> buffer, int count) {
+    const auto shown = std::min<std::size_t>(static_cast<std::size_t>(count), kBytesShown);
+    return Fail(where, {UnaskedBytesText(setup_.alarm_port, buffer.first(shown),
+                                         static_cast<std::size_t>(count) > kBytesShown),
+                        0});
+  }
+
+  // A reply after the time-out says the latency is near it: one while the latency is
+  // measured, or a second in the run, and no reply can be trusted to be its poll's.
+  bool LateReply(const std::string& where, Micros latency) {
+    unanswered_ = false;  // that poll has had its answer
+    ++late_replies_;
+    if (!probing_ && late_replies_ < 2) return true;
+    if (probing_) {
+      std::vector<Micros> trips = round_trips_;
+      trips.push_back(latency);
+      KeepLatency(std::move(trips));
+    }
+    return Fail(where,
+                {LateReplyText(setup_.alarm_port, latency, setup_.limits.reply, late_replies_), 0});
   }
 
   bool ReadWent(const SerialDevice::ReadManyResult& read, const std::string& where) {
@@ -251,16 +325,34 @@ class Run {
       result_.wrote_to_ports = true;
       return true;
     }
-    const std::string& name = port == alarm_ ? setup_.alarm_port : setup_.relay_port;
-    return Fail(where, {written.status == SerialDevice::WriteStatus::kEventFailed
-                            ? std::string(serial::texts::kWriteEventFailed)
-                            : "cannot write to " + name + ": " + SystemText(written.error),
-                        written.error});
+    return Fail(where, WriteFailure(port, written));
   }
 
+  Failure WriteFailure(PortHandle port, const SerialDevice::WriteResult& written) const {
+    const std::string& name = port == alarm_ ? setup_.alarm_port : setup_.relay_port;
+    return {written.status == SerialDevice::WriteStatus::kEventFailed
+                ? std::string(serial::texts::kWriteEventFailed)
+                : "cannot write to " + name + ": " + SystemText(written.error),
+            written.error};
+  }
+
+  // A run that cannot be sure its relays are off is no PASS, whatever its steps measured:
+  // the unit may go on to packing with its relays on.
   void SwitchEverythingOff() {
-    device_.WriteByte(relay_, protocol::kAllRelaysOff);
-    if (off_on_both_) device_.WriteByte(alarm_, protocol::kAllRelaysOff);
+    std::vector<PortHandle> ports{relay_};
+    if (off_on_both_) ports.push_back(alarm_);
+    for (const PortHandle port : ports) {
+      const auto written = device_.WriteByte(port, protocol::kAllRelaysOff);
+      if (written.status == SerialDevice::WriteStatus::kWritten) continue;
+      const Failure failure = WriteFailure(port, written);
+      const std::string left_on = "the relays may still be on: switching them off failed: ";
+      if (result_.error) {
+        result_.error->text += "; " + left_on + failure.text;
+      } else {
+        relays_left_on_ = true;
+        Fail("end", {left_on + failure.text, failure.code});
+      }
+    }
   }
 
   void Close() {
@@ -286,14 +378,23 @@ class Run {
         step.channels[c].verdict = Verdict(step, c, setup_.limits);
       }
     }
-    if (result_.error) {
+    if (result_.error && !relays_left_on_) {
       result_.outcome = Outcome::kError;
       return;
     }
-    if (aborted_) {
-      result_.outcome = Outcome::kAborted;
-      return;
+    result_.outcome = Measured();
+    // Kept beside the ERROR, never shown as the verdict; the faults stay the verdict's.
+    if (relays_left_on_) {
+      result_.measured_outcome = result_.outcome;
+      result_.outcome = Outcome::kError;
+      result_.faults.clear();
+      result_.first_failing_step = 0;
     }
+  }
+
+  // The outcome the steps alone show.
+  Outcome Measured() {
+    if (aborted_) return Outcome::kAborted;
     result_.faults = Diagnose(result_.steps, setup_.limits);
     for (const StepResult& step : result_.steps) {
       if (!step.confirmed) {
@@ -306,7 +407,7 @@ class Run {
         result_.first_failing_step = fault.first_step;
       }
     }
-    result_.outcome = result_.first_failing_step == 0 ? Outcome::kPass : Outcome::kFail;
+    return result_.first_failing_step == 0 ? Outcome::kPass : Outcome::kFail;
   }
 
   SerialDevice& device_;
@@ -317,6 +418,11 @@ class Run {
   PortHandle alarm_ = serial::kInvalidPortHandle;
   PortHandle relay_ = serial::kInvalidPortHandle;
   bool off_on_both_ = false;
+  bool relays_left_on_ = false;  // the only error: the all-off at the end failed
+  bool probing_ = false;         // the first poll and the latency's measure
+  bool unanswered_ = false;      // the last poll went unanswered within its time-out
+  int late_replies_ = 0;
+  Clock::time_point last_sent_;
   std::optional<std::uint8_t> last_read_;  // the previous step's last reply
   bool aborted_ = false;
   std::vector<Micros> round_trips_;

@@ -204,6 +204,11 @@ int RunTest(const CommandLine& line) {
   if (result.error) {
     std::printf("%s: %s\n", result.error->where.c_str(), result.error->text.c_str());
   }
+  if (result.error && result.measured_outcome) {
+    // What the steps measured is told beside the ERROR, never as the verdict.
+    std::fprintf(stderr, "%s: ERROR: %s (the steps measured %s)\n", kName,
+                 result.error->text.c_str(), Name(*result.measured_outcome));
+  }
   for (const Fault& fault : result.faults) std::printf("%s\n", fault.text.c_str());
   for (const QString& words : page::MarginsInWords(record)) {
     std::printf("%s\n", qPrintable(words));

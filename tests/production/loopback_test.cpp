@@ -223,6 +223,35 @@ TEST(LoopbackError, LinePulledMidRunIsAnErrorWithTheSystemsCode) {
   EXPECT_TRUE(result.faults.empty());
 }
 
+// A unit that passed with its relays perhaps still on is no PASS: the station's ERROR says
+// so, and the record keeps what the steps measured.
+TEST(LoopbackError, RelaysThatCouldNotBeSwitchedOffAtTheEndAreAnError) {
+  simulator::ModuleSimulator simulator;
+  simulator.PlaceOnJig({});
+  serial::PosixSerialDevice device;
+  JigSetup setup{simulator.AlarmPath(),
+                 simulator.RelayPath(),
+                 {},
+                 PatternSet::kQuick,
+                 testing::kBusyMachineLimits};
+  std::atomic<bool> stop{false};
+  const RunResult result = RunLoopback(device, setup, stop, [&](const StepResult& step, int total) {
+    // The relay line is pulled once the last step is measured, before the all-off.
+    if (step.index == total) simulator.Unplug(simulator::Line::kRelay);
+  });
+  EXPECT_EQ(Name(result.outcome), std::string(Name(Outcome::kError)));
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->where, "end");
+  EXPECT_NE(result.error->text.find("the relays may still be on"), std::string::npos)
+      << result.error->text;
+  EXPECT_NE(result.error->text.find(setup.relay_port), std::string::npos) << result.error->text;
+  EXPECT_EQ(result.error->code, EIO);
+  ASSERT_TRUE(result.measured_outcome);
+  EXPECT_EQ(Name(*result.measured_outcome), std::string(Name(Outcome::kPass)));
+  EXPECT_EQ(result.steps.size(), Patterns(PatternSet::kQuick).size());
+  EXPECT_TRUE(result.faults.empty());
+}
+
 TEST(LoopbackError, PortThatWillNotOpenIsAnError) {
   serial::PosixSerialDevice device;
   JigSetup setup{"/nonexistent/alarm", "/nonexistent/relay", {}, PatternSet::kFull, {}};

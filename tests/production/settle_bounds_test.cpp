@@ -1,11 +1,14 @@
 // The verdict is a measurement of the modules alone: the adapter's reply latency and a busy
 // machine widen a settle time's bounds, never push a good channel past its limit; a relay
-// slower than a whole step is named slow; a relay near its limit passes marked marginal.
+// slower than a whole step is named slow; a relay near its limit passes marked marginal. An
+// adapter slower than the reply time-out is the station's ERROR, never the unit's FAIL.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "production/loopback_run.h"
 #include "serial/posix_serial_device.h"
@@ -29,6 +32,8 @@ struct BoundsCase {
   std::optional<FaultKind> fault;  // on `channel`
   int channel;
   bool marginal;  // `channel` passes marked marginal
+  // The run is an ERROR whose text says each of these; the unit is not judged.
+  std::vector<std::string> error_says{};
 };
 
 void PrintTo(const BoundsCase& c, std::ostream* os) {
@@ -49,6 +54,32 @@ Limits WideLimits() {
   Limits limits = LineLimits();
   limits.settle = 400ms;
   return limits;
+}
+
+// The shipped reply time-out of 50 ms.
+Limits ShippedTimeOut() {
+  Limits limits = LineLimits();
+  limits.reply = Limits{}.reply;
+  return limits;
+}
+
+// The round trip a late reply's ERROR names: "... came 60.2 ms after its poll ...".
+double NamedLatencyMs(const std::string& text) {
+  const auto at = text.find(" ms after its poll");
+  if (at == std::string::npos) return 0;
+  const auto start = text.rfind(' ', at - 1);
+  return std::atof(text.c_str() + start + 1);
+}
+
+::testing::AssertionResult RelaysEndOff(const simulator::ModuleSimulator& simulator) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (simulator.Relays() != protocol::kAllRelaysOff) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return ::testing::AssertionFailure() << "relays still " << int{simulator.Relays()};
+    }
+    std::this_thread::yield();
+  }
+  return ::testing::AssertionSuccess();
 }
 
 class SettleBounds : public ::testing::TestWithParam<BoundsCase> {};
@@ -74,6 +105,23 @@ TEST_P(SettleBounds, JudgeTheModulesNotTheAdapter) {
   const RunResult result = RunLoopback(
       device, setup, stop, [&](const StepResult&, int) { told.push_back("step"); },
       [&](const ReplyLatency&) { told.push_back("latency"); });
+  if (!c.error_says.empty()) {
+    // Every reply later than the time-out would be taken for the next poll's.
+    ASSERT_TRUE(result.error) << Name(result.outcome);
+    EXPECT_EQ(Name(result.outcome), std::string(Name(Outcome::kError)));
+    EXPECT_TRUE(result.steps.empty()) << "the unit was tested on a line too slow for it";
+    EXPECT_TRUE(result.faults.empty());
+    for (const std::string& words : c.error_says) {
+      EXPECT_NE(result.error->text.find(words), std::string::npos)
+          << "no '" << words << "' in: " << result.error->text;
+    }
+    // The latency named is the adapter's, not the time-out's.
+    const double named = NamedLatencyMs(result.error->text);
+    EXPECT_GE(named, c.reply_delay.count() * 0.95) << result.error->text;
+    EXPECT_GE(result.latency.max, std::chrono::duration_cast<Micros>(c.reply_delay) * 95 / 100);
+    EXPECT_TRUE(RelaysEndOff(simulator));
+    return;
+  }
   ASSERT_FALSE(told.empty());
   EXPECT_EQ(told.front(), "latency");
   EXPECT_EQ(std::count(told.begin(), told.end(), "latency"), 1);
@@ -170,7 +218,32 @@ INSTANTIATE_TEST_SUITE_P(
                    Outcome::kPass,
                    {},
                    6,
-                   true}),
+                   true},
+        // An adapter that holds each reply longer than the time-out: its late replies would
+        // be taken for the next polls', so the station cannot test until the time-out is
+        // raised.
+        BoundsCase{"ReplyHeld60msPastTheShippedTimeOut",
+                   60ms,
+                   2ms,
+                   1ms,
+                   {},
+                   ShippedTimeOut(),
+                   Outcome::kError,
+                   {},
+                   0,
+                   false,
+                   {"reply time-out of 50 ms", "ms after its poll", "serial adapter",
+                    "latency timer", "alarm module itself"}},
+        BoundsCase{"ReplyHeld60msTimeOutRaised",
+                   60ms,
+                   2ms,
+                   1ms,
+                   {},
+                   LineLimits(),
+                   Outcome::kPass,
+                   {},
+                   0,
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

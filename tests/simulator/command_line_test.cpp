@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "serial/posix_serial_device.h"
 #include "tests/support/run_program.h"
 
 extern char** environ;
@@ -73,6 +74,8 @@ TEST(SimulatorCommandLine, RefusesWhatItCannotUseWithOneClearLine) {
       {"--answer-polls -1",
        "kovit-simulator: --answer-polls must be a number from 0 to 1000000000, not '-1'\n"},
       {"--bogus", "kovit-simulator: Unknown option 'bogus'.\n"},
+      {"--echo=yes", "kovit-simulator: Unexpected value after '--echo'.\n"},
+      {"--echo --flip 300", "kovit-simulator: --flip must be a number from 0 to 255, not '300'\n"},
       {"stray", "kovit-simulator: unexpected argument 'stray'\n"},
   };
   for (const auto& c : cases) {
@@ -128,17 +131,20 @@ struct RunningSimulator {
   std::string relay;
 };
 
-RunningSimulator Start() {
+RunningSimulator Start(const std::vector<std::string>& extra = {}) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  char program[] = KOVIT_SIMULATOR_PATH;
-  char headless[] = "--headless";
-  char* argv[] = {program, headless, nullptr};
+  std::vector<std::string> words{KOVIT_SIMULATOR_PATH, "--headless"};
+  words.insert(words.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  char* program = argv[0];
   RunningSimulator running;
-  posix_spawn(&running.pid, program, &actions, nullptr, argv, environ);
+  posix_spawn(&running.pid, program, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   std::string text;
@@ -192,4 +198,37 @@ TEST(SimulatorSignals, LinksLeftByAKilledSimulatorGoWhenTheNextStarts) {
 }
 
 }  // namespace signals
+
+namespace echo {
+
+// With --echo the alarm line sends back every byte it is sent, a poll ahead of its reply.
+TEST(SimulatorEcho, AlarmLineSendsBackWhatItIsSent) {
+  const signals::RunningSimulator running = signals::Start({"--echo", "--inputs", "0x3C"});
+  ASSERT_FALSE(running.alarm.empty());
+  kovit::serial::PosixSerialDevice device;
+  const auto alarm = device.Open(running.alarm).handle;
+  ASSERT_NE(alarm, kovit::serial::kInvalidPortHandle);
+  ASSERT_EQ(device.Configure(alarm).status, kovit::serial::SerialDevice::ConfigureStatus::kDone);
+  const auto heard = [&](std::size_t count) {
+    std::vector<std::uint8_t> got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+      std::uint8_t chunk[8];
+      const auto read = device.ReadWithin(alarm, chunk, std::chrono::milliseconds(100));
+      got.insert(got.end(), chunk, chunk + read.count);
+    }
+    return got;
+  };
+  ASSERT_EQ(device.WriteByte(alarm, 0x55).status,
+            kovit::serial::SerialDevice::WriteStatus::kWritten);
+  EXPECT_EQ(heard(1), std::vector<std::uint8_t>{0x55});
+  ASSERT_EQ(device.WriteByte(alarm, 0xAA).status,
+            kovit::serial::SerialDevice::WriteStatus::kWritten);
+  EXPECT_EQ(heard(2), (std::vector<std::uint8_t>{0xAA, 0x3C}));
+  device.Close(alarm);
+  ::kill(running.pid, SIGTERM);
+  ::waitpid(running.pid, nullptr, 0);
+}
+
+}  // namespace echo
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tools/simulator/module_simulator.h"
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -97,6 +99,8 @@ TEST_F(SimulatorTest, MisbehavingAlarmModule) {
       {"silent", {0ms, true, 0, {}}, {}},
       {"extra", {0ms, false, 2, {}}, {0x03, 0x03, 0x03}},
       {"garbage", {0ms, false, 0, {0x11, 0x13}}, {0x03, 0x11, 0x13}},
+      // A two-wire converter: the poll comes back ahead of the reply.
+      {"echo", {0ms, false, 0, {}, 0, {}, true}, {0xAA, 0x03}},
   };
   simulator_.SetInputs(0x03);
   for (const auto& c : cases) {
@@ -178,6 +182,50 @@ TEST_F(SimulatorTest, UnplugBreaksTheLineAndReplugRestoresItUnderTheSameName) {
   ASSERT_NE(alarm_, serial::kInvalidPortHandle);
   link_.ConfigurePort(alarm_);
   EXPECT_EQ(Poll(), Bytes{0x07});
+}
+
+// The paths are what a tester opens: they stay what they were while a line is pulled and
+// plugged in again, from whichever thread reads them.
+TEST_F(SimulatorTest, PathsStayTheSameWhileALineIsReplugged) {
+  const std::string alarm = simulator_.AlarmPath();
+  const std::string relay = simulator_.RelayPath();
+  std::atomic<bool> done{false};
+  std::thread replugger([&] {
+    for (int i = 0; i < 200; ++i) {
+      simulator_.Unplug(Line::kAlarm);
+      simulator_.Replug(Line::kAlarm);
+      simulator_.Unplug(Line::kRelay);
+      simulator_.Replug(Line::kRelay);
+    }
+    done = true;
+  });
+  int changed = 0;
+  while (!done) {
+    const std::string alarm_now = simulator_.AlarmPath();
+    const std::string relay_now = simulator_.RelayPath();
+    changed += alarm_now != alarm || relay_now != relay;
+  }
+  replugger.join();
+  EXPECT_EQ(changed, 0) << "a path read while its line was replugged was not its own";
+  EXPECT_TRUE(std::filesystem::is_symlink(simulator_.AlarmPath()));
+}
+
+// Open descriptors of this process.
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// A simulator that cannot open its second line leaves nothing of the first open.
+TEST(ModuleSimulatorConstruction, ThatFailsLeavesNoDescriptorOpen) {
+  const std::size_t before = OpenDescriptors();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_THROW(ModuleSimulator({"", "/nonexistent/relay"}), std::runtime_error);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace

@@ -106,54 +106,69 @@ ModuleSimulator::Endpoint ModuleSimulator::OpenEndpoint(const std::string& devic
     if (opened.handle == serial::kInvalidPortHandle) {
       throw std::runtime_error("cannot open " + device + ": " + std::strerror(opened.error));
     }
-    endpoint.fd = static_cast<int>(opened.handle);
+    endpoint.fd = Descriptor(static_cast<int>(opened.handle));
+    endpoint.device = device;
     const auto configured = port.Configure(opened.handle);
     if (configured.status != serial::SerialDevice::ConfigureStatus::kDone) {
-      CloseEndpoint(endpoint);
       throw std::runtime_error("cannot configure " + device + ": " +
                                std::strerror(configured.error));
     }
     return endpoint;
   }
+  int module_end = -1;
+  int tester_end = -1;
   char name[128] = {};
-  if (::openpty(&endpoint.fd, &endpoint.keep_open, name, nullptr, nullptr) != 0) {
+  if (::openpty(&module_end, &tester_end, name, nullptr, nullptr) != 0) {
     throw std::runtime_error(std::string("cannot make a pseudo-terminal: ") + std::strerror(errno));
   }
+  endpoint.fd = Descriptor(module_end);
+  endpoint.keep_open = Descriptor(tester_end);
   // The module's end of a cable is raw: nothing it sends is echoed back to it.
   termios settings{};
-  ::tcgetattr(endpoint.keep_open, &settings);
+  ::tcgetattr(tester_end, &settings);
   ::cfmakeraw(&settings);
-  ::tcsetattr(endpoint.keep_open, TCSANOW, &settings);
-  SetNonBlocking(endpoint.fd);
-  ::fcntl(endpoint.keep_open, F_SETFD, FD_CLOEXEC);
-  endpoint.tester_path = name;
+  ::tcsetattr(tester_end, TCSANOW, &settings);
+  SetNonBlocking(module_end);
+  ::fcntl(tester_end, F_SETFD, FD_CLOEXEC);
+  endpoint.device = name;
   endpoint.pty = true;
   return endpoint;
 }
 
-void ModuleSimulator::CloseEndpoint(Endpoint& endpoint) {
-  if (endpoint.keep_open >= 0) ::close(endpoint.keep_open);
-  if (endpoint.fd >= 0) ::close(endpoint.fd);
-  endpoint.fd = endpoint.keep_open = -1;
+ModuleSimulator::LinkFolder::~LinkFolder() {
+  if (folder_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
 }
 
-ModuleSimulator::ModuleSimulator(const Ports& ports) {
-  alarm_ = OpenEndpoint(ports.alarm);
-  relay_ = OpenEndpoint(ports.relay);
-  if (!ports.alarm.empty()) alarm_.tester_path = ports.alarm;
-  if (!ports.relay.empty()) relay_.tester_path = ports.relay;
+std::string ModuleSimulator::LinkFolder::Link(const char* name, const std::string& device) const {
+  const std::string link = folder_ + "/" + name;
+  std::filesystem::create_symlink(device, link);
+  return link;
+}
+
+std::string ModuleSimulator::PathOf(const Endpoint& endpoint, const std::string& asked,
+                                    const LinkFolder& links, const char* name) {
   // Pseudo-terminals get stable names of their own, so that a line pulled and plugged in
   // again comes back under the same name, as a USB adapter does.
-  if (alarm_.pty || relay_.pty) {
-    const std::string folder = MakePtyDirectory();
-    for (auto [endpoint, name] : {std::pair{&alarm_, "alarm"}, std::pair{&relay_, "relay"}}) {
-      if (!endpoint->pty) continue;
-      const std::string link = folder + "/" + name;
-      std::filesystem::create_symlink(endpoint->tester_path, link);
-      endpoint->tester_path = link;
-    }
+  return endpoint.pty ? links.Link(name, endpoint.device) : asked;
+}
+
+std::pair<Descriptor, Descriptor> ModuleSimulator::WakePipe() {
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
   }
-  if (::pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  return {Descriptor(ends[0]), Descriptor(ends[1])};
+}
+
+ModuleSimulator::ModuleSimulator(const Ports& ports)
+    : alarm_(OpenEndpoint(ports.alarm)),
+      relay_(OpenEndpoint(ports.relay)),
+      links_(alarm_.pty || relay_.pty ? LinkFolder(MakePtyDirectory()) : LinkFolder()),
+      alarm_path_(PathOf(alarm_, ports.alarm, links_, "alarm")),
+      relay_path_(PathOf(relay_, ports.relay, links_, "relay")),
+      wake_(WakePipe()) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -164,24 +179,12 @@ ModuleSimulator::~ModuleSimulator() {
   }
   Wake();
   thread_.join();
-  for (Endpoint* endpoint : {&alarm_, &relay_}) {
-    if (endpoint->pty) std::filesystem::remove(endpoint->tester_path);
-    CloseEndpoint(*endpoint);
-  }
-  if (alarm_.pty || relay_.pty) {
-    std::error_code ignored;
-    const auto folder =
-        std::filesystem::path(alarm_.pty ? alarm_.tester_path : relay_.tester_path).parent_path();
-    std::filesystem::remove(folder / kOwnerFile, ignored);
-    std::filesystem::remove(folder, ignored);
-  }
-  ::close(wake_[0]);
-  ::close(wake_[1]);
+  // The lines, the links and their folder go with the members that hold them.
 }
 
 void ModuleSimulator::Wake() {
   const char nudge = 1;
-  [[maybe_unused]] const auto ignored = ::write(wake_[1], &nudge, 1);
+  [[maybe_unused]] const auto ignored = ::write(wake_.second.get(), &nudge, 1);
 }
 
 void ModuleSimulator::SetInputs(std::uint8_t inputs) {
@@ -265,6 +268,11 @@ std::size_t ModuleSimulator::AlarmBytesSent() const {
   return alarm_bytes_sent_;
 }
 
+void ModuleSimulator::SendOnAlarmLine(const std::vector<std::uint8_t>& bytes) {
+  std::lock_guard lock(mutex_);
+  SendToTester(bytes.data(), bytes.size(), Clock::now());
+}
+
 void ModuleSimulator::Unplug(Line line) {
   std::unique_lock lock(mutex_);
   unplug_request_ = line;
@@ -276,9 +284,10 @@ void ModuleSimulator::Unplug(Line line) {
 
 void ModuleSimulator::DoUnplug(Line line) {
   Endpoint& endpoint = line == Line::kAlarm ? alarm_ : relay_;
-  if (!endpoint.pty || endpoint.fd < 0) return;
-  std::filesystem::remove(endpoint.tester_path);
-  CloseEndpoint(endpoint);
+  if (!endpoint.pty || !endpoint.fd.open()) return;
+  std::filesystem::remove(line == Line::kAlarm ? alarm_path_ : relay_path_);
+  endpoint.fd.Reset();
+  endpoint.keep_open.Reset();
   if (line == Line::kAlarm) pending_.clear();
 }
 
@@ -291,11 +300,10 @@ void ModuleSimulator::Replug(Line line) {
   {
     std::lock_guard lock(mutex_);
     Endpoint& endpoint = line == Line::kAlarm ? alarm_ : relay_;
-    if (!endpoint.pty || endpoint.fd >= 0) return;
-    const std::string link = endpoint.tester_path;
-    endpoint = OpenEndpoint("");
-    std::filesystem::create_symlink(endpoint.tester_path, link);
-    endpoint.tester_path = link;
+    if (!endpoint.pty || endpoint.fd.open()) return;
+    Endpoint fresh = OpenEndpoint("");
+    std::filesystem::create_symlink(fresh.device, line == Line::kAlarm ? alarm_path_ : relay_path_);
+    endpoint = std::move(fresh);
   }
   Wake();
 }
@@ -308,10 +316,11 @@ void ModuleSimulator::Log(Clock::time_point at, Line line, Direction direction, 
 
 void ModuleSimulator::ServeAlarm(Clock::time_point now) {
   std::uint8_t chunk[256];
-  const ssize_t got = ::read(alarm_.fd, chunk, sizeof chunk);
+  const ssize_t got = ::read(alarm_.fd.get(), chunk, sizeof chunk);
   for (ssize_t i = 0; i < got; ++i) {
     Log(now, Line::kAlarm, Direction::kToModule, chunk[i]);
     ++alarm_bytes_received_;
+    if (behaviour_.echo) SendToTester(&chunk[i], 1, now);
     if (chunk[i] != protocol::kPollRequest || behaviour_.silent) continue;
     if (behaviour_.answer_polls && polls_answered_ >= *behaviour_.answer_polls) continue;
     if (jig_) inputs_ = jig_->Read(now);
@@ -329,7 +338,7 @@ void ModuleSimulator::ServeAlarm(Clock::time_point now) {
 
 void ModuleSimulator::ServeRelay(Clock::time_point now) {
   std::uint8_t chunk[256];
-  const ssize_t got = ::read(relay_.fd, chunk, sizeof chunk);
+  const ssize_t got = ::read(relay_.fd.get(), chunk, sizeof chunk);
   for (ssize_t i = 0; i < got; ++i) {
     Log(now, Line::kRelay, Direction::kToModule, chunk[i]);
     relays_ = chunk[i];
@@ -341,13 +350,18 @@ void ModuleSimulator::ServeRelay(Clock::time_point now) {
 void ModuleSimulator::SendDueReplies(Clock::time_point now) {
   while (!pending_.empty() && pending_.front().due <= now) {
     const auto& bytes = pending_.front().bytes;
-    const ssize_t sent = alarm_.fd >= 0 ? ::write(alarm_.fd, bytes.data(), bytes.size()) : -1;
-    // Only what the line took is logged and counted.
-    for (ssize_t i = 0; i < sent; ++i) {
-      Log(now, Line::kAlarm, Direction::kFromModule, bytes[i]);
-      ++alarm_bytes_sent_;
-    }
+    SendToTester(bytes.data(), bytes.size(), now);
     pending_.pop_front();
+  }
+}
+
+void ModuleSimulator::SendToTester(const std::uint8_t* bytes, std::size_t count,
+                                   Clock::time_point now) {
+  const ssize_t sent = alarm_.fd.open() ? ::write(alarm_.fd.get(), bytes, count) : -1;
+  // Only what the line took is logged and counted.
+  for (ssize_t i = 0; i < sent; ++i) {
+    Log(now, Line::kAlarm, Direction::kFromModule, bytes[i]);
+    ++alarm_bytes_sent_;
   }
 }
 
@@ -369,15 +383,15 @@ Clock::time_point ModuleSimulator::NextDeadline() const {
 
 void ModuleSimulator::Run() {
   for (;;) {
-    pollfd fds[3] = {{wake_[0], POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+    pollfd fds[3] = {{wake_.first.get(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
     // Replies are timed to the microsecond, closer than poll()'s milliseconds allow.
     timespec timeout{};
     bool timed = false;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
-      fds[1].fd = alarm_.fd;
-      fds[2].fd = relay_.fd;
+      fds[1].fd = alarm_.fd.get();
+      fds[2].fd = relay_.fd.get();
       const auto next = NextDeadline();
       if (next != Clock::time_point::max()) {
         const auto left = std::max(Clock::duration::zero(), next - Clock::now());
@@ -397,7 +411,7 @@ void ModuleSimulator::Run() {
     std::lock_guard lock(mutex_);
     if (fds[0].revents & POLLIN) {
       char drain[64];
-      while (::read(wake_[0], drain, sizeof drain) > 0) {
+      while (::read(wake_.first.get(), drain, sizeof drain) > 0) {
       }
     }
     if (unplug_request_) {
@@ -406,8 +420,12 @@ void ModuleSimulator::Run() {
       unplugged_.notify_all();
     }
     // Descriptors may have been swapped by Unplug/Replug while polling.
-    if (fds[1].fd == alarm_.fd && alarm_.fd >= 0 && (fds[1].revents & POLLIN)) ServeAlarm(now);
-    if (fds[2].fd == relay_.fd && relay_.fd >= 0 && (fds[2].revents & POLLIN)) ServeRelay(now);
+    if (fds[1].fd == alarm_.fd.get() && alarm_.fd.open() && (fds[1].revents & POLLIN)) {
+      ServeAlarm(now);
+    }
+    if (fds[2].fd == relay_.fd.get() && relay_.fd.open() && (fds[2].revents & POLLIN)) {
+      ServeRelay(now);
+    }
     ApplyDueScript(now);
     SendDueReplies(now);
   }

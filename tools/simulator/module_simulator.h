@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "protocol/module_protocol.h"
+#include "tools/simulator/descriptor.h"
 #include "tools/simulator/jig.h"
 
 namespace kovit::simulator {
@@ -41,6 +42,9 @@ struct AlarmBehaviour {
   std::uint8_t flip_after_reply = 0;
   // Stops answering for good once it has answered this many polls.
   std::optional<std::size_t> answer_polls{};
+  // The line sends back every byte the tester sends on it, as a two-wire RS-485 converter
+  // does: each poll comes back ahead of its reply.
+  bool echo = false;
 };
 
 // A timed change of the alarm inputs, relative to when the script starts.
@@ -55,8 +59,8 @@ std::vector<ScriptStep> ParseScript(const std::string& text);
 
 // Plays the two modules on the far end of two serial lines: the alarm module answers
 // every 0xAA with its input byte, the relay module takes every byte as its new state.
-// By default the lines are pseudo-terminals it creates; the tester opens TesterPath().
-// Runs on its own thread; every method may be called from any thread.
+// By default the lines are pseudo-terminals it creates; the tester opens AlarmPath() and
+// RelayPath(). Runs on its own thread; every method may be called from any thread.
 class ModuleSimulator {
  public:
   struct Ports {
@@ -70,9 +74,10 @@ class ModuleSimulator {
   ModuleSimulator(const ModuleSimulator&) = delete;
   ModuleSimulator& operator=(const ModuleSimulator&) = delete;
 
-  // The path the tester opens for each module.
-  const std::string& AlarmPath() const { return alarm_.tester_path; }
-  const std::string& RelayPath() const { return relay_.tester_path; }
+  // The path the tester opens for each module: fixed for the simulator's life, whatever
+  // Unplug and Replug do to the line behind it (a pseudo-terminal's is a link of its own).
+  const std::string& AlarmPath() const { return alarm_path_; }
+  const std::string& RelayPath() const { return relay_path_; }
 
   void SetInputs(std::uint8_t inputs);
   std::uint8_t Inputs() const;
@@ -97,6 +102,9 @@ class ModuleSimulator {
   // Bytes that crossed the alarm line, each way, since the start: what a test waits on.
   std::size_t AlarmBytesReceived() const;
   std::size_t AlarmBytesSent() const;
+  // The alarm line carries these bytes to the tester at once, unasked: noise, or a second
+  // device on the line. Sent when this returns.
+  void SendOnAlarmLine(const std::vector<std::uint8_t>& bytes);
 
   // Pulls or reconnects the cable of one line (pseudo-terminals only): the tester's side
   // sees the device fail until it is chosen again after Replug.
@@ -108,10 +116,24 @@ class ModuleSimulator {
 
  private:
   struct Endpoint {
-    int fd = -1;         // the module's end
-    int keep_open = -1;  // the tester's end, held so the line never hangs up
-    std::string tester_path;
+    Descriptor fd;         // the module's end
+    Descriptor keep_open;  // the tester's end, held so the line never hangs up
+    std::string device;    // a pseudo-terminal's own name (/dev/pts/N), or the real port
     bool pty = false;
+  };
+  // The folder of a pseudo-terminal's stable link, made by the simulator and removed with it.
+  class LinkFolder {
+   public:
+    LinkFolder() = default;  // none: no line is a pseudo-terminal
+    explicit LinkFolder(std::string folder) : folder_(std::move(folder)) {}
+    ~LinkFolder();
+    LinkFolder(const LinkFolder&) = delete;
+    LinkFolder& operator=(const LinkFolder&) = delete;
+    // Links `name` in the folder to `device`; the link's path.
+    std::string Link(const char* name, const std::string& device) const;
+
+   private:
+    std::string folder_;
   };
   struct PendingReply {
     Clock::time_point due;
@@ -119,7 +141,10 @@ class ModuleSimulator {
   };
 
   static Endpoint OpenEndpoint(const std::string& device);
-  static void CloseEndpoint(Endpoint& endpoint);
+  static std::string PathOf(const Endpoint& endpoint, const std::string& asked,
+                            const LinkFolder& links, const char* name);
+  static std::pair<Descriptor, Descriptor> WakePipe();
+  void SendToTester(const std::uint8_t* bytes, std::size_t count, Clock::time_point now);
   void Run();
   void Wake();
   void ServeAlarm(Clock::time_point now);
@@ -130,9 +155,14 @@ class ModuleSimulator {
   void DoUnplug(Line line);
   void Log(Clock::time_point at, Line line, Direction direction, std::uint8_t byte);
 
+  // Made in this order, and undone in the reverse order by their own destructors, so that a
+  // constructor that throws half-way leaves no descriptor open and no link behind.
   Endpoint alarm_;
   Endpoint relay_;
-  int wake_[2] = {-1, -1};
+  LinkFolder links_;
+  const std::string alarm_path_;
+  const std::string relay_path_;
+  std::pair<Descriptor, Descriptor> wake_;  // read end, write end
 
   mutable std::mutex mutex_;
   std::uint8_t inputs_ = 0;

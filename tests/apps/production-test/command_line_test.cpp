@@ -5,9 +5,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "page/run_words.h"
 #include "record/record_reader.h"
@@ -107,6 +109,45 @@ TEST_F(ProductionCommandLine, RecordThatCannotBeWrittenIsAnErrorAndTheOutcomeSti
   EXPECT_NE(outcome.err.find("ERROR: the run (PASS) was not kept: cannot make the folder " + out_),
             std::string::npos)
       << outcome.err;
+}
+
+// Relays that may still be on are no PASS: the station's ERROR says so, and the record keeps
+// what the steps measured.
+TEST_F(ProductionCommandLine, RelaysThatCouldNotBeSwitchedOffAreAnError) {
+  simulator::JigSettings jig;
+  // Relay 8 moves only in the last quick step, and slowly: time to pull the relay line.
+  jig.slow = {{8, std::chrono::milliseconds(500)}};
+  simulator_.PlaceOnJig(jig);
+  testing::ProgramOutcome outcome;
+  std::thread run([&] {
+    outcome = Run({"--alarm-serial", "A6", "--relay-serial", "R6", "--patterns", "quick",
+                   "--settle-limit", "1000", "--step-limit", "3000"});
+  });
+  const auto last_step_began = [&] {
+    for (const auto& [at, byte] : simulator_.RelayBytes()) {
+      if (byte == 0x80) return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!last_step_began() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool pulled = last_step_began();
+  if (pulled) simulator_.Unplug(simulator::Line::kRelay);
+  run.join();
+  ASSERT_TRUE(pulled) << outcome.out << outcome.err;
+  EXPECT_EQ(outcome.exit_status, 2) << outcome.out << outcome.err;
+  EXPECT_EQ(outcome.out.rfind("ERROR\n", 0), 0u) << outcome.out;
+  EXPECT_NE(outcome.err.find("the relays may still be on"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("(the steps measured PASS)"), std::string::npos) << outcome.err;
+  ASSERT_EQ(Records().size(), 2u);
+  QFile json(QString::fromStdString(out_ + "/" + Records()[0]));
+  ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+  const QJsonObject record = QJsonDocument::fromJson(json.readAll()).object();
+  EXPECT_EQ(record["outcome"].toString(), "ERROR");
+  EXPECT_EQ(record["measured_outcome"].toString(), "PASS");
+  EXPECT_EQ(record["error"]["where"].toString(), "end");
 }
 
 // Serial numbers name files: anything else is refused before a port is touched.
