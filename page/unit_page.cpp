@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "page/drawings.h"
+#include "page/error_words.h"
 #include "page/run_words.h"
 #include "record/matrix.h"
 
@@ -154,9 +155,7 @@ double Banner(const Sheet& s, const record::RunRecord& r, double y) {
   const auto& result = r.result;
   QString detail;
   if (result.error) {
-    detail = Tr("the station could not test (%1): %2")
-                 .arg(QString::fromStdString(result.error->where),
-                      QString::fromStdString(result.error->text));
+    detail = RunErrorInWords(*result.error);
   } else if (result.first_failing_step > 0) {
     detail = Tr("first failing step: %1").arg(result.first_failing_step);
   }

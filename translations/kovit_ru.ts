@@ -256,66 +256,6 @@
         <translation>Протоколы %1 / %2 не сохранены: JSON, JUnit и страница в %3 и запись в базе %4 не записаны за %5 с после закрытия; испытайте пару снова</translation>
     </message>
     <message>
-        <source>opening the ports</source>
-        <translation>открытие портов</translation>
-    </message>
-    <message>
-        <source>switching the relays off at the start</source>
-        <translation>выключение реле в начале</translation>
-    </message>
-    <message>
-        <source>the first poll</source>
-        <translation>первый опрос</translation>
-    </message>
-    <message>
-        <source>step %1</source>
-        <translation>шаг %1</translation>
-    </message>
-    <message>
-        <source>cannot open the alarm module's port %1: %2</source>
-        <translation>не удаётся открыть порт модуля аварий %1: %2</translation>
-    </message>
-    <message>
-        <source>cannot open the relay module's port %1: %2</source>
-        <translation>не удаётся открыть порт модуля реле %1: %2</translation>
-    </message>
-    <message>
-        <source>cannot set up the alarm module's port %1: %2</source>
-        <translation>не удаётся настроить порт модуля аварий %1: %2</translation>
-    </message>
-    <message>
-        <source>cannot set up the relay module's port %1: %2</source>
-        <translation>не удаётся настроить порт модуля реле %1: %2</translation>
-    </message>
-    <message>
-        <source>no reply from the alarm module on %1: the modules may be unpowered, or the two ports swapped</source>
-        <translation>нет ответа модуля аварий на %1: модули, возможно, без питания или порты перепутаны</translation>
-    </message>
-    <message>
-        <source>the alarm module on %1 stopped answering</source>
-        <translation>модуль аварий на %1 перестал отвечать</translation>
-    </message>
-    <message>
-        <source>cannot write to %1: %2</source>
-        <translation>не удаётся записать в %1: %2</translation>
-    </message>
-    <message>
-        <source>error clearing port %1: %2</source>
-        <translation>ошибка очистки порта %1: %2</translation>
-    </message>
-    <message>
-        <source>error reading port %1: %2</source>
-        <translation>ошибка чтения порта %1: %2</translation>
-    </message>
-    <message>
-        <source>error creating read event</source>
-        <translation>ошибка создания события чтения</translation>
-    </message>
-    <message>
-        <source>error creating write event</source>
-        <translation>ошибка создания события записи</translation>
-    </message>
-    <message>
         <source>Units and reference</source>
         <translation>Модули и эталон</translation>
     </message>
@@ -366,10 +306,6 @@
     <message>
         <source>step %v of %m</source>
         <translation>шаг %v из %m</translation>
-    </message>
-    <message>
-        <source>the station could not test (%1): %2</source>
-        <translation>станция не смогла испытать (%1): %2</translation>
     </message>
 </context>
 <context>
@@ -445,6 +381,90 @@
     <message>
         <source>the reply latency leaves the margin of inputs %1 unknown</source>
         <translation>задержка ответа не позволяет судить о запасе входов %1</translation>
+    </message>
+    <message>
+        <source>%1 replies from the alarm module on %2 came past the reply time-out of %3 ms, the latest %4 ms after its poll: the serial adapter or its latency timer holds the replies, or the alarm module itself answers late; the modules were not judged</source>
+        <translation>%1 ответа модуля аварий на %2 пришли позже тайм-аута ответа %3 мс, последний — через %4 мс после опроса: ответы держит адаптер или его таймер задержки, либо сам модуль аварий отвечает поздно; модули не оценивались</translation>
+    </message>
+    <message>
+        <source>a reply from the alarm module on %1 came %2 ms after its poll, past the reply time-out of %3 ms: the serial adapter or its latency timer holds the replies, or the alarm module itself answers late; the modules were not judged</source>
+        <translation>ответ модуля аварий на %1 пришёл через %2 мс после опроса, позже тайм-аута ответа %3 мс: ответы держит адаптер или его таймер задержки, либо сам модуль аварий отвечает поздно; модули не оценивались</translation>
+    </message>
+    <message>
+        <source>cannot open the alarm module's port %1: %2</source>
+        <translation>не удаётся открыть порт модуля аварий %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot open the relay module's port %1: %2</source>
+        <translation>не удаётся открыть порт модуля реле %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot set up the alarm module's port %1: %2</source>
+        <translation>не удаётся настроить порт модуля аварий %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot set up the relay module's port %1: %2</source>
+        <translation>не удаётся настроить порт модуля реле %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot write to %1: %2</source>
+        <translation>не удаётся записать в %1: %2</translation>
+    </message>
+    <message>
+        <source>error clearing port %1: %2</source>
+        <translation>ошибка очистки порта %1: %2</translation>
+    </message>
+    <message>
+        <source>error creating read event</source>
+        <translation>ошибка создания события чтения</translation>
+    </message>
+    <message>
+        <source>error creating write event</source>
+        <translation>ошибка создания события записи</translation>
+    </message>
+    <message>
+        <source>error reading port %1: %2</source>
+        <translation>ошибка чтения порта %1: %2</translation>
+    </message>
+    <message>
+        <source>no reply from the alarm module on %1: the modules may be unpowered, or the two ports swapped</source>
+        <translation>нет ответа модуля аварий на %1: модули, возможно, без питания или порты перепутаны</translation>
+    </message>
+    <message>
+        <source>opening the ports</source>
+        <translation>открытие портов</translation>
+    </message>
+    <message>
+        <source>step %1</source>
+        <translation>шаг %1</translation>
+    </message>
+    <message>
+        <source>switching the relays off at the end</source>
+        <translation>выключение реле в конце</translation>
+    </message>
+    <message>
+        <source>switching the relays off at the start</source>
+        <translation>выключение реле в начале</translation>
+    </message>
+    <message>
+        <source>the alarm module on %1 stopped answering</source>
+        <translation>модуль аварий на %1 перестал отвечать</translation>
+    </message>
+    <message>
+        <source>the first poll</source>
+        <translation>первый опрос</translation>
+    </message>
+    <message>
+        <source>the line to the alarm module on %1 carried bytes no poll asked for (%2): an adapter that echoes what it is sent, a second device or noise on the line; the modules were not judged</source>
+        <translation>по линии к модулю аварий на %1 пришли байты, которых не запрашивал ни один опрос (%2): адаптер, возвращающий отправленное (эхо), второе устройство или помехи на линии; модули не оценивались</translation>
+    </message>
+    <message>
+        <source>the relays may still be on: switching them off failed: %1</source>
+        <translation>реле, возможно, остались включены: выключить их не удалось: %1</translation>
+    </message>
+    <message>
+        <source>the station could not test (%1): %2</source>
+        <translation>станция не смогла испытать (%1): %2</translation>
     </message>
 </context>
 <context>
@@ -616,10 +636,6 @@
     <message>
         <source>the station's reference pair</source>
         <translation>эталонная пара станции</translation>
-    </message>
-    <message>
-        <source>the station could not test (%1): %2</source>
-        <translation>станция не смогла испытать (%1): %2</translation>
     </message>
     <message>
         <source>full</source>

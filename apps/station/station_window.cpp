@@ -25,11 +25,11 @@
 
 #include "apps/station/result_views.h"
 #include "apps/station/settings_dialog.h"
-#include "apps/station/station_errors.h"
 #include "apps/station/station_texts.h"
 #include "apps/station/tr.h"
 #include "finish/record_files.h"
 #include "page/drawings.h"
+#include "page/error_words.h"
 #include "page/run_words.h"
 #include "page/unit_page.h"
 
@@ -405,7 +405,7 @@ void StationWindow::ShowOutcome(const finish::Finished& finished) {
     words << Tr("The record was not kept; test the unit again (%1): %2")
                  .arg(page::OutcomeInWords(result.outcome), finished.failure->text);
   }
-  if (result.error) words << RunErrorInWords(*result.error);
+  if (result.error) words << page::RunErrorInWords(*result.error);
   for (const record::Fault& fault : result.faults) words << page::FaultInWords(fault);
   if (result.first_failing_step > 0) {
     words << Tr("first failing step: %1").arg(result.first_failing_step);

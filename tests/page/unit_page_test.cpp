@@ -11,11 +11,14 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include "tests/page/russian_station.h"
 #include "tests/store/sample_runs.h"
 #include "tests/support/run_program.h"
 
 namespace kovit::page {
 namespace {
+
+using testing::RussianStation;
 
 // The page's text as pdftotext reads it, each run of spaces one space.
 std::string PageText(const record::RunRecord& record) {
@@ -37,24 +40,6 @@ std::string PageText(const record::RunRecord& record) {
   }
   return page;
 }
-
-// A station whose system speaks Russian, for as long as it lives: its texts and its numbers.
-class RussianStation {
- public:
-  RussianStation() {
-    EXPECT_TRUE(russian_.load(QLocale(QLocale::Russian), "kovit", "_", ":/i18n"));
-    QCoreApplication::installTranslator(&russian_);
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-  }
-  ~RussianStation() {
-    QLocale::setDefault(before_);
-    QCoreApplication::removeTranslator(&russian_);
-  }
-
- private:
-  QTranslator russian_;
-  QLocale before_;
-};
 
 record::RunRecord Failed(const QString& id) {
   const record::Fault stuck{record::FaultKind::kStuckAt0, 3, 0, 4, "channel 3 stuck at 0"};
@@ -95,7 +80,7 @@ TEST(UnitPage, InTheStationsLanguage) {
       {"a station that could not test",
        Errored("7d0c1e8a-ru-err", "Input/output error"),
        {"ERROR — станция не смогла испытать",
-        "станция не смогла испытать (step 4): Input/output error"},
+        "станция не смогла испытать (шаг 4): Input/output error"},
        {"the station could not test", "ERROR\n"}},
   };
   for (const auto& c : cases) {
