@@ -164,13 +164,6 @@ int main(int argc, char* argv[]) {
   for (const Budget& budget : Budgets()) {
     if (OfPart(budget, part)) table.Add(Judge(budget, figures));
   }
-  table.Print();
-  const auto missed = table.Missed();
-  const auto undecided = table.With(Table::Verdict::kUndecided);
-  if (missed.empty() && undecided.empty()) std::printf("\nEvery budget met.\n");
-  if (!missed.empty()) std::printf("\nBudgets missed:\n");
-  for (const auto& measure : missed) std::printf("  %s\n", measure.c_str());
-  if (!undecided.empty()) std::printf("\nUndecided, their floors moving more than the margin:\n");
-  for (const auto& measure : undecided) std::printf("  %s\n", measure.c_str());
-  return missed.empty() ? 0 : 1;
+  std::fputs(table.Text().c_str(), stdout);
+  return table.Missed().empty() ? 0 : 1;
 }
