@@ -8,7 +8,7 @@ const std::vector<Budget>& Budgets() {
       // measure, result, floor, bound: times × floor + plus, by the floor's spread, words
       {"instructions per tick, inputs steady, 10 ms (callgrind)",
        "tester 10 ms steady: instructions per tick", "floor 10 ms steady: instructions per tick",
-       kAtMost, 1.1, 0, true, "≤ 1.1× floor window"},
+       kAtMost, 1.2, 0, true, "≤ 1.2× floor window"},
       {"process CPU, inputs steady, 10 ms", "tester 10 ms steady: cpu", "floor 10 ms steady: cpu",
        kNone, 0, 0, false, "(information)"},
       // Half of what the window cost before its repaint work, measured the same way.

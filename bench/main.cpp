@@ -31,9 +31,12 @@ QString CpuModel() {
   return "unknown";
 }
 
-// The windows' figures: polling, instructions and start-up. False when there is no X
-// server to draw them on.
-bool MeasureWindows(bool quick, Figures& figures) {
+// What a run measures: everything, or one part of it while working on that part.
+enum class Part { kAll, kProduction, kInstructions };
+
+// The windows' figures: polling, instructions and start-up, or the instructions alone.
+// False when there is no X server to draw them on.
+bool MeasureWindows(bool quick, Part part, const QString& counts_folder, Figures& figures) {
   // An Xvfb of the benchmark's own, so that the windows are drawn by a real X server and
   // that server's CPU is the windows' alone. It picks a free display itself and writes its
   // number once it accepts connections: no hunting for a free number, no race for it.
@@ -51,6 +54,7 @@ bool MeasureWindows(bool quick, Figures& figures) {
   setup.display = ":" + QString::fromStdString(number);
   setup.display_server = display.Pid();
   setup.runtime_directory = runtime.path();
+  setup.counts_folder = counts_folder;
   // Five rounds: on this kind of machine the floors' own spread across five rounds of 5 s
   // stays under the budgets' margins where three did not.
   int rounds = 5;
@@ -72,6 +76,12 @@ bool MeasureWindows(bool quick, Figures& figures) {
       qPrintable(CpuModel()), QThread::idealThreadCount(), qPrintable(QSysInfo::kernelType()),
       qPrintable(QSysInfo::kernelVersion()), rounds, setup.seconds, qPrintable(setup.display));
   using enum PollingRun::Window;
+  if (part == Part::kInstructions) {
+    for (const auto window : {kFloor, kTester}) {
+      CountInstructions(setup, {window, 10, false}, rounds, figures);
+    }
+    return true;
+  }
   MeasurePolling(setup,
                  {{kFloor, 10, false},
                   {kTester, 10, false},
@@ -98,9 +108,17 @@ int RunProbe(char* argv[]) {
   return -1;
 }
 
-bool OfProduction(const Budget& budget) {
+bool OfPart(const Budget& budget, Part part) {
   const std::string result = budget.result;
-  return result.starts_with("production ") || result.starts_with("store: ");
+  switch (part) {
+    case Part::kAll:
+      return true;
+    case Part::kProduction:
+      return result.starts_with("production ") || result.starts_with("store: ");
+    case Part::kInstructions:
+      return result.ends_with(": instructions per tick");
+  }
+  return true;
 }
 
 }  // namespace
@@ -118,28 +136,34 @@ int main(int argc, char* argv[]) {
   parser.addOptions({{"quick",
                       "One short round, for a look while working: a ratio whose "
                       "floor's spread it cannot measure is undecided."},
-                     {"production", "The production test's and the store's rows alone."}});
+                     {"production", "The production test's and the store's rows alone."},
+                     {"instructions",
+                      "The steady tick's instructions alone, the tester's and the floor "
+                      "window's (about two minutes; with --quick, one round)."},
+                     {"counts",
+                      "With --instructions: keeps callgrind's counts in FOLDER, one file a "
+                      "round, for callgrind_annotate.",
+                      "FOLDER"}});
   parser.process(application);
   const bool quick = parser.isSet("quick");
-  const bool production_only = parser.isSet("production");
+  const Part part = parser.isSet("instructions") ? Part::kInstructions
+                    : parser.isSet("production") ? Part::kProduction
+                                                 : Part::kAll;
 
   Figures figures;
-  if (!production_only && !MeasureWindows(quick, figures)) return 2;
-  std::fprintf(stderr, "production test and store...\n");
-  MeasureProduction(quick ? 3 : 9, figures);
-  MeasureStore(quick ? 10000 : 100000, figures);
+  if (part != Part::kProduction && !MeasureWindows(quick, part, parser.value("counts"), figures)) {
+    return 2;
+  }
+  if (part != Part::kInstructions) {
+    std::fprintf(stderr, "production test and store...\n");
+    MeasureProduction(quick ? 3 : 9, figures);
+    MeasureStore(quick ? 10000 : 100000, figures);
+  }
 
   Table table;
   for (const Budget& budget : Budgets()) {
-    if (!production_only || OfProduction(budget)) table.Add(Judge(budget, figures));
+    if (OfPart(budget, part)) table.Add(Judge(budget, figures));
   }
-  table.Print();
-  const auto missed = table.Missed();
-  const auto undecided = table.With(Table::Verdict::kUndecided);
-  if (missed.empty() && undecided.empty()) std::printf("\nEvery budget met.\n");
-  if (!missed.empty()) std::printf("\nBudgets missed:\n");
-  for (const auto& measure : missed) std::printf("  %s\n", measure.c_str());
-  if (!undecided.empty()) std::printf("\nUndecided, their floors moving more than the margin:\n");
-  for (const auto& measure : undecided) std::printf("  %s\n", measure.c_str());
-  return missed.empty() ? 0 : 1;
+  std::fputs(table.Text().c_str(), stdout);
+  return table.Missed().empty() ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "bench/polling.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
@@ -202,7 +203,12 @@ void CountInstructions(const Setup& setup, const PollingRun& run, int rounds, Fi
   std::fprintf(stderr, "%s under callgrind...\n", Name(run).c_str());
   simulator::ModuleSimulator modules;
   QTemporaryDir folder;
-  const QString out = folder.filePath("callgrind.out");
+  const QString out =
+      setup.counts_folder.isEmpty()
+          ? folder.filePath("callgrind.out")
+          : QDir(setup.counts_folder)
+                .absoluteFilePath(
+                    QString::fromStdString("callgrind." + Name(run) + ".out").replace(' ', '-'));
   ProbeProcess probe(
       "valgrind",
       QStringList{"-q", "--tool=callgrind", "--callgrind-out-file=" + out, setup.self} +

@@ -20,6 +20,7 @@ struct Setup {
   int latency_samples_fast = 60;  // at 10 ms, each round
   int latency_samples_slow = 8;   // at 500 ms, each round
   int ticks_counted = 300;        // under callgrind, per round
+  QString counts_folder;          // callgrind's counts kept here; empty: thrown away
 };
 
 // The environment of a window probe: on the display, or offscreen, with the setup's

@@ -16,7 +16,7 @@
 #include "record/record.h"
 #include "serial/posix_serial_device.h"
 #include "store/results_store.h"
-#include "tests/support/run_program.h"
+#include "testkit/run_program.h"
 #include "tools/simulator/module_simulator.h"
 
 namespace kovit::bench {

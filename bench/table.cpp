@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace kovit::bench {
@@ -35,7 +36,7 @@ double RelativeSpread(const std::vector<double>& rounds) {
   return median > 0 ? (sorted.back() - sorted.front()) / median : 0;
 }
 
-void Table::Print() const {
+std::string Table::Text() const {
   const std::vector<std::string> heads = {"measure",      "result", "floor", "ratio",
                                           "floor spread", "budget", ""};
   std::vector<std::size_t> widths;
@@ -54,17 +55,27 @@ void Table::Print() const {
     const auto line = cells(row);
     for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], Width(line[i]));
   }
-  auto print = [&](const std::vector<std::string>& line) {
-    std::printf("|");
-    for (std::size_t i = 0; i < line.size(); ++i)
-      std::printf(" %s |", Pad(line[i], widths[i]).c_str());
-    std::printf("\n");
+  std::string text;
+  auto add = [&](const std::vector<std::string>& line) {
+    text += "|";
+    for (std::size_t i = 0; i < line.size(); ++i) text += " " + Pad(line[i], widths[i]) + " |";
+    text += "\n";
   };
-  print(heads);
-  std::printf("|");
-  for (const auto width : widths) std::printf("%s|", std::string(width + 2, '-').c_str());
-  std::printf("\n");
-  for (const auto& row : rows_) print(cells(row));
+  add(heads);
+  text += "|";
+  for (const auto width : widths) text += std::string(width + 2, '-') + "|";
+  text += "\n";
+  for (const auto& row : rows_) add(cells(row));
+
+  const std::size_t missed = Missed().size();
+  const std::size_t undecided = With(Verdict::kUndecided).size();
+  if (missed == 0 && undecided == 0) text += "\nEvery budget met.\n";
+  if (missed > 0) text += "\nBudgets missed: " + std::to_string(missed) + " (MISSED above).\n";
+  if (undecided > 0) {
+    text += "\nUndecided, their floors moving more than the margin: " + std::to_string(undecided) +
+            " (undecided above).\n";
+  }
+  return text;
 }
 
 std::vector<std::string> Table::With(Verdict verdict) const {

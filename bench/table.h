@@ -23,7 +23,9 @@ class Table {
   };
 
   void Add(Row row) { rows_.push_back(std::move(row)); }
-  void Print() const;
+  // The table, each row once, then how many budgets were missed and how many rows were
+  // undecided: the rows themselves say which.
+  std::string Text() const;
   // The measures whose budgets were missed, or whose verdict is another.
   std::vector<std::string> Missed() const { return With(Verdict::kMissed); }
   std::vector<std::string> With(Verdict verdict) const;

@@ -24,10 +24,10 @@
 #include "bench/probe_session.h"
 #include "bench/probes.h"
 #include "bench/proc_stats.h"
+#include "bench/start_polling.h"
 #include "protocol/module_protocol.h"
 #include "serial/port_list.h"
 #include "serial/posix_serial_device.h"
-#include "tests/support/start_polling.h"
 #include "ui/application.h"
 #include "ui/channel_names.h"
 #include "ui/tform1.h"
@@ -81,7 +81,7 @@ int RunTesterWindow(char* argv[]) {
   ui::ShowCentred(window);
   std::unique_ptr<ProbeSession> session;
   WhenExposed(window, [&] {
-    testing::StartPolling(window, alarm, relay, interval_ms);
+    StartPolling(window, alarm, relay, interval_ms);
     session = std::make_unique<ProbeSession>(*window.findChild<QTimer*>("Timer1"), interval_ms);
     AnnounceReady();
   });

@@ -31,13 +31,13 @@ void Tester::cbManualClick() {
   if (view_.ManualChecked()) {
     ApplyRelayLocks();
   } else {
-    for (int relay = 1; relay <= kChannels; ++relay) view_.SetRelayButtonEnabled(relay, false);
+    for (int relay = 1; relay <= kChannels; ++relay) SetRelayButtonEnabled(relay, false);
   }
 }
 
 void Tester::cbARChange(int input) {
   ApplyRelayLocks();
-  if (const auto relay = view_.SelectedRelay(input)) view_.SetRelayButtonEnabled(*relay, false);
+  if (const auto relay = view_.SelectedRelay(input)) SetRelayButtonEnabled(*relay, false);
 }
 
 void Tester::cbARContextPopup(int input) {

@@ -1,11 +1,9 @@
 // The poll tick and the wire protocol of both modules.
-#include <array>
-#include <optional>
-
 #include "core/tester.h"
 
 namespace kovit::core {
 
+using protocol::ChannelBit;
 using protocol::TestBit;
 
 void Tester::RunTick() {
@@ -30,27 +28,39 @@ void Tester::RunTick() {
 }
 
 void Tester::DoAlarms(std::uint8_t byte) {
+  // Only the lamps whose input changed: the others already show it.
+  const auto changed = static_cast<std::uint8_t>(byte ^ red_alarm_lamps_);
+  if (changed == 0) return;
   for (int input = 1; input <= kChannels; ++input) {
-    view_.SetAlarmLamp(input, TestBit(byte, input - 1) ? Lamp::kRed : Lamp::kGrey);
+    if (changed & ChannelBit(input)) {
+      view_.SetAlarmLamp(input, TestBit(byte, input - 1) ? Lamp::kRed : Lamp::kGrey);
+    }
   }
+  red_alarm_lamps_ = byte;
 }
 
 std::uint8_t Tester::DoRelays() {
-  ApplyRelayLocks();
-  // The assignments cannot change within a tick: read each selector once, not per relay.
-  std::array<std::optional<int>, kChannels + 1> assigned{};
-  for (int input = 1; input <= kChannels; ++input) assigned[input] = view_.SelectedRelay(input);
+  // The assignments cannot change within a tick: each selector is read once, for the
+  // locks and for what the relays should be.
+  std::uint8_t named = 0;    // relays an input names: locked in manual mode
+  std::uint8_t desired = 0;  // relays an active input names
+  for (int input = 1; input <= kChannels; ++input) {
+    const auto relay = view_.SelectedRelay(input);
+    if (!relay) continue;
+    named |= ChannelBit(*relay);
+    if (TestBit(state_.AlarmByte, input - 1)) desired |= ChannelBit(*relay);
+  }
+  // In automatic mode every relay stays locked.
+  if (view_.ManualChecked()) LockOnly(named);
 
-  std::array<bool, kChannels + 1> Desired{};
-  for (int relay = 1; relay <= kChannels; ++relay) {
-    for (int input = 1; input <= kChannels; ++input) {
-      if (assigned[input] == relay) {
-        Desired[relay] = Desired[relay] || TestBit(state_.AlarmByte, input - 1);
-      }
+  // A locked relay follows its inputs. Each switch is sent at once, before the next relay
+  // is looked at; a switch changes its own relay's bit alone.
+  const auto to_switch =
+      static_cast<std::uint8_t>(~unlocked_relays_ & (state_.RelayByte ^ desired));
+  if (to_switch != 0) {
+    for (int relay = 1; relay <= kChannels; ++relay) {
+      if (to_switch & ChannelBit(relay)) bbRelayClick(relay);
     }
-    // Each switch is sent at once, before the next relay is looked at.
-    const bool locked = !view_.RelayButtonEnabled(relay);
-    if (locked && TestBit(state_.RelayByte, relay - 1) != Desired[relay]) bbRelayClick(relay);
   }
   WriteTo(Line::kRelays, state_.RelayByte);
   return state_.RelayByte;

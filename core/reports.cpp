@@ -1,8 +1,8 @@
 // Port operations and the way their failures reach the operator.
 #include "core/tester.h"
 
+#include <span>
 #include <utility>
-#include <vector>
 
 #include "serial/port_error.h"
 
@@ -21,7 +21,7 @@ void Tester::Timer1Timer() {
     explicit InTick(bool& in_tick) : flag(in_tick) { flag = true; }
     ~InTick() { flag = false; }
   } in_tick(in_tick_);
-  gathered_relay_bytes_.clear();
+  gathered_count_ = 0;
   try {
     RunTick();
   } catch (const HeldBack&) {
@@ -34,7 +34,9 @@ bool Tester::WriteTo(Line line, std::uint8_t byte) {
   // Within a tick the relay bytes are gathered and leave together, in the same order.
   if (in_tick_ && line == Line::kRelays) {
     if (handle == serial::kInvalidPortHandle) return false;
-    gathered_relay_bytes_.push_back(byte);
+    // Never full, by the count in tester.h; were it, the bytes would still leave in order.
+    if (gathered_count_ == gathered_relay_bytes_.size()) SendGatheredRelayBytes();
+    gathered_relay_bytes_[gathered_count_++] = byte;
     return true;
   }
   report_about_ = {line, Operation::kWrite};
@@ -50,7 +52,8 @@ bool Tester::WriteTo(Line line, std::uint8_t byte) {
 
 void Tester::SendGatheredRelayBytes() {
   report_about_ = {Line::kRelays, Operation::kWrite};
-  const std::vector<std::uint8_t> bytes = std::exchange(gathered_relay_bytes_, {});
+  const std::span<const std::uint8_t> bytes(gathered_relay_bytes_.data(),
+                                            std::exchange(gathered_count_, 0));
   bool written = false;
   try {
     written = link_.WriteToPort(relays_port_, bytes);

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/repeated_reports.h"
 #include "core/tester_view.h"
@@ -40,6 +41,7 @@ class Tester : private serial::MessageSink {
 
   // Relay switching and locks.
   void bbRelayClick(int relay);
+  // Sets every relay button's lock afresh from the mode and the assignments.
   void ApplyRelayLocks();
 
   // Polling cycle.
@@ -68,6 +70,13 @@ class Tester : private serial::MessageSink {
 
   // The tick itself; Timer1Timer runs it with the tick's reports marked as such.
   void RunTick();
+
+  // The relays the inputs' selectors name, as bits (bit n: relay n + 1).
+  std::uint8_t NamedRelays() const;
+  // Locks exactly the relays in `locked`, touching only the buttons whose lock changes.
+  void LockOnly(std::uint8_t locked);
+  // Every lock goes through here, so that unlocked_relays_ stays what the buttons show.
+  void SetRelayButtonEnabled(int relay, bool enabled);
 
   // Every port operation goes through these, so that its reports are told apart by
   // line and operation and a tick's repeated failures are shown once.
@@ -98,8 +107,17 @@ class Tester : private serial::MessageSink {
   RepeatedReports repeated_;
   ReportAbout report_about_;
   bool in_tick_ = false;
-  // A tick's relay bytes, in order: they leave together at its end.
-  std::vector<std::uint8_t> gathered_relay_bytes_;
+  // The relay buttons this logic has left enabled (bit n: relay n + 1), all at first as
+  // the window makes them. The buttons show it; a tick reads it here rather than asking
+  // eight widgets.
+  std::uint8_t unlocked_relays_ = 0xFF;
+  // The alarm lamps last set red (bit n: input n + 1), none at first: a tick sets only the
+  // lamps whose input changed.
+  std::uint8_t red_alarm_lamps_ = 0;
+  // A tick's relay bytes, in order: they leave together at its end. A tick writes one byte
+  // per relay it switches, DoRelays' state and its own repeat of it: at most ten.
+  std::array<std::uint8_t, kChannels + 2> gathered_relay_bytes_{};
+  std::size_t gathered_count_ = 0;
 };
 
 }  // namespace kovit::core

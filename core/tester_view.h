@@ -24,7 +24,7 @@ class TesterView : public serial::MessageSink {
   virtual void SetRelayLamp(int relay, Lamp lamp) = 0;
 
   // An enabled relay button is switched by hand; a disabled one is locked to its inputs.
-  virtual bool RelayButtonEnabled(int relay) const = 0;
+  // Only the logic locks and unlocks them, so it keeps their state itself.
   virtual void SetRelayButtonEnabled(int relay, bool enabled) = 0;
 
   // The relay an alarm input's selector names, if it has a selection.

@@ -1,25 +1,13 @@
 #include "ui/event_guard.h"
 
-#include <exception>
-
 namespace kovit::ui {
 
-bool EventGuard::Run(const std::function<void()>& handler) noexcept {
-  if (busy_) return false;
-  busy_ = true;
+void EventGuard::ShowError(const char* text) noexcept {
   try {
-    try {
-      handler();
-    } catch (const std::exception& error) {
-      show_error_(error.what());
-    } catch (...) {
-      show_error_("unexpected error");
-    }
+    show_error_(text);
   } catch (...) {
     // The error display itself failed; nothing is left to tell the operator with.
   }
-  busy_ = false;
-  return true;
 }
 
 }  // namespace kovit::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -16,12 +17,29 @@ class EventGuard {
 
   explicit EventGuard(ErrorDisplay show_error) : show_error_(std::move(show_error)) {}
 
-  // False when the handler was not run because another one is still in progress.
-  bool Run(const std::function<void()>& handler) noexcept;
+  // False when the handler was not run because another one is still in progress. The
+  // handler is called as it is, not through a std::function: the poll tick comes through
+  // here up to a hundred times a second.
+  template <typename Handler>
+  bool Run(Handler&& handler) noexcept {
+    if (busy_) return false;
+    busy_ = true;
+    try {
+      handler();
+    } catch (const std::exception& error) {
+      ShowError(error.what());
+    } catch (...) {
+      ShowError("unexpected error");
+    }
+    busy_ = false;
+    return true;
+  }
 
   bool Busy() const { return busy_; }
 
  private:
+  void ShowError(const char* text) noexcept;
+
   ErrorDisplay show_error_;
   bool busy_ = false;
 };

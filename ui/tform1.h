@@ -39,7 +39,6 @@ class TForm1 final : public QWidget, public core::TesterView {
   void SetAlarmLamp(int input, core::Lamp lamp) override;
   core::Lamp RelayLamp(int relay) const override;
   void SetRelayLamp(int relay, core::Lamp lamp) override;
-  bool RelayButtonEnabled(int relay) const override;
   void SetRelayButtonEnabled(int relay, bool enabled) override;
   std::optional<int> SelectedRelay(int input) const override;
   void ClearSelection(int input) override;

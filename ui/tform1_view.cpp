@@ -37,12 +37,6 @@ void TForm1::SetRelayLamp(int relay, core::Lamp lamp) {
   sRelay.at(relay)->SetColour(LampColour(lamp));
 }
 
-bool TForm1::RelayButtonEnabled(int relay) const {
-  // The button's own setting, whatever its group box says.
-  const QPushButton* button = RelayButtons.at(relay);
-  return button->isEnabledTo(button->parentWidget());
-}
-
 void TForm1::SetRelayButtonEnabled(int relay, bool enabled) {
   RelayButtons.at(relay)->setEnabled(enabled);
 }

@@ -96,5 +96,39 @@ TEST(BudgetTable, EveryRatioJudgedBySpreadHasAFloorAndAMargin) {
   }
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The report shows each row once, its verdict in the row: the lines after the table only
+// count the rows that need a look, as a row named again there would be read twice.
+TEST(BudgetTable, ShowsEachRowOnceAndCountsTheVerdicts) {
+  const struct {
+    std::vector<Verdict> verdicts;  // one row each
+    std::vector<const char*> closing;
+  } cases[] = {
+      {{Verdict::kMet, Verdict::kNone}, {"Every budget met."}},
+      {{Verdict::kMet, Verdict::kMissed, Verdict::kUndecided, Verdict::kNone},
+       {"Budgets missed: 1 ", "Undecided, their floors moving more than the margin: 1 "}},
+      {{Verdict::kUndecided, Verdict::kUndecided}, {"margin: 2 "}},
+  };
+  for (const auto& c : cases) {
+    Table table;
+    std::vector<std::string> measures;
+    for (const Verdict verdict : c.verdicts) {
+      measures.push_back("measure " + std::to_string(measures.size() + 1));
+      table.Add({measures.back(), "1.00", "1.00", "1.00×", "", "≤ 1.1× floor", verdict});
+    }
+    const std::string text = table.Text();
+    for (const auto& measure : measures) EXPECT_EQ(Occurrences(text, measure), 1u) << text;
+    for (const char* line : c.closing) EXPECT_EQ(Occurrences(text, line), 1u) << text;
+    EXPECT_EQ(Occurrences(text, "Every budget met."),
+              c.closing[0] == std::string("Every budget met."))
+        << text;
+  }
+}
+
 }  // namespace
 }  // namespace kovit::bench

@@ -33,7 +33,6 @@ class FakeView : public core::TesterView {
   void SetAlarmLamp(int input, Lamp lamp) override { alarm_lamps.at(input) = lamp; }
   Lamp RelayLamp(int relay) const override { return relay_lamps.at(relay); }
   void SetRelayLamp(int relay, Lamp lamp) override { relay_lamps.at(relay) = lamp; }
-  bool RelayButtonEnabled(int relay) const override { return relay_buttons.at(relay); }
   void SetRelayButtonEnabled(int relay, bool enabled) override {
     if (relay_buttons.at(relay) != enabled) ++button_state_changes;
     relay_buttons.at(relay) = enabled;

@@ -5,7 +5,7 @@
 #include <QSpinBox>
 #include <QWidget>
 
-namespace kovit::testing {
+namespace kovit::bench {
 
 // Starts the tester's window polling as an operator does: each port chosen from its list,
 // input 1 given relay 1, the interval typed, Старт clicked.
@@ -24,4 +24,4 @@ inline void StartPolling(QWidget& window, const QString& alarm_port, const QStri
   window.findChild<QPushButton*>("bStart")->click();
 }
 
-}  // namespace kovit::testing
+}  // namespace kovit::bench

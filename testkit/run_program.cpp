@@ -1,4 +1,4 @@
-#include "tests/support/run_program.h"
+#include "testkit/run_program.h"
 
 #include <fcntl.h>
 #include <poll.h>

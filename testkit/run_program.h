@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kovit::testing {
+
+struct ProgramOutcome {
+  int exit_status = -1;  // -1 when it did not exit by itself
+  std::string out;
+  std::string err;
+};
+
+// Runs a program as an operator would, with no display and nothing on its standard input,
+// and waits for it to end. The arguments go to it as they are: no shell reads them.
+ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+}  // namespace kovit::testing
