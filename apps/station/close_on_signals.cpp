@@ -1,5 +1,7 @@
 #include "apps/station/close_on_signals.h"
 
+#include <QApplication>
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -18,6 +20,20 @@
 
 namespace kovit::station {
 
+namespace {
+
+// The set-up dialog, or any other, runs an event loop of its own: it is closed first, or the
+// window would close behind it and the program would wait on the dialog for ever.
+void CloseWithItsDialogs(QWidget& window) {
+  for (int i = 0; i < 8; ++i) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->close()) break;
+  }
+  window.close();
+}
+
+}  // namespace
+
 #ifdef _WIN32
 
 namespace {
@@ -31,7 +47,7 @@ class EndOfSession : public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
     const MSG* msg = static_cast<const MSG*>(message);
     if (msg->message == WM_ENDSESSION && msg->wParam == TRUE) {
-      window_.close();
+      CloseWithItsDialogs(window_);
       // The process may end once the message is answered: the window's own bound on keeping
       // a stopped run's records passes first, the events flowing meanwhile.
       const QDeadlineTimer deadline(std::chrono::seconds(7));
@@ -73,7 +89,7 @@ void CloseOnTerminationSignals(QWidget& window) {
   QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
     char byte = 0;
     [[maybe_unused]] const auto read = ::read(signal_socket[1], &byte, 1);
-    window.close();
+    CloseWithItsDialogs(window);
   });
   struct sigaction action = {};
   action.sa_handler = OnSignal;

@@ -79,7 +79,8 @@ int main(int argc, char* argv[]) {
     kovit::station::CloseOnTerminationSignals(window);
     // A station that was never set up opens its set-up first.
     if (!settings.contains("ports/alarm")) window.OpenSettings();
-    status = application.exec();
+    // A signal while the set-up was open closed the window too: nothing is left to run.
+    if (window.isVisible()) status = application.exec();
   }
   // The window closed without a run's records, having said so: the program ends now rather
   // than wait on them, without tearing down what their keeping still uses.

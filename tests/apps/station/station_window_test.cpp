@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -190,6 +191,28 @@ TEST_F(Station, TerminationMidRunAbortsWithTheRelaysOffAndTheRecordKept) {
   const auto record = record::RecordFromJson(file.readAll());
   ASSERT_TRUE(record) << record.error().text.toStdString();
   EXPECT_EQ(record->result.outcome, record::Outcome::kAborted);
+}
+
+// The set-up runs a loop of its own: a signal then closes it and the window both, rather
+// than the window alone behind a dialog the program would wait on for ever.
+TEST_F(Station, TerminationWhileTheSetUpIsOpenClosesItAndTheWindow) {
+  Open();
+  CloseOnTerminationSignals(*window_);
+  QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+  bool still_open = false;
+  // Should the dialog stay, it is closed by hand so that the test fails rather than hangs.
+  QTimer rescue;
+  rescue.setSingleShot(true);
+  QObject::connect(&rescue, &QTimer::timeout, [&still_open] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      still_open = true;
+      modal->close();
+    }
+  });
+  rescue.start(std::chrono::seconds(20));
+  window_->OpenSettings();
+  EXPECT_FALSE(still_open) << "the set-up stayed open after SIGTERM";
+  WAIT_UNTIL(!window_->isVisible());
 }
 
 // A unit whose records were not kept shows no PASS: ERROR with the reason, the unit asked for
