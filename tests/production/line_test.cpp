@@ -12,6 +12,7 @@
 
 #include "production/loopback_run.h"
 #include "serial/posix_serial_device.h"
+#include "tests/production/relays_end_off.h"
 #include "tests/production/test_limits.h"
 #include "tools/simulator/module_simulator.h"
 
@@ -20,18 +21,9 @@ namespace kovit::production {
 using namespace kovit::record;
 namespace {
 
-using namespace std::chrono_literals;
+using kovit::testing::RelaysEndOff;
 
-::testing::AssertionResult RelaysEndOff(const simulator::ModuleSimulator& simulator) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (simulator.Relays() != protocol::kAllRelaysOff) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return ::testing::AssertionFailure() << "relays still " << int{simulator.Relays()};
-    }
-    std::this_thread::yield();
-  }
-  return ::testing::AssertionSuccess();
-}
+using namespace std::chrono_literals;
 
 // Whether the text shows what the line carried in hex: "... asked for (AA 00) ...", with
 // " ..." after the bytes when there were more.

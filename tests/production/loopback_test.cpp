@@ -7,6 +7,7 @@
 
 #include "production/loopback_run.h"
 #include "serial/posix_serial_device.h"
+#include "tests/production/relays_end_off.h"
 #include "tests/production/test_limits.h"
 #include "tools/simulator/module_simulator.h"
 
@@ -15,19 +16,9 @@ namespace kovit::production {
 using namespace kovit::record;
 namespace {
 
-using namespace std::chrono_literals;
+using kovit::testing::RelaysEndOff;
 
-// The run's last byte reaches the simulator's thread a moment after the run returns.
-::testing::AssertionResult RelaysEndOff(const simulator::ModuleSimulator& simulator) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (simulator.Relays() != protocol::kAllRelaysOff) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return ::testing::AssertionFailure() << "relays still " << int{simulator.Relays()};
-    }
-    std::this_thread::yield();
-  }
-  return ::testing::AssertionSuccess();
-}
+using namespace std::chrono_literals;
 
 struct FaultCase {
   const char* name;

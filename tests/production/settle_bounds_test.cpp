@@ -12,12 +12,15 @@
 
 #include "production/loopback_run.h"
 #include "serial/posix_serial_device.h"
+#include "tests/production/relays_end_off.h"
 #include "tools/simulator/module_simulator.h"
 
 namespace kovit::production {
 
 using namespace kovit::record;
 namespace {
+
+using kovit::testing::RelaysEndOff;
 
 using namespace std::chrono_literals;
 
@@ -69,17 +72,6 @@ double NamedLatencyMs(const std::string& text) {
   if (at == std::string::npos) return 0;
   const auto start = text.rfind(' ', at - 1);
   return std::atof(text.c_str() + start + 1);
-}
-
-::testing::AssertionResult RelaysEndOff(const simulator::ModuleSimulator& simulator) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (simulator.Relays() != protocol::kAllRelaysOff) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return ::testing::AssertionFailure() << "relays still " << int{simulator.Relays()};
-    }
-    std::this_thread::yield();
-  }
-  return ::testing::AssertionSuccess();
 }
 
 class SettleBounds : public ::testing::TestWithParam<BoundsCase> {};
