@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include "testkit/run_program.h"
 #include "tests/page/russian_station.h"
 #include "tests/store/sample_runs.h"
-#include "tests/support/run_program.h"
 
 namespace kovit::page {
 namespace {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/posix_serial_device.h"
-#include "tests/support/run_program.h"
+#include "testkit/run_program.h"
 
 extern char** environ;
 

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "store/results_store.h"
+#include "testkit/run_program.h"
 #include "tests/store/checked.h"
 #include "tests/store/empty_store.h"
 #include "tests/store/sample_runs.h"
-#include "tests/support/run_program.h"
 
 namespace kovit::store {
 namespace {

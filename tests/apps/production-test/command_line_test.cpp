@@ -13,7 +13,7 @@
 
 #include "page/run_words.h"
 #include "record/record_reader.h"
-#include "tests/support/run_program.h"
+#include "testkit/run_program.h"
 #include "tools/simulator/module_simulator.h"
 
 namespace kovit::production {

@@ -8,8 +8,8 @@
 #include "finish/finish_run.h"
 #include "finish/record_files.h"
 #include "page/unit_page.h"
+#include "testkit/run_program.h"
 #include "tests/store/sample_runs.h"
-#include "tests/support/run_program.h"
 
 namespace kovit::production {
 namespace {

@@ -2,7 +2,7 @@
 // print and end without a window, a mistake is said.
 #include <gtest/gtest.h>
 
-#include "tests/support/run_program.h"
+#include "testkit/run_program.h"
 
 namespace {
 
