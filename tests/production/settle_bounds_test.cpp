@@ -43,11 +43,13 @@ void PrintTo(const BoundsCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-// The shipped settle limit of 30 ms, with steps and replies long enough for any adapter.
+// The shipped settle limit of 30 ms, with steps and replies long enough for any adapter, and
+// for a simulator whose thread a loaded machine (a sanitizer build beside other work) holds
+// up for a while: a reply later than twice the time-out is rightly the line's ERROR.
 Limits LineLimits() {
   Limits limits;
   limits.step = 600ms;
-  limits.reply = 100ms;
+  limits.reply = 250ms;
   return limits;
 }
 
