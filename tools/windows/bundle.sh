@@ -30,11 +30,11 @@ find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-stri
 
 # What a Windows user reads: a README, the manuals as HTML from the man pages' own sources,
 # and the licences, Qt's LGPL with the notice it asks for. Text files with Windows' line ends.
-# The pages name the windows' Russian buttons in UTF-8, which groff reads only through its
-# preprocessor (-k); without it their Cyrillic is dropped.
+# The pages name the windows' Russian buttons in UTF-8: mandoc keeps them (as character
+# references), where groff's HTML device has no Cyrillic glyphs and drops them.
 mkdir -p "$stage/manual" "$stage/licences"
 for program in kovit-tester kovit-station kovit-production-test; do
-  groff -k -mandoc -Thtml -P -l -P -r "$root/packaging/man/$program.1" >"$stage/manual/$program.html"
+  mandoc -K utf-8 -T html "$root/packaging/man/$program.1" >"$stage/manual/$program.html"
 done
 crlf() { sed 's/$/\r/' "$1" >"$2"; }
 crlf "$root/packaging/windows/README.txt" "$stage/README.txt"

@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-l10n-tools
   wine wine64 fonts-wine
   xvfb xauth x11-utils xdotool
-  groff  # the bundle's manuals as HTML from the man pages
+  mandoc  # the bundle's manuals as HTML from the man pages, Cyrillic kept
 )
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)

@@ -290,10 +290,11 @@ for serial in KV1-WINE KV2-WINE; do
   xdotool type --delay 30 "$serial"
   xdotool key Return
 done
+# The records, then the page, then the store: the run is kept once its page is there too.
 record=""
 for _ in $(seq 300); do
   record=$(ls "$work"/station-records/KV1-WINE_KV2-WINE_*.json 2>/dev/null | head -n 1 || true)
-  [ -n "$record" ] && break
+  [ -n "$record" ] && [ -f "${record%.json}.pdf" ] && break
   sleep 0.1
 done
 [ -n "$record" ] && grep -q '"outcome": "PASS"' "$record" &&
