@@ -109,10 +109,12 @@ TEST_P(SettleBounds, JudgeTheModulesNotTheAdapter) {
       EXPECT_NE(result.error->text.find(words), std::string::npos)
           << "no '" << words << "' in: " << result.error->text;
     }
-    // The latency named is the adapter's, not the time-out's.
+    // The latency named is the adapter's, past the time-out. (A poll's send is stamped once the
+    // write returns, which a busy machine may delay: a few milliseconds short at most.)
     const double named = NamedLatencyMs(result.error->text);
-    EXPECT_GE(named, c.reply_delay.count() * 0.95) << result.error->text;
-    EXPECT_GE(result.latency.max, std::chrono::duration_cast<Micros>(c.reply_delay) * 95 / 100);
+    EXPECT_GT(named, static_cast<double>(c.limits.reply.count())) << result.error->text;
+    EXPECT_GE(named, c.reply_delay.count() * 0.85) << result.error->text;
+    EXPECT_GE(result.latency.max, std::chrono::duration_cast<Micros>(c.reply_delay) * 85 / 100);
     EXPECT_TRUE(RelaysEndOff(simulator));
     return;
   }

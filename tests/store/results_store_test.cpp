@@ -43,6 +43,13 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
     return Checked(ResultsStore::Open(where_, ResultsStore::Mode::kCreate, up_to));
   }
 
+  // An empty store for each case of a table.
+  std::unique_ptr<ResultsStore> OpenEmpty() {
+    if (GetParam() == Backend::kPostgres) testing::EmptyTheStore(where_);
+    if (GetParam() == Backend::kSqlite) QFile::remove(where_);
+    return Open();
+  }
+
   QTemporaryDir folder_;
   QString where_;
 };
@@ -175,9 +182,7 @@ TEST_P(StoreTest, FirstPassAndFinalYieldCountUnitsNotRuns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (GetParam() == Backend::kPostgres) testing::EmptyTheStore(where_);
-    if (GetParam() == Backend::kSqlite) QFile::remove(where_);
-    auto store = Open();
+    auto store = OpenEmpty();
     ASSERT_TRUE(store);
     int minute = 0;
     for (const Attempt& a : c.attempts) {
@@ -325,9 +330,7 @@ TEST_P(StoreTest, HistoryAndYieldAgreeOnWhatAnAttemptIs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (GetParam() == Backend::kPostgres) testing::EmptyTheStore(where_);
-    if (GetParam() == Backend::kSqlite) QFile::remove(where_);
-    auto store = Open();
+    auto store = OpenEmpty();
     ASSERT_TRUE(store);
     std::set<QString> serials;
     int minute = 0;
