@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+namespace kovit::testing {
+
+// A PostgreSQL cluster of a test's own, in a temporary folder, on a free port of the loopback:
+// a test may stop it, start it again or cut its network without disturbing the shared test
+// server that other tests use beside it. It has one database and one login role with a
+// password; the password stands only in a password file that PGPASSFILE names for the test's
+// process and its children (the file keeps every line of the one named before). The cluster
+// runs as the system's postgres user, so the test must run as root; Start says why not
+// otherwise. Stopped and removed when destroyed.
+class OwnPostgres {
+ public:
+  static std::unique_ptr<OwnPostgres> Start(std::string* why_not);
+  ~OwnPostgres();
+  OwnPostgres(const OwnPostgres&) = delete;
+  OwnPostgres& operator=(const OwnPostgres&) = delete;
+
+  int Port() const { return port_; }
+  // postgresql://ROLE@127.0.0.1:PORT/DATABASE for its own login role.
+  QString Address() const;
+  // The same database through another port (a proxy in front of the cluster).
+  QString AddressThrough(int port) const;
+
+  // Stops the server (fast shutdown: connections are ended) or starts it again; both wait.
+  bool StopServer(std::string* why);
+  bool StartServer(std::string* why);
+
+  // Runs SQL as the superuser (in the cluster's database unless another is named); gives
+  // psql's output, or the reason it failed.
+  bool Superuser(const QString& sql, std::string* output, const QString& database = "kovit_line");
+
+ private:
+  OwnPostgres() = default;
+  bool PgCtl(const QStringList& arguments, std::string* why);
+
+  QTemporaryDir folder_;
+  QString data_;
+  QString bin_;
+  int port_ = 0;
+  QString previous_passfile_;
+};
+
+}  // namespace kovit::testing
