@@ -1,4 +1,4 @@
-#include "tests/support/own_postgres.h"
+#include "testkit/own_postgres.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
