@@ -70,6 +70,11 @@ const std::vector<Budget>& Budgets() {
        "≤ 8,192 B, every measurement kept (was 20.5 KB)"},
       {"--report yield over a month of a line's store (median of 5)", "store: yield report",
        "store: yield report, empty store", kAtMost, 0, 250, false, "≤ 250 ms"},
+      // A line's truth minutes old at most: a run's row on the line's store soon after its end
+      // while the server is there.
+      {"ten stations, a run a second each: run's end → its row on the line's store "
+       "(median / p99 / max)",
+       "forwarding: delay", nullptr, kAtMost, 0, 5, false, "p99 ≤ 5 s"},
   };
   return budgets;
 }

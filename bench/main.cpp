@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "bench/budgets.h"
+#include "bench/forwarding.h"
 #include "bench/polling.h"
 #include "bench/probes.h"
 #include "bench/production_run.h"
@@ -114,7 +115,8 @@ bool OfPart(const Budget& budget, Part part) {
     case Part::kAll:
       return true;
     case Part::kProduction:
-      return result.starts_with("production ") || result.starts_with("store: ");
+      return result.starts_with("production ") || result.starts_with("store: ") ||
+             result.starts_with("forwarding: ");
     case Part::kInstructions:
       return result.ends_with(": instructions per tick");
   }
@@ -158,6 +160,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "production test and store...\n");
     MeasureProduction(quick ? 3 : 9, figures);
     MeasureStore(quick ? 10000 : 100000, figures);
+    MeasureForwarding(quick ? 20 : 60, figures);
   }
 
   Table table;
