@@ -118,9 +118,9 @@ TEST_P(Import, ReportsComeAsCsvToo) {
   const auto yield = report({"--report", "yield"});
   EXPECT_EQ(yield.exit_status, 0) << yield.err;
   EXPECT_EQ(yield.out,
-            "day,station,runs,pass,fail,error,aborted,units,first pass,first-pass yield,final "
-            "pass,final yield\r\n"
-            "2026-12-01,line-1,2,1,1,0,0,4,2,50.0 %,2,50.0 %\r\n");
+            "day,station,runs,pass,fail,error,aborted,units,first pass,first-pass yield,second "
+            "pass,second-pass yield,final pass,final yield,attempts,error attempts,error rate\r\n"
+            "2026-12-01,line-1,2,1,1,0,0,4,2,50.0 %,2,50.0 %,2,50.0 %,4,0,0.0 %\r\n");
   const auto history = report({"--report", "history", "--serial", "A2"});
   EXPECT_EQ(history.exit_status, 0) << history.err;
   EXPECT_EQ(history.out.rfind("started,outcome,alarm,relay,station,run,known good,reference,"
@@ -186,16 +186,18 @@ TEST_P(Import, ADayThatFirstTestedNoUnitHasNoYield) {
   const auto csv = yield("csv");
   EXPECT_EQ(csv.exit_status, 0) << csv.err;
   EXPECT_EQ(csv.out,
-            "day,station,runs,pass,fail,error,aborted,units,first pass,first-pass yield,final "
-            "pass,final yield\r\n"
-            "2026-12-02,line-1,1,1,0,0,0,0,0,—,0,—\r\n");
+            "day,station,runs,pass,fail,error,aborted,units,first pass,first-pass yield,second "
+            "pass,second-pass yield,final pass,final yield,attempts,error attempts,error rate\r\n"
+            "2026-12-02,line-1,1,1,0,0,0,0,0,—,0,—,0,—,0,0,—\r\n");
   const auto text = yield("text");
   EXPECT_EQ(text.exit_status, 0) << text.err;
   EXPECT_EQ(text.out,
             "day         station  runs  pass  fail  error  aborted  units  first pass  "
-            "first-pass yield  final pass  final yield\n"
+            "first-pass yield  second pass  second-pass yield  final pass  final yield  attempts  "
+            "error attempts  error rate\n"
             "2026-12-02  line-1   1     1     0     0      0        0      0           "
-            "—                 0           —\n");
+            "—                 0            —                  0           —            0         "
+            "0               —\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Import, ::testing::Values(false, true),
