@@ -365,6 +365,13 @@ TEST_P(StoreTest, HistoryAndYieldAgreeOnWhatAnAttemptIs) {
     }
     EXPECT_EQ(attempts, c.attempts);
     EXPECT_EQ(failed, c.failed);
+    // The repair limit reads the unit's row, which must count the same.
+    int kept_failed = 0;
+    for (const auto side : {record::Side::kAlarm, record::Side::kRelay}) {
+      const auto row = Checked(store->Unit(c.asked, side));
+      if (row) kept_failed += row->fail_attempts;
+    }
+    EXPECT_EQ(kept_failed, c.failed) << "the units table and the history disagree";
 
     // The yield as the histories of the day's units tell it.
     int units = 0;
