@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "bench/budgets.h"
+#include "bench/line_store.h"
 #include "bench/polling.h"
 #include "bench/probes.h"
 #include "bench/production_run.h"
@@ -158,6 +159,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "production test and store...\n");
     MeasureProduction(quick ? 3 : 9, figures);
     MeasureStore(quick ? 10000 : 100000, figures);
+    MeasureLineStore(quick, figures);
   }
 
   Table table;
