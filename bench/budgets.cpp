@@ -70,6 +70,26 @@ const std::vector<Budget>& Budgets() {
        "≤ 8,192 B, every measurement kept (was 20.5 KB)"},
       {"--report yield over a month of a line's store (median of 5)", "store: yield report",
        "store: yield report, empty store", kAtMost, 0, 250, false, "≤ 250 ms"},
+      // A line's store, generated in SQL: the yield reads a month's units by their first
+      // attempt's day from the units table, which each run keeps as it goes in.
+      {"--report yield over a month, 1,000,000 runs, SQLite (median of 5)",
+       "store: 1,000,000 runs, SQLite: yield report", nullptr, kAtMost, 0, 300, false, "≤ 300 ms"},
+      {"--report yield over a month, 1,000,000 runs, PostgreSQL (median of 5)",
+       "store: 1,000,000 runs, PostgreSQL: yield report", nullptr, kAtMost, 0, 300, false,
+       "≤ 300 ms"},
+      {"adding a run with its units' rows, 1,000,000 runs, SQLite",
+       "store: 1,000,000 runs, SQLite: add a run",
+       "store: 1,000,000 runs, SQLite: add a run, no units", kAtMost, 1.2, 0, true,
+       "≤ 1.2× the same run without the units' upkeep"},
+      {"adding a run with its units' rows, 1,000,000 runs, PostgreSQL",
+       "store: 1,000,000 runs, PostgreSQL: add a run",
+       "store: 1,000,000 runs, PostgreSQL: add a run, no units", kAtMost, 1.2, 0, true,
+       "≤ 1.2× the same run without the units' upkeep"},
+      {"making a store of 1,000,000 runs in SQL, SQLite",
+       "store: 1,000,000 runs, SQLite: generation", nullptr, kNone, 0, 0, false, "(information)"},
+      {"making a store of 1,000,000 runs in SQL, PostgreSQL",
+       "store: 1,000,000 runs, PostgreSQL: generation", nullptr, kNone, 0, 0, false,
+       "(information)"},
       // A line's truth minutes old at most: a run's row on the line's store soon after its end
       // while the server is there.
       {"ten stations, a run a second each: run's end → its row on the line's store "

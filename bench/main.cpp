@@ -13,6 +13,7 @@
 
 #include "bench/budgets.h"
 #include "bench/forwarding.h"
+#include "bench/line_store.h"
 #include "bench/polling.h"
 #include "bench/probes.h"
 #include "bench/production_run.h"
@@ -161,6 +162,7 @@ int main(int argc, char* argv[]) {
     MeasureProduction(quick ? 3 : 9, figures);
     MeasureStore(quick ? 10000 : 100000, figures);
     MeasureForwarding(quick ? 20 : 60, figures);
+    MeasureLineStore(quick, figures);
   }
 
   Table table;

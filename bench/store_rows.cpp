@@ -30,8 +30,23 @@ double Seconds(Clock::duration time) {
   return std::chrono::duration<double>(time).count();
 }
 
+// The program's run time; a run that fails leaves its words in `failure`.
+double MedianSeconds(int times, const std::vector<std::string>& arguments, std::string& failure) {
+  std::vector<double> seconds;
+  for (int i = 0; i < times; ++i) {
+    const auto start = Clock::now();
+    const auto outcome = testing::RunProgram(KOVIT_PRODUCTION_TEST, arguments);
+    seconds.push_back(Seconds(Clock::now() - start));
+    if (outcome.exit_status != 0)
+      failure = "exit " + std::to_string(outcome.exit_status) + ": " + outcome.err;
+  }
+  return Summarise(seconds).median;
+}
+
+}  // namespace
+
 // A good pair's full run on the jig simulator, as a station records it.
-std::optional<record::RunRecord> RealRecord() {
+std::optional<record::RunRecord> GoodPairsRecord() {
   simulator::ModuleSimulator simulator;
   simulator.PlaceOnJig({});
   serial::PosixSerialDevice device;
@@ -49,7 +64,7 @@ std::optional<record::RunRecord> RealRecord() {
 }
 
 // The same run as the n-th unit of the line, a minute after the one before.
-record::RunRecord Unit(record::RunRecord record, int n) {
+record::RunRecord NthUnit(record::RunRecord record, int n) {
   record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   const std::string serial = std::to_string(100000 + n).substr(1);
   record.alarm_serial = "KV1-" + serial;
@@ -59,27 +74,12 @@ record::RunRecord Unit(record::RunRecord record, int n) {
   return record;
 }
 
-// The program's run time; a run that fails leaves its words in `failure`.
-double MedianSeconds(int times, const std::vector<std::string>& arguments, std::string& failure) {
-  std::vector<double> seconds;
-  for (int i = 0; i < times; ++i) {
-    const auto start = Clock::now();
-    const auto outcome = testing::RunProgram(KOVIT_PRODUCTION_TEST, arguments);
-    seconds.push_back(Seconds(Clock::now() - start));
-    if (outcome.exit_status != 0)
-      failure = "exit " + std::to_string(outcome.exit_status) + ": " + outcome.err;
-  }
-  return Summarise(seconds).median;
-}
-
-}  // namespace
-
 void MeasureStore(int generated_runs, Figures& figures) {
   Figure& size = figures["store: bytes per run"];
   Figure& import_rate = figures["store: import rate"];
   Figure& yield = figures["store: yield report"];
   QTemporaryDir folder;
-  const auto record = RealRecord();
+  const auto record = GoodPairsRecord();
   if (!folder.isValid() || !record) {
     size = import_rate = yield = NotMeasured("no good pair's record from the jig simulator");
     return;
@@ -91,7 +91,7 @@ void MeasureStore(int generated_runs, Figures& figures) {
   QDir().mkpath(records);
   qint64 json_bytes = 0;
   for (int n = 1; n <= kRecords; ++n) {
-    const QByteArray json = record::RecordJson(Unit(*record, n));
+    const QByteArray json = record::RecordJson(NthUnit(*record, n));
     QFile file(QString("%1/%2.json").arg(records).arg(n));
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size()) {
       size = import_rate = NotMeasured("cannot write the records to import");
@@ -125,7 +125,7 @@ void MeasureStore(int generated_runs, Figures& figures) {
     }
     std::vector<ResultsStore::RecordAt> batch;
     for (int n = 1; n <= generated_runs; ++n) {
-      batch.push_back({Unit(*record, n), QString()});
+      batch.push_back({NthUnit(*record, n), QString()});
       if (batch.size() == 1000 || n == generated_runs) {
         if (!(*opened)->AddAll(batch)) {
           yield = NotMeasured("cannot fill the store");

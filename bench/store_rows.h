@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "bench/figures.h"
+#include "record/run_record.h"
 
 namespace kovit::bench {
 
@@ -12,5 +15,12 @@ namespace kovit::bench {
 //   store: yield report         --report yield over a month of a store of `generated_runs`
 //                               runs; floor: yield report, empty store
 void MeasureStore(int generated_runs, Figures& figures);
+
+// A good pair's full run on the jig simulator, as a station records it; none when the
+// simulated pair did not pass.
+std::optional<record::RunRecord> GoodPairsRecord();
+// The same run as the n-th unit of the line, a minute after the one before, with an id of
+// its own.
+record::RunRecord NthUnit(record::RunRecord record, int n);
 
 }  // namespace kovit::bench

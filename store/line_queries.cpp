@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "store/sql.h"
+#include "store/units.h"
 
 namespace kovit::store {
 
@@ -38,21 +39,54 @@ constexpr const char* kSummaryColumns =
     "SELECT id, alarm_serial, relay_serial, station, outcome, started_local, record_path, "
     "known_good, reference, wrote_to_ports FROM runs ";
 
-// The units of one side first attempted in the days asked, on the day and at the station of
-// that first attempt, with its outcome and the outcome of the unit's latest attempt,
-// whenever that was. Two attempts at the same instant are told apart by their ids. Per run
-// of the days, one look into the unit's attempts in order for an earlier one, and one for
-// its latest. Takes the first and the last day.
-QString FirstAttempts(const char* serial, const char* attempt) {
-  return QString(
-             " SELECT r.started_day, r.station, r.outcome,"
-             "  (SELECT l.outcome FROM runs l WHERE l.%1 = r.%1 AND l.%2 = 1"
-             "   ORDER BY l.started_utc DESC, l.id DESC LIMIT 1) AS latest"
-             " FROM runs r WHERE r.%2 = 1 AND r.started_day BETWEEN ? AND ?"
-             "  AND NOT EXISTS (SELECT 1 FROM runs p WHERE p.%1 = r.%1 AND p.%2 = 1"
-             "   AND (p.started_utc < r.started_utc"
-             "    OR (p.started_utc = r.started_utc AND p.id < r.id)))")
-      .arg(serial, attempt);
+// How one grouping reads its key: from a unit's first attempt, and from a run. A run whose
+// key differs by side (a revision) is read once per side, each with its own condition.
+struct RunsPart {
+  QString key;  // SQL over runs; its bound values in key_values
+  QVariantList key_values;
+  QString condition;  // which runs count here; its bound values in condition_values
+  QVariantList condition_values;
+};
+struct Grouping {
+  QString unit_key;  // SQL over units
+  std::vector<RunsPart> runs;
+};
+
+Grouping GroupingOf(YieldBy by) {
+  const QString aborted = record::Name(Outcome::kAborted);
+  // An attempt at either unit, or an aborted run that was no reference run.
+  const RunsPart any{{},
+                     {},
+                     "(alarm_attempt = 1 OR relay_attempt = 1 OR (outcome = ? AND reference = 0))",
+                     {aborted}};
+  const auto whole = [&](const char* unit_key, const char* run_key) {
+    RunsPart part = any;
+    part.key = run_key;
+    return Grouping{unit_key, {part}};
+  };
+  switch (by) {
+    case YieldBy::kStation:
+      return whole("first_station", "station");
+    case YieldBy::kJig:
+      return whole("COALESCE(first_jig, '')", "COALESCE(jig, '')");
+    case YieldBy::kLot:
+      return whole("COALESCE(first_lot, '')", "COALESCE(lot, '')");
+    case YieldBy::kOperator:
+      return whole("first_operator_name", "operator_name");
+    case YieldBy::kRevision:
+      break;
+  }
+  Grouping revision{"side || ' ' || COALESCE(first_revision, '')", {}};
+  for (const record::Side side : {record::Side::kAlarm, record::Side::kRelay}) {
+    const QString name = SideName(side);
+    revision.runs.push_back(
+        {QString("? || COALESCE(%1_revision, '')").arg(name),
+         {name + " "},
+         QString("(%1_attempt = 1 OR (outcome = ? AND reference = 0 AND known_good <> ?))")
+             .arg(name),
+         {aborted, name}});
+  }
+  return revision;
 }
 
 }  // namespace
@@ -83,77 +117,132 @@ Expected<std::vector<RunSummary>> LatestRuns(QSqlDatabase& database, int count) 
   return Summaries(query);
 }
 
+const char* Name(YieldBy by) {
+  switch (by) {
+    case YieldBy::kStation:
+      return "station";
+    case YieldBy::kJig:
+      return "jig";
+    case YieldBy::kLot:
+      return "lot";
+    case YieldBy::kRevision:
+      return "revision";
+    case YieldBy::kOperator:
+      return "operator";
+  }
+  return "station";
+}
+
+std::optional<YieldBy> YieldByNamed(const QString& name) {
+  for (const YieldBy by :
+       {YieldBy::kStation, YieldBy::kJig, YieldBy::kLot, YieldBy::kRevision, YieldBy::kOperator}) {
+    if (name == Name(by)) return by;
+  }
+  return std::nullopt;
+}
+
 Expected<std::vector<DayYield>> YieldOf(QSqlDatabase& database, const QDate& since,
-                                        const QDate& until) {
+                                        const QDate& until, YieldBy by) {
   const QString first = since.toString(Qt::ISODate);
   const QString last = until.toString(Qt::ISODate);
   const QString pass = record::Name(Outcome::kPass);
-  const QString aborted = record::Name(Outcome::kAborted);
+  const Grouping grouping = GroupingOf(by);
   std::map<std::pair<QString, QString>, DayYield> days;
-  const auto day = [&days](const QString& date, const QString& station) -> DayYield& {
-    DayYield& d = days[{date, station}];
+  const auto day = [&days](const QString& date, const QString& group) -> DayYield& {
+    DayYield& d = days[{date, group}];
     d.day = date;
-    d.station = station;
+    d.group = group;
     return d;
   };
 
-  // The runs that were attempts at a unit, and the aborted ones apart.
-  QSqlQuery runs(database);
-  if (!runs.prepare("SELECT started_day, station, outcome, COUNT(*) FROM runs "
-                    "WHERE started_day BETWEEN ? AND ? AND (alarm_attempt = 1 OR "
-                    "relay_attempt = 1 OR (outcome = ? AND reference = 0)) "
-                    "GROUP BY started_day, station, outcome")) {
-    return Failed("cannot read the yield", runs);
-  }
-  runs.addBindValue(first);
-  runs.addBindValue(last);
-  runs.addBindValue(aborted);
-  if (!runs.exec()) return Failed("cannot read the yield", runs);
-  while (runs.next()) {
-    DayYield& d = day(runs.value(0).toString(), runs.value(1).toString());
-    const int count = runs.value(3).toInt();
-    switch (
-        record::Named<Outcome>(runs.value(2).toString().toStdString()).value_or(Outcome::kError)) {
-      case Outcome::kPass:
-        d.passes += count;
-        break;
-      case Outcome::kFail:
-        d.fails += count;
-        break;
-      case Outcome::kError:
-        d.errors += count;
-        break;
-      case Outcome::kAborted:
-        d.aborted += count;
-        break;
+  // The runs of the days, by their outcome.
+  for (const RunsPart& part : grouping.runs) {
+    QSqlQuery runs(database);
+    if (!runs.prepare("SELECT started_day, " + part.key +
+                      ", outcome, COUNT(*) FROM runs WHERE started_day BETWEEN ? AND ? AND " +
+                      part.condition + " GROUP BY 1, 2, 3")) {
+      return Failed("cannot read the yield", runs);
+    }
+    for (const QVariant& value : part.key_values) runs.addBindValue(value);
+    runs.addBindValue(first);
+    runs.addBindValue(last);
+    for (const QVariant& value : part.condition_values) runs.addBindValue(value);
+    if (!runs.exec()) return Failed("cannot read the yield", runs);
+    while (runs.next()) {
+      DayYield& d = day(runs.value(0).toString(), runs.value(1).toString());
+      const int count = runs.value(3).toInt();
+      switch (record::Named<Outcome>(runs.value(2).toString().toStdString())
+                  .value_or(Outcome::kError)) {
+        case Outcome::kPass:
+          d.passes += count;
+          break;
+        case Outcome::kFail:
+          d.fails += count;
+          break;
+        case Outcome::kError:
+          d.errors += count;
+          break;
+        case Outcome::kAborted:
+          d.aborted += count;
+          break;
+      }
     }
   }
 
+  // The units first attempted in the days, each row holding its first, second and latest
+  // attempt: one range of the units table's index by the first attempt's day.
   QSqlQuery units(database);
-  if (!units.prepare("SELECT started_day, station, COUNT(*),"
-                     " SUM(CASE WHEN outcome = ? THEN 1 ELSE 0 END),"
-                     " SUM(CASE WHEN latest = ? THEN 1 ELSE 0 END)"
-                     " FROM (" +
-                     FirstAttempts("alarm_serial", "alarm_attempt") + " UNION ALL" +
-                     FirstAttempts("relay_serial", "relay_attempt") +
-                     ") firsts GROUP BY started_day, station")) {
+  if (!units.prepare("SELECT first_started_day, " + grouping.unit_key +
+                     ", COUNT(*),"
+                     " SUM(CASE WHEN first_outcome = ? THEN 1 ELSE 0 END),"
+                     " SUM(CASE WHEN first_outcome = ? OR second_outcome = ? THEN 1 ELSE 0 END),"
+                     " SUM(CASE WHEN latest_outcome = ? THEN 1 ELSE 0 END),"
+                     " SUM(attempts), SUM(error_attempts)"
+                     " FROM units WHERE first_started_day BETWEEN ? AND ? GROUP BY 1, 2")) {
     return Failed("cannot read the yield", units);
   }
-  units.addBindValue(pass);
-  units.addBindValue(pass);
-  for (int side = 0; side < 2; ++side) {
-    units.addBindValue(first);
-    units.addBindValue(last);
-  }
+  for (int i = 0; i < 4; ++i) units.addBindValue(pass);
+  units.addBindValue(first);
+  units.addBindValue(last);
   if (!units.exec()) return Failed("cannot read the yield", units);
   while (units.next()) {
     DayYield& d = day(units.value(0).toString(), units.value(1).toString());
     d.units = units.value(2).toInt();
     d.first_pass = units.value(3).toInt();
-    d.final_pass = units.value(4).toInt();
+    d.second_pass = units.value(4).toInt();
+    d.final_pass = units.value(5).toInt();
+    d.attempts = units.value(6).toInt();
+    d.error_attempts = units.value(7).toInt();
   }
   std::vector<DayYield> out;
   for (const auto& [key, d] : days) out.push_back(d);
+  return out;
+}
+
+Expected<std::vector<StationLatest>> StationsLatestOf(QSqlDatabase& database) {
+  // The stations one by one through the index over (station, started_utc, id), each one's
+  // newest run by the same index, and the runs of that station's day by the index over days:
+  // a few look-ups a station, however many runs the store holds.
+  QSqlQuery query(database);
+  if (!query.prepare(
+          "WITH RECURSIVE stations (station) AS ("
+          " SELECT MIN(station) FROM runs"
+          " UNION ALL SELECT (SELECT MIN(n.station) FROM runs n WHERE n.station > s.station)"
+          " FROM stations s WHERE s.station IS NOT NULL)"
+          " SELECT s.station, l.started_utc, l.id, l.outcome, l.started_day,"
+          " (SELECT COUNT(*) FROM runs d WHERE d.started_day = l.started_day"
+          "  AND d.station = s.station)"
+          " FROM stations s JOIN runs l ON l.id = (SELECT n.id FROM runs n"
+          "  WHERE n.station = s.station ORDER BY n.started_utc DESC, n.id DESC LIMIT 1)"
+          " ORDER BY s.station")) {
+    return Failed("cannot read the stations' latest runs", query);
+  }
+  if (!query.exec()) return Failed("cannot read the stations' latest runs", query);
+  std::vector<StationLatest> out;
+  while (query.next()) {
+    out.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                   query.value(3).toString(), query.value(4).toString(), query.value(5).toInt()});
+  }
   return out;
 }
 

@@ -27,32 +27,58 @@ struct RunSummary {
 // Which side of a listed run `serial` was on, if either.
 std::optional<record::Side> SideOf(const RunSummary& run, const QString& serial);
 
-// One station's day, by its local date: its runs, and how the units it first tested that day
-// fared. Everything here counts attempts (record::IsAttempt): a known-good module on the jig
-// is no unit, reference runs are left out, and so is an ERROR before any byte was written
-// (a busy port); an ERROR after one is an attempt that did not pass. Aborted runs are no
-// attempts and have a count of their own.
+// What the yield is told apart by, beside the day: an attribute of each unit's first attempt
+// (and of each run, for the runs' counts). By revision, a unit goes under its own module's
+// revision, named with its side ("alarm B2"), and a run under each of its modules'.
+enum class YieldBy { kStation, kJig, kLot, kRevision, kOperator };
+// "station", "jig", "lot", "revision", "operator".
+const char* Name(YieldBy by);
+std::optional<YieldBy> YieldByNamed(const QString& name);
+
+// One station's day (or jig's, lot's, revision's, operator's: see YieldBy), by its local
+// date: its runs, and how the units it first tested that day fared. Everything here counts
+// attempts (record::IsAttempt): a known-good module on the jig is no unit, reference runs are
+// left out, and so is an ERROR before any byte was written (a busy port); an ERROR after one
+// is an attempt that did not pass. Aborted runs are no attempts and have a count of their own.
 struct DayYield {
-  QString day;  // yyyy-MM-dd
-  QString station;
-  // The runs that were attempts at one unit or both, by their outcome.
+  QString day;    // yyyy-MM-dd
+  QString group;  // the station, or the jig, lot, revision or operator asked for
+  // The runs of the day that were attempts at one unit or both, by their outcome.
   int passes = 0;
   int fails = 0;
   int errors = 0;
-  int aborted = 0;     // aborted runs (not reference runs), apart
-  int units = 0;       // first attempted this day at this station
-  int first_pass = 0;  // of them, passed at their first attempt
-  int final_pass = 0;  // of them, passed at their latest attempt
+  int aborted = 0;      // aborted runs (not reference runs), apart
+  int units = 0;        // first attempted this day, here
+  int first_pass = 0;   // of them, passed at their first attempt
+  int second_pass = 0;  // of them, passed at their first or their second attempt
+  int final_pass = 0;   // of them, passed at their latest attempt
+  // Every attempt these units have had, whenever, and of them the ERRORs: a station or jig
+  // whose runs break off more than the others'.
+  int attempts = 0;
+  int error_attempts = 0;
   // The runs that were attempts; aborted runs are counted apart. What the station's status
   // line and the yield report both show as the day's runs.
   int Runs() const { return passes + fails + errors; }
   // Shares of `units`; none on a day that first tested no unit (shown as "—", never 0 %).
-  std::optional<double> FirstPassYield() const {
-    return units == 0 ? std::nullopt : std::optional<double>(double(first_pass) / units);
+  std::optional<double> FirstPassYield() const { return Share(first_pass, units); }
+  std::optional<double> SecondPassYield() const { return Share(second_pass, units); }
+  std::optional<double> FinalYield() const { return Share(final_pass, units); }
+  std::optional<double> ErrorRate() const { return Share(error_attempts, attempts); }
+
+ private:
+  static std::optional<double> Share(int part, int whole) {
+    return whole == 0 ? std::nullopt : std::optional<double>(double(part) / whole);
   }
-  std::optional<double> FinalYield() const {
-    return units == 0 ? std::nullopt : std::optional<double>(double(final_pass) / units);
-  }
+};
+
+// A station's latest run in the store, so that one that went quiet shows.
+struct StationLatest {
+  QString station;
+  QString started_utc;
+  QString run_id;
+  QString outcome;
+  QString day;            // the station's local day of that run
+  int runs_that_day = 0;  // every run the station made on that day
 };
 
 // How often a fault of a kind showed on a channel.
@@ -69,9 +95,12 @@ struct ChannelFailures {
 Expected<std::vector<RunSummary>> HistoryOf(QSqlDatabase& database, const QString& serial);
 // The newest runs, newest first.
 Expected<std::vector<RunSummary>> LatestRuns(QSqlDatabase& database, int count);
-// Per local day and station from `since` to `until`, both included.
+// Per local day and station (or what `by` names) from `since` to `until`, both included:
+// the units from the units table, by their first attempt; the runs by their own day.
 Expected<std::vector<DayYield>> YieldOf(QSqlDatabase& database, const QDate& since,
-                                        const QDate& until);
+                                        const QDate& until, YieldBy by = YieldBy::kStation);
+// Every station's latest run, by station.
+Expected<std::vector<StationLatest>> StationsLatestOf(QSqlDatabase& database);
 // Faults per channel and kind in the runs of those days that were attempts at a unit, and
 // how often each channel passed marked marginal.
 Expected<std::vector<ChannelFailures>> FailuresPerChannelOf(QSqlDatabase& database,

@@ -92,9 +92,20 @@ Expected<std::vector<RunSummary>> ResultsStore::Latest(int count) {
   return LatestRuns(database, count);
 }
 
-Expected<std::vector<DayYield>> ResultsStore::Yield(const QDate& since, const QDate& until) {
+Expected<std::vector<DayYield>> ResultsStore::Yield(const QDate& since, const QDate& until,
+                                                    YieldBy by) {
   QSqlDatabase database = Database();
-  return YieldOf(database, since, until);
+  return YieldOf(database, since, until, by);
+}
+
+Expected<std::optional<UnitRow>> ResultsStore::Unit(const QString& serial, record::Side side) {
+  QSqlDatabase database = Database();
+  return UnitOf(database, serial, side);
+}
+
+Expected<std::vector<StationLatest>> ResultsStore::StationsLatest() {
+  QSqlDatabase database = Database();
+  return StationsLatestOf(database);
 }
 
 Expected<std::vector<ChannelFailures>> ResultsStore::FailuresPerChannel(const QDate& since,

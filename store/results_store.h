@@ -13,6 +13,7 @@
 #include "store/refusals.h"
 #include "store/run_rows.h"
 #include "store/schema.h"
+#include "store/units.h"
 
 namespace kovit::store {
 
@@ -55,8 +56,15 @@ class ResultsStore {
 
   // A unit's runs, newest first: as the alarm or the relay module, attempts or not.
   Expected<std::vector<RunSummary>> History(const QString& serial);
-  // Per local day and station from `since` to `until`, both included (see DayYield).
-  Expected<std::vector<DayYield>> Yield(const QDate& since, const QDate& until);
+  // Per local day and station (or what `by` names) from `since` to `until`, both included
+  // (see DayYield).
+  Expected<std::vector<DayYield>> Yield(const QDate& since, const QDate& until,
+                                        YieldBy by = YieldBy::kStation);
+  // A unit's row: its first, second and latest attempt, and its failed ones that the repair
+  // limit counts; none when it had no attempt yet.
+  Expected<std::optional<UnitRow>> Unit(const QString& serial, record::Side side);
+  // Every station's latest run, by station.
+  Expected<std::vector<StationLatest>> StationsLatest();
   // Faults per channel and kind in the runs of those days that were attempts at a unit, and
   // how often each channel passed marked marginal.
   Expected<std::vector<ChannelFailures>> FailuresPerChannel(const QDate& since, const QDate& until);

@@ -9,6 +9,7 @@
 #include "record/attempts.h"
 #include "store/sql.h"
 #include "store/step_columns.h"
+#include "store/units.h"
 
 namespace kovit::store {
 
@@ -169,10 +170,38 @@ const std::vector<Column<FaultRow>>& FaultColumns() {
   return columns;
 }
 
+// The attempts the run made at each of its units (none, one or two), by record::IsAttempt.
+std::vector<UnitAttempt> UnitAttemptsOf(const RunRecord& record) {
+  const record::AttemptFacts facts = record::AttemptFactsOf(record);
+  std::vector<UnitAttempt> attempts;
+  for (const record::Side side : {record::Side::kAlarm, record::Side::kRelay}) {
+    if (!record::IsAttempt(facts, side)) continue;
+    const bool alarm = side == record::Side::kAlarm;
+    attempts.push_back(
+        {QString::fromStdString(alarm ? record.alarm_serial : record.relay_serial), side,
+         Iso(record.result.started, 0), record.id, QString::fromStdString(record.station),
+         QString::fromStdString(record.jig), QString::fromStdString(record.lot),
+         QString::fromStdString(alarm ? record.alarm_revision : record.relay_revision),
+         QString::fromStdString(record.operator_name), record.result.outcome,
+         StartedLocal(record.result).left(10)});
+  }
+  return attempts;
+}
+
 }  // namespace
 
 Expected<Added> AddRun(QSqlDatabase& database, const RunRecord& record,
                        const QString& record_path) {
+  const auto added = AddRunRows(database, record, record_path);
+  if (!added || *added == Added::kAlreadyThere) return added;
+  for (const UnitAttempt& attempt : UnitAttemptsOf(record)) {
+    if (const Done counted = CountAttempt(database, attempt); !counted) return counted.error();
+  }
+  return added;
+}
+
+Expected<Added> AddRunRows(QSqlDatabase& database, const RunRecord& record,
+                           const QString& record_path) {
   QSqlQuery run(database);
   if (!run.prepare(InsertInto("runs", RunColumns()) + " ON CONFLICT (id) DO NOTHING")) {
     return Failed("cannot add run " + record.id, run);

@@ -8,6 +8,7 @@
 
 #include "store/reshapes.h"
 #include "store/sql.h"
+#include "store/units.h"
 
 namespace kovit::store {
 
@@ -121,6 +122,27 @@ const std::vector<Migration>& Migrations() {
         "DROP INDEX runs_by_local_day",
         "CREATE INDEX runs_by_local_day ON runs "
         "(started_day, station, outcome, alarm_attempt, relay_attempt, reference)"}},
+      // A row per unit, kept as each attempt at it goes in, whatever order they arrive in:
+      // its first, second and latest attempt and how many it had, so that the yield reads a
+      // month's units by an index instead of searching every unit's runs; filled here from the
+      // runs there are. Each station's latest run, found by an index.
+      {6,
+       {"CREATE TABLE units (serial VARCHAR(64) NOT NULL, side VARCHAR(8) NOT NULL, "
+        "first_started_utc VARCHAR(40), first_run_id VARCHAR(64), first_station TEXT, "
+        "first_jig TEXT, first_lot TEXT, first_revision TEXT, first_operator_name TEXT, "
+        "first_outcome VARCHAR(8), first_started_day VARCHAR(10), "
+        "second_started_utc VARCHAR(40), second_run_id VARCHAR(64), second_station TEXT, "
+        "second_jig TEXT, second_lot TEXT, second_revision TEXT, second_operator_name TEXT, "
+        "second_outcome VARCHAR(8), second_started_day VARCHAR(10), "
+        "latest_started_utc VARCHAR(40), latest_run_id VARCHAR(64), latest_station TEXT, "
+        "latest_jig TEXT, latest_lot TEXT, latest_revision TEXT, latest_operator_name TEXT, "
+        "latest_outcome VARCHAR(8), latest_started_day VARCHAR(10), "
+        "attempts INTEGER NOT NULL, fail_attempts INTEGER NOT NULL, "
+        "error_attempts INTEGER NOT NULL, PRIMARY KEY (serial, side))"},
+       FillUnitsFromRuns,
+       {"CREATE INDEX units_by_first_day ON units (first_started_day, first_station, "
+        "first_outcome, second_outcome, latest_outcome, attempts, error_attempts)",
+        "CREATE INDEX runs_by_station_and_start ON runs (station, started_utc, id)"}},
   };
   return migrations;
 }

@@ -30,7 +30,7 @@ std::vector<ModeOptions> Modes(const CommandLine& line) {
       {Mode::kReport,
        &line.report,
        "--report",
-       {&line.report, &line.since, &line.until, &line.serial, &line.format, &line.store}},
+       {&line.report, &line.since, &line.until, &line.serial, &line.by, &line.format, &line.store}},
       {Mode::kImport, &line.import_folder, "--import", {&line.import_folder, &line.store}},
       {Mode::kPage, &line.page, "--page", {&line.page, &line.out, &line.force}},
   };

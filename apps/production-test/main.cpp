@@ -51,7 +51,7 @@ CommandLine::CommandLine()
                      relay_revision, lot, known_good, station, jig, operator_name, out, patterns,
                      wiring});
   for (const QCommandLineOption& limit : limits) parser.addOption(limit);
-  parser.addOptions({store, report, since, until, serial, format, import_folder, page, force});
+  parser.addOptions({store, report, since, until, serial, by, format, import_folder, page, force});
 }
 
 int Usage(const QString& what) {

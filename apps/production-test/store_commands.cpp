@@ -42,16 +42,33 @@ QString Percent(std::optional<double> share) {
   return share ? QString::number(*share * 100, 'f', 1) + " %" : QString("—");
 }
 
-ReportTable YieldTable(const std::vector<store::DayYield>& days) {
-  ReportTable table{{"day", "station", "runs", "pass", "fail", "error", "aborted", "units",
-                     "first pass", "first-pass yield", "final pass", "final yield"},
+// The day's runs by outcome, then its units by their first attempt: first-pass (at the first
+// attempt), second-pass (at the first or the second), final (at the latest), and the share of
+// the units' attempts that ended in ERROR.
+ReportTable YieldTable(const std::vector<store::DayYield>& days, store::YieldBy by) {
+  ReportTable table{{"day", store::Name(by), "runs", "pass", "fail", "error", "aborted", "units",
+                     "first pass", "first-pass yield", "second pass", "second-pass yield",
+                     "final pass", "final yield", "attempts", "error attempts", "error rate"},
                     {}};
   for (const store::DayYield& d : days) {
-    table.rows.push_back({d.day, d.station, QString::number(d.Runs()), QString::number(d.passes),
-                          QString::number(d.fails), QString::number(d.errors),
-                          QString::number(d.aborted), QString::number(d.units),
-                          QString::number(d.first_pass), Percent(d.FirstPassYield()),
-                          QString::number(d.final_pass), Percent(d.FinalYield())});
+    table.rows.push_back(
+        {d.day, d.group, QString::number(d.Runs()), QString::number(d.passes),
+         QString::number(d.fails), QString::number(d.errors), QString::number(d.aborted),
+         QString::number(d.units), QString::number(d.first_pass), Percent(d.FirstPassYield()),
+         QString::number(d.second_pass), Percent(d.SecondPassYield()),
+         QString::number(d.final_pass), Percent(d.FinalYield()), QString::number(d.attempts),
+         QString::number(d.error_attempts), Percent(d.ErrorRate())});
+  }
+  return table;
+}
+
+// Each station's latest run: a station that went quiet shows by its date.
+ReportTable StationsTable(const std::vector<store::StationLatest>& stations) {
+  ReportTable table{
+      {"station", "latest run started (UTC)", "run", "outcome", "day", "runs that day"}, {}};
+  for (const store::StationLatest& s : stations) {
+    table.rows.push_back(
+        {s.station, s.started_utc, s.run_id, s.outcome, s.day, QString::number(s.runs_that_day)});
   }
   return table;
 }
@@ -93,8 +110,16 @@ int PrintReport(const Expected<Rows>& rows, Make make, ReportFormat format) {
 
 int Report(const CommandLine& line) {
   const QString kind = line.parser.value(line.report);
-  if (kind != "yield" && kind != "channels" && kind != "history") {
-    return Usage("--report takes yield, channels or history, not '" + kind + "'");
+  if (kind != "yield" && kind != "channels" && kind != "history" && kind != "stations") {
+    return Usage("--report takes yield, channels, history or stations, not '" + kind + "'");
+  }
+  const auto by = store::YieldByNamed(line.parser.value(line.by));
+  if (!by) {
+    return Usage("--by takes station, jig, lot, revision or operator, not '" +
+                 line.parser.value(line.by) + "'");
+  }
+  if (line.parser.isSet(line.by) && kind != "yield") {
+    return Usage("--by goes with --report yield alone");
   }
   const QString format_name = line.parser.value(line.format);
   if (format_name != "text" && format_name != "csv") {
@@ -120,7 +145,12 @@ int Report(const CommandLine& line) {
   const auto results = OpenStore(line, ResultsStore::Mode::kExisting);
   if (!results) return StoreFailed(results.error());
   ResultsStore& store = **results;
-  if (kind == "yield") return PrintReport(store.Yield(*since, *until), YieldTable, format);
+  if (kind == "yield") {
+    return PrintReport(
+        store.Yield(*since, *until, *by), [by](const auto& days) { return YieldTable(days, *by); },
+        format);
+  }
+  if (kind == "stations") return PrintReport(store.StationsLatest(), StationsTable, format);
   if (kind == "channels") {
     return PrintReport(store.FailuresPerChannel(*since, *until), ChannelsTable, format);
   }

@@ -26,7 +26,7 @@ void ScanFlow::AskFirst() {
 }
 
 ScanFlow::Answer ScanFlow::Scanned(const QString& serial, bool running, const QDateTime& now,
-                                   const History& history) {
+                                   const History& history, const FailedAttempts& failed_attempts) {
   Answer answer;
   answer.serial = serial;
   if (running) {
@@ -49,7 +49,7 @@ ScanFlow::Answer ScanFlow::Scanned(const QString& serial, bool running, const QD
       return answer;
     }
   } else {
-    const int failed = FailedAttempts(serial, history);
+    const int failed = FailedAttemptsOf(serial, history, failed_attempts);
     if (settings_.max_failed_attempts > 0 && failed >= settings_.max_failed_attempts) {
       answer.verdict = Verdict::kToRepair;
       answer.failed = failed;
@@ -77,32 +77,43 @@ ScanFlow::Answer ScanFlow::Scanned(const QString& serial, bool running, const QD
   return answer;
 }
 
-int ScanFlow::FailedAttempts(const QString& serial, const History& history) {
-  if (!history) return 0;
-  const auto runs = history(serial);
-  if (!runs) {
-    attempts_ << Tr("The store did not answer: %1").arg(runs.error().text);
+int ScanFlow::FailedAttemptsOf(const QString& serial, const History& history,
+                               const FailedAttempts& failed_attempts) {
+  if (history) {
+    const auto runs = history(serial);
+    if (!runs) {
+      attempts_ << Tr("The store did not answer: %1").arg(runs.error().text);
+      return 0;
+    }
+    {
+      // Every earlier attempt, newest first: the operator sees what this unit went through.
+      // A run in which it sat on the jig as the known-good module, or in a reference run, was
+      // no attempt at it and is left out.
+      QStringList earlier;
+      for (const store::RunSummary& run : *runs) {
+        const std::optional<Side> as = store::SideOf(run, serial);
+        if (!as || !record::IsAttempt(run.facts, *as)) continue;
+        earlier
+            << QDateTime::fromString(run.started_local, Qt::ISODateWithMs).toString("dd.MM HH:mm") +
+                   " " + page::OutcomeInWords(run.facts.outcome);
+      }
+      if (!earlier.isEmpty()) {
+        attempts_ << Tr("Retest: %1 — %2 attempts (%3)")
+                         .arg(serial)
+                         .arg(earlier.size())
+                         .arg(earlier.join(", "));
+      }
+    }
+  }
+  // The repair limit reads the unit's row, kept as its attempts went in: one look-up however
+  // many runs it had, and the same count of failed attempts the line's reports show.
+  if (!failed_attempts) return 0;
+  const auto failed = failed_attempts(serial, asked_);
+  if (!failed) {
+    attempts_ << Tr("The store did not answer: %1").arg(failed.error().text);
     return 0;
   }
-  // Every earlier attempt, newest first: the operator sees what this unit went through. A
-  // run in which it sat on the jig as the known-good module, or in a reference run, was no
-  // attempt at it and is left out, from the list and from the repair limit alike.
-  QStringList earlier;
-  int failed = 0;
-  for (const store::RunSummary& run : *runs) {
-    const std::optional<Side> as = store::SideOf(run, serial);
-    if (!as || !record::IsAttempt(run.facts, *as)) continue;
-    earlier << QDateTime::fromString(run.started_local, Qt::ISODateWithMs).toString("dd.MM HH:mm") +
-                   " " + page::OutcomeInWords(run.facts.outcome);
-    if (record::IsFailedAttempt(run.facts, *as)) ++failed;
-  }
-  if (!earlier.isEmpty()) {
-    attempts_ << Tr("Retest: %1 — %2 attempts (%3)")
-                     .arg(serial)
-                     .arg(earlier.size())
-                     .arg(earlier.join(", "));
-  }
-  return failed;
+  return *failed;
 }
 
 }  // namespace kovit::station

@@ -22,6 +22,8 @@ class ScanFlow {
  public:
   // A unit's runs, newest first, as the store lists them.
   using History = std::function<Expected<std::vector<store::RunSummary>>(const QString& serial)>;
+  // A unit's failed attempts as the store's units table counts them (ResultsStore::Unit).
+  using FailedAttempts = std::function<Expected<int>(const QString& serial, record::Side side)>;
 
   ScanFlow(StationSettings settings, std::optional<QDateTime> last_reference_pass);
 
@@ -44,7 +46,8 @@ class ScanFlow {
     QString relay_serial;
     bool reference = false;
   };
-  Answer Scanned(const QString& serial, bool running, const QDateTime& now, const History& history);
+  Answer Scanned(const QString& serial, bool running, const QDateTime& now, const History& history,
+                 const FailedAttempts& failed_attempts);
 
   // Which module's serial is asked for.
   record::Side Asked() const { return asked_; }
@@ -58,7 +61,8 @@ class ScanFlow {
  private:
   // Adds the unit's attempts to Attempts(); its failed attempts, or none when the store did
   // not answer (the unit is tested: the store's silence is no verdict on it).
-  int FailedAttempts(const QString& serial, const History& history);
+  int FailedAttemptsOf(const QString& serial, const History& history,
+                       const FailedAttempts& failed_attempts);
 
   StationSettings settings_;
   std::optional<QDateTime> last_reference_pass_;

@@ -224,8 +224,15 @@ void StationWindow::Scanned(const QString& serial) {
     return store_ ? store_->History(unit)
                   : Expected<std::vector<store::RunSummary>>(std::vector<store::RunSummary>{});
   };
+  const ScanFlow::FailedAttempts failed = [this](const QString& unit,
+                                                 record::Side side) -> Expected<int> {
+    if (!store_) return 0;
+    const auto row = store_->Unit(unit, side);
+    if (!row) return row.error();
+    return *row ? (*row)->fail_attempts : 0;
+  };
   const ScanFlow::Answer answer =
-      flow_.Scanned(serial, Running(), QDateTime::currentDateTime(), history);
+      flow_.Scanned(serial, Running(), QDateTime::currentDateTime(), history, failed);
   using Verdict = ScanFlow::Verdict;
   if (answer.verdict != Verdict::kWhileRunning) retest_->setText(flow_.Attempts().join("\n"));
   switch (answer.verdict) {
@@ -444,7 +451,7 @@ void StationWindow::Refresh() {
   // This station's day: its runs, and the share of units that passed at their first attempt.
   store::DayYield day;
   for (const auto& d : *days) {
-    if (d.station == settings_.station_name) day = d;
+    if (d.group == settings_.station_name) day = d;
   }
   const std::optional<double> yield = day.FirstPassYield();
   today_->setText(Tr("Today: %1 runs, %2 good, %3 rejects, %4 errors, first-pass yield %5")

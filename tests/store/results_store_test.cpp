@@ -216,11 +216,11 @@ TEST_P(StoreTest, YieldIsByDayAndStationOfTheFirstAttempt) {
   const auto days = Checked(store->Yield(QDate(2026, 12, 1), QDate(2026, 12, 2)));
   ASSERT_EQ(days.size(), 2u);
   EXPECT_EQ(days[0].day, "2026-12-01");
-  EXPECT_EQ(days[0].station, "line-1");
+  EXPECT_EQ(days[0].group, "line-1");
   EXPECT_EQ(days[0].units, 2);
   EXPECT_EQ(days[0].first_pass, 0);
   EXPECT_EQ(days[0].final_pass, 2);
-  EXPECT_EQ(days[1].station, "line-2");
+  EXPECT_EQ(days[1].group, "line-2");
   EXPECT_EQ(days[1].Runs(), 2);
   EXPECT_EQ(days[1].units, 2);
   EXPECT_EQ(days[1].first_pass, 2);
@@ -365,6 +365,13 @@ TEST_P(StoreTest, HistoryAndYieldAgreeOnWhatAnAttemptIs) {
     }
     EXPECT_EQ(attempts, c.attempts);
     EXPECT_EQ(failed, c.failed);
+    // The repair limit reads the unit's row, which must count the same.
+    int kept_failed = 0;
+    for (const auto side : {record::Side::kAlarm, record::Side::kRelay}) {
+      const auto row = Checked(store->Unit(c.asked, side));
+      if (row) kept_failed += row->fail_attempts;
+    }
+    EXPECT_EQ(kept_failed, c.failed) << "the units table and the history disagree";
 
     // The yield as the histories of the day's units tell it.
     int units = 0;

@@ -1,9 +1,13 @@
 // What each scan comes to, as a table: the pair asked for, the known-good side, the
-// reference pair, a scan during a run, and the repair limit over a unit's earlier runs.
+// reference pair, a scan during a run, and the repair limit over a unit's earlier runs, which
+// go into a real store (a SQLite file) that counts them in its units table.
 #include "apps/station/scan_flow.h"
 
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 #include <map>
+
+#include "tests/store/sample_runs.h"
 
 namespace kovit::station {
 namespace {
@@ -190,15 +194,38 @@ TEST(ScanFlow, EachScanComesToWhatTheSetUpAndTheUnitsHistorySay) {
     settings.reference_alarm = "REF-A";
     settings.reference_relay = "REF-R";
     ScanFlow flow(settings, c.reference_due ? std::nullopt : std::optional<QDateTime>(now));
+    QTemporaryDir folder;
+    auto opened = store::ResultsStore::Open(folder.filePath("results.sqlite"),
+                                            store::ResultsStore::Mode::kCreate);
+    ASSERT_TRUE(opened) << opened.error().text.toStdString();
+    store::ResultsStore& results = **opened;
+    int minute = 0;
+    for (const auto& [serial, runs] : c.history) {
+      for (const store::RunSummary& summary : runs) {
+        ++minute;
+        auto run =
+            testing::SampleRun(QString("run-%1").arg(minute), summary.alarm_serial.toStdString(),
+                               summary.relay_serial.toStdString(), summary.facts.outcome,
+                               now.addSecs(-3600 + 60 * minute));
+        run.known_good = summary.facts.known_good;
+        run.reference = summary.facts.reference;
+        run.result.wrote_to_ports = summary.facts.wrote_to_ports;
+        ASSERT_TRUE(results.Add(run, ""));
+      }
+    }
     const ScanFlow::History history = [&](const QString& serial) {
-      const auto found = c.history.find(serial);
-      return Expected<std::vector<store::RunSummary>>(
-          found == c.history.end() ? std::vector<store::RunSummary>{} : found->second);
+      return results.History(serial);
+    };
+    const ScanFlow::FailedAttempts failed = [&](const QString& serial,
+                                                record::Side side) -> Expected<int> {
+      const auto row = results.Unit(serial, side);
+      if (!row) return row.error();
+      return *row ? (*row)->fail_attempts : 0;
     };
     ScanFlow::Answer answer;
     for (std::size_t i = 0; i < c.scans.size(); ++i) {
       const bool last = i + 1 == c.scans.size();
-      answer = flow.Scanned(c.scans[i], last && c.running, now, history);
+      answer = flow.Scanned(c.scans[i], last && c.running, now, history, failed);
     }
     EXPECT_EQ(answer.verdict, c.verdict);
     EXPECT_EQ(answer.serial, c.scans.back());
@@ -223,9 +250,10 @@ TEST(ScanFlow, AttemptsListTheUnitsOwnAttemptsOnly) {
     return Expected<std::vector<store::RunSummary>>(
         serial == "GOLDEN-1" ? runs : std::vector<store::RunSummary>{});
   };
-  flow.Scanned("KV1-1", false, QDateTime::currentDateTime(), history);
+  const ScanFlow::FailedAttempts none = [](const QString&, record::Side) { return 0; };
+  flow.Scanned("KV1-1", false, QDateTime::currentDateTime(), history, none);
   ASSERT_TRUE(flow.Attempts().isEmpty()) << flow.Attempts().join('\n').toStdString();
-  flow.Scanned("GOLDEN-1", false, QDateTime::currentDateTime(), history);
+  flow.Scanned("GOLDEN-1", false, QDateTime::currentDateTime(), history, none);
   ASSERT_EQ(flow.Attempts().size(), 1);
   const QString line = flow.Attempts().front();
   EXPECT_TRUE(line.contains("GOLDEN-1 — ")) << line.toStdString();
@@ -237,10 +265,12 @@ TEST(ScanFlow, AttemptsListTheUnitsOwnAttemptsOnly) {
 
 TEST(ScanFlow, AStoreThatDoesNotAnswerIsSaidAndTheUnitTested) {
   ScanFlow flow(StationSettings{}, std::nullopt);
-  const auto answer = flow.Scanned("KV1-1", false, QDateTime::currentDateTime(),
-                                   [](const QString&) -> Expected<std::vector<store::RunSummary>> {
-                                     return Error{"database is locked"};
-                                   });
+  const auto answer = flow.Scanned(
+      "KV1-1", false, QDateTime::currentDateTime(),
+      [](const QString&) -> Expected<std::vector<store::RunSummary>> {
+        return Error{"database is locked"};
+      },
+      [](const QString&, record::Side) -> Expected<int> { return Error{"database is locked"}; });
   EXPECT_EQ(answer.verdict, Verdict::kAskRelay);
   ASSERT_EQ(flow.Attempts().size(), 1);
   EXPECT_TRUE(flow.Attempts().front().contains("database is locked"));

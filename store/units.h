@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+#include "record/attempts.h"
+#include "record/expected.h"
+
+namespace kovit::store {
+
+// What the units table keeps of one attempt at a unit: the run's own facts, plain, so that a
+// run from a record, an archived row or a test can be fed in alike.
+struct UnitAttempt {
+  QString serial;
+  record::Side side = record::Side::kAlarm;
+  QString started_utc;  // as the runs table has it: attempts are ordered by it, then by id
+  QString run_id;
+  QString station;
+  QString jig;
+  QString lot;
+  QString revision;  // of this side's module
+  QString operator_name;
+  record::Outcome outcome = record::Outcome::kPass;
+  QString started_day;  // the station's local day, yyyy-MM-dd
+
+  bool operator==(const UnitAttempt&) const = default;
+};
+
+// One unit's row: its first, second and latest attempt and how many it had.
+struct UnitRow {
+  UnitAttempt first;
+  std::optional<UnitAttempt> second;
+  UnitAttempt latest;
+  int attempts = 0;
+  int fail_attempts = 0;  // what the repair limit counts
+  int error_attempts = 0;
+
+  bool operator==(const UnitRow&) const = default;
+};
+
+// "alarm" or "relay", as the units table names a side.
+const char* SideName(record::Side side);
+
+// Counts one attempt at its unit, within the caller's transaction, right whatever order the
+// attempts arrive in. Call it once per attempt: a run already in the store must not come here
+// again. On PostgreSQL one statement inserts the row or locks and updates it, so that
+// stations adding attempts at the same unit at once lose no count.
+Done CountAttempt(QSqlDatabase& database, const UnitAttempt& attempt);
+
+// The units table made again from the runs' attempts, for an upgrade or a store filled in SQL.
+Done FillUnitsFromRuns(QSqlDatabase& database);
+
+// A unit's row, or none when it had no attempt yet.
+Expected<std::optional<UnitRow>> UnitOf(QSqlDatabase& database, const QString& serial,
+                                        record::Side side);
+
+}  // namespace kovit::store
