@@ -171,8 +171,22 @@ const std::vector<Column<FaultRow>>& FaultColumns() {
 
 }  // namespace
 
+Expected<bool> IsArchived(QSqlDatabase& database, const QString& id) {
+  QSqlQuery archived(database);
+  if (!archived.prepare("SELECT 1 FROM archived_runs WHERE id = ?")) {
+    return Failed("cannot add run " + id, archived);
+  }
+  archived.addBindValue(id);
+  if (!archived.exec()) return Failed("cannot add run " + id, archived);
+  return archived.next();
+}
+
 Expected<Added> AddRun(QSqlDatabase& database, const RunRecord& record,
                        const QString& record_path) {
+  const auto archived = IsArchived(database, record.id);
+  if (!archived) return archived.error();
+  if (*archived) return Added::kAlreadyThere;
+
   QSqlQuery run(database);
   if (!run.prepare(InsertInto("runs", RunColumns()) + " ON CONFLICT (id) DO NOTHING")) {
     return Failed("cannot add run " + record.id, run);

@@ -121,6 +121,13 @@ const std::vector<Migration>& Migrations() {
         "DROP INDEX runs_by_local_day",
         "CREATE INDEX runs_by_local_day ON runs "
         "(started_day, station, outcome, alarm_attempt, relay_attempt, reference)"}},
+      // The runs moved out to archive files, by id: a station that sends one of them again
+      // adds nothing, as if it were still there.
+      {6,
+       {"CREATE TABLE archived_runs (id VARCHAR(64) PRIMARY KEY, "
+        "archive TEXT NOT NULL)"},
+       {},
+       {}},
   };
   return migrations;
 }
