@@ -144,6 +144,10 @@ TEST_P(Archive, RoundTripGivesTheSameRowsAndReports) {
   check.start("sha256sum", {"-c", "runs-2026-10.json.gz.sha256", "runs-2026-11.json.gz.sha256"});
   ASSERT_TRUE(check.waitForFinished(30000));
   EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+  // And gzip reads them as its own.
+  check.start("gzip", {"-t", "runs-2026-10.json.gz", "runs-2026-11.json.gz"});
+  ASSERT_TRUE(check.waitForFinished(30000));
+  EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
 
   // A run an archive holds, sent again by a station, adds nothing.
   {
