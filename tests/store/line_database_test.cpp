@@ -98,6 +98,14 @@ TEST_F(LineDatabase, OnlyTheOwnerMakesTheSchemaAndSaysItsVersion) {
   const auto owner = UpgradeAs("owner");
   EXPECT_EQ(owner.exit_status, 0) << owner.err;
   EXPECT_EQ(owner.out, "schema version " + std::to_string(ResultsStore::kSchemaVersion) + "\n");
+  // The tables that say what the store is stay the owner's, though every table the owner
+  // makes lets a station add rows by default.
+  auto adding = testing::Checked(ResultsStore::Open(As("station"), ForAdding(As("station"))));
+  ASSERT_TRUE(adding);
+  for (const char* sql : {"INSERT INTO kovit_schema (version) VALUES (99)",
+                          "INSERT INTO archived_runs (id, archive) VALUES ('id-b', 'x')"}) {
+    EXPECT_EQ(Refusal(*adding, sql), "42501") << sql;
+  }
 }
 
 TEST_F(LineDatabase, AStationAddsRunsButNeverChangesOrRemovesOne) {
