@@ -26,13 +26,6 @@ QJsonObject RowOf(const QSqlQuery& query) {
   return row;
 }
 
-// The month's first day and the first day after it, cut at `before`.
-std::pair<QString, QString> DaysOf(const QString& month, const QDate& before) {
-  const QDate first = QDate::fromString(month + "-01", Qt::ISODate);
-  const QDate end = std::min(first.addMonths(1), before);
-  return {first.toString(Qt::ISODate), end.toString(Qt::ISODate)};
-}
-
 // A JSON value as the column `field` takes it: numbers as whole numbers where the column
 // holds them, so that the server is never handed "3.0" for an integer.
 QVariant ValueFor(const QSqlField& field, const QJsonValue& value) {
@@ -96,11 +89,12 @@ Expected<QStringList> MonthsBefore(QSqlDatabase& database, const QDate& before) 
   return months;
 }
 
-Expected<QJsonArray> RunsOfMonth(QSqlDatabase& database, const QString& month,
-                                 const QDate& before) {
-  const auto [first, end] = DaysOf(month, before);
-  const QString doing = "cannot read the runs of " + month;
-  // The rows of one table for the month's runs, in the order of its key.
+Expected<QJsonArray> RunsOfDays(QSqlDatabase& database, const QDate& first_day,
+                                const QDate& end_day) {
+  const QString first = first_day.toString(Qt::ISODate);
+  const QString end = end_day.toString(Qt::ISODate);
+  const QString doing = "cannot read the runs of " + first;
+  // The rows of one table for those days' runs, in the order of its key.
   const auto rows = [&](const QString& sql) -> Expected<std::vector<QJsonObject>> {
     QSqlQuery query(database);
     query.setForwardOnly(true);

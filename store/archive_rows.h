@@ -19,9 +19,10 @@ inline const QStringList kArchivedTables = {"runs", "steps", "faults"};
 // The months ("yyyy-MM", by the station's local day) that hold runs started before `before`.
 Expected<QStringList> MonthsBefore(QSqlDatabase& database, const QDate& before);
 
-// The runs of `month` started before `before`, each as {"runs": {column: value, ...},
-// "steps": [...], "faults": [...]}: every column of every row, as the store holds it.
-Expected<QJsonArray> RunsOfMonth(QSqlDatabase& database, const QString& month, const QDate& before);
+// The runs started (the station's local day) from `first` to before `end`, each as
+// {"runs": {column: value, ...}, "steps": [...], "faults": [...]}: every column of every row,
+// as the store holds it.
+Expected<QJsonArray> RunsOfDays(QSqlDatabase& database, const QDate& first, const QDate& end);
 
 // Takes the runs out of the store and keeps their ids in archived_runs, with the name of the
 // archive file that holds each (`archive_of`: id to file name): all in one transaction, or on

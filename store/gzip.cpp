@@ -20,27 +20,6 @@ QString Reason(const z_stream& stream, int status) {
 
 }  // namespace
 
-Expected<QByteArray> Gzipped(const QByteArray& bytes) {
-  z_stream stream{};
-  if (const int status =
-          deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, kGzipWindow, 9, Z_DEFAULT_STRATEGY);
-      status != Z_OK) {
-    return Error{"cannot compress: " + Reason(stream, status)};
-  }
-  QByteArray out;
-  out.resize(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(bytes.size()))));
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  const QString why = Reason(stream, status);
-  out.resize(static_cast<qsizetype>(stream.total_out));
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) return Error{"cannot compress: " + why};
-  return out;
-}
-
 Expected<QByteArray> Gunzipped(const QByteArray& gzip) {
   z_stream stream{};
   if (const int status = inflateInit2(&stream, kAnyWindow); status != Z_OK) {
@@ -70,6 +49,45 @@ Expected<QByteArray> Gunzipped(const QByteArray& gzip) {
   if (status != Z_STREAM_END) return Error{"not a gzip stream zlib can read: " + why};
   if (trailing) return Error{"bytes after the end of the gzip stream"};
   return out;
+}
+
+GzipStream::GzipStream(QIODevice& out) : out_(out) {
+  ready_ = deflateInit2(&stream_, Z_BEST_COMPRESSION, Z_DEFLATED, kGzipWindow, 9,
+                        Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+GzipStream::~GzipStream() {
+  if (ready_) deflateEnd(&stream_);
+}
+
+Done GzipStream::Write(const QByteArray& bytes) {
+  return Deflate(bytes, Z_NO_FLUSH);
+}
+
+Done GzipStream::Finish() {
+  return Deflate({}, Z_FINISH);
+}
+
+Done GzipStream::Deflate(const QByteArray& bytes, int flush) {
+  if (!ready_) return Error{"zlib could not start"};
+  stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream_.avail_in = static_cast<uInt>(bytes.size());
+  QByteArray chunk(kChunk, Qt::Uninitialized);
+  int status = Z_OK;
+  do {
+    stream_.next_out = reinterpret_cast<Bytef*>(chunk.data());
+    stream_.avail_out = kChunk;
+    status = deflate(&stream_, flush);
+    if (status == Z_STREAM_ERROR) return Error{"zlib: " + Reason(stream_, status)};
+    const qsizetype made = kChunk - stream_.avail_out;
+    if (made > 0) {
+      hash_.addData(QByteArrayView(chunk.constData(), made));
+      if (out_.write(chunk.constData(), made) != made) {
+        return Error{out_.errorString()};
+      }
+    }
+  } while (stream_.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+  return {};
 }
 
 }  // namespace kovit::store

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlError>
 
 #include "store/archive_rows.h"
@@ -25,11 +26,6 @@ QString FileOfMonth(const QString& folder, const QString& month) {
 
 QString Shown(const QString& path) {
   return QDir::toNativeSeparators(path);
-}
-
-QByteArray Sha256Line(const QByteArray& bytes, const QString& path) {
-  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  " +
-         QFileInfo(path).fileName().toUtf8() + "\n";
 }
 
 Done WriteWhole(const QString& path, const QByteArray& bytes) {
@@ -81,22 +77,64 @@ Expected<QJsonArray> ReadArchive(const QString& path) {
   return top["runs"].toArray();
 }
 
-// The month's file's runs with `more` added, none twice, in the order they started.
-Expected<QJsonArray> Merged(const QString& path, const QJsonArray& more) {
-  if (!QFileInfo::exists(path)) return more;
-  auto kept = ReadArchive(path);
-  if (!kept) return kept.error();
-  QMap<std::pair<QString, QString>, QJsonValue> by_start;
-  for (const QJsonArray* runs : {static_cast<const QJsonArray*>(&*kept), &more}) {
-    for (const QJsonValue& run : *runs) {
-      const QJsonObject row = run["runs"].toObject();
-      by_start.insert({row["started_utc"].toString(), row["id"].toString()}, run);
-    }
+// The month's archive written as it goes, a day's runs at a time: the runs of the file already
+// there first (archived before; none of them again), then the store's.
+class MonthWriter {
+ public:
+  explicit MonthWriter(QString path) : path_(std::move(path)), file_(path_), gzip_(file_) {}
+
+  Done Begin(const QString& month) {
+    if (!file_.open(QIODevice::WriteOnly)) return Failed();
+    const QJsonObject head{{"format", kArchiveFormat},
+                           {"format_version", kArchiveFormatVersion},
+                           {"month", month},
+                           {"schema_version", kLatestSchema}};
+    QByteArray opening = QJsonDocument(head).toJson(QJsonDocument::Compact);
+    opening.chop(1);  // its closing brace: the runs follow
+    return Checked(gzip_.Write(opening + ",\"runs\":["));
   }
-  QJsonArray merged;
-  for (const QJsonValue& run : by_start) merged.append(run);
-  return merged;
-}
+  // Adds a run unless the file holds it already; whether it did.
+  Expected<bool> Add(const QJsonObject& run) {
+    const QString id = run["runs"]["id"].toString();
+    if (ids_.contains(id)) return false;
+    ids_.insert(id);
+    const QByteArray json = QJsonDocument(run).toJson(QJsonDocument::Compact);
+    if (const Done written = Checked(gzip_.Write((ids_.size() > 1 ? "," : "") + json)); !written) {
+      return written.error();
+    }
+    return true;
+  }
+  // The archive whole in its place, and its checksum beside it after it: a checksum never
+  // names a file not written.
+  Done Commit() {
+    if (const Done ended = Checked(gzip_.Write("]}")); !ended) return ended;
+    if (const Done ended = Checked(gzip_.Finish()); !ended) return ended;
+    // Flushed and checked before the commit: Qt's commit puts a file in place whose buffered
+    // bytes the disk refused (a full disk left an empty archive under its name).
+    if (!file_.flush()) return Failed();
+    if (!file_.commit()) return Failed();
+    return WriteWhole(path_ + ".sha256",
+                      gzip_.Sha256() + "  " + QFileInfo(path_).fileName().toUtf8() + "\n");
+  }
+
+ private:
+  Error Failed() {
+    const Error why{"cannot write " + Shown(path_) + ": " + file_.errorString()};
+    file_.cancelWriting();
+    return why;
+  }
+  Done Checked(Done done) {
+    if (done) return done;
+    const Error why{"cannot write " + Shown(path_) + ": " + done.error().text};
+    file_.cancelWriting();
+    return why;
+  }
+
+  QString path_;
+  QSaveFile file_;
+  GzipStream gzip_;
+  QSet<QString> ids_;
+};
 
 }  // namespace
 
@@ -121,27 +159,30 @@ Expected<Archived> ArchiveRunsBefore(QSqlDatabase& database, const QDate& before
   Archived archived;
   QMap<QString, QString> archive_of;
   for (const QString& month : *months) {
-    const auto runs = RunsOfMonth(database, month, before);
-    if (!runs) return runs.error();
     const QString path = FileOfMonth(folder, month);
-    const auto all = Merged(path, *runs);
-    if (!all) return all.error();
-    const QJsonObject top{{"format", kArchiveFormat},
-                          {"format_version", kArchiveFormatVersion},
-                          {"month", month},
-                          {"schema_version", kLatestSchema},
-                          {"runs", *all}};
-    const auto gzip = Gzipped(QJsonDocument(top).toJson(QJsonDocument::Compact));
-    if (!gzip) return Error{Shown(path) + ": " + gzip.error().text};
-    // The archive first, its checksum after: a checksum never names a file not written.
-    if (const Done written = WriteWhole(path, *gzip); !written) return written.error();
-    if (const Done written = WriteWhole(path + ".sha256", Sha256Line(*gzip, path)); !written) {
-      return written.error();
+    const QString name = QFileInfo(path).fileName();
+    MonthWriter writer(path);
+    if (const Done begun = writer.Begin(month); !begun) return begun.error();
+    if (QFileInfo::exists(path)) {
+      const auto kept = ReadArchive(path);
+      if (!kept) return kept.error();
+      for (const QJsonValue& run : *kept) {
+        if (const auto added = writer.Add(run.toObject()); !added) return added.error();
+      }
     }
+    const QDate first = QDate::fromString(month + "-01", Qt::ISODate);
+    const QDate end = std::min(first.addMonths(1), before);
+    for (QDate day = first; day < end; day = day.addDays(1)) {
+      const auto runs = RunsOfDays(database, day, day.addDays(1));
+      if (!runs) return runs.error();
+      for (const QJsonValue& run : *runs) {
+        const auto added = writer.Add(run.toObject());
+        if (!added) return added.error();
+        if (*added) archive_of.insert(run["runs"]["id"].toString(), name);
+      }
+    }
+    if (const Done written = writer.Commit(); !written) return written.error();
     archived.files << path;
-    for (const QJsonValue& run : *runs) {
-      archive_of.insert(run["runs"]["id"].toString(), QFileInfo(path).fileName());
-    }
   }
   if (const Done removed = RemoveArchived(database, archive_of); !removed) return removed.error();
   archived.runs = static_cast<int>(archive_of.size());
