@@ -42,7 +42,7 @@ Finished FinishRun(const record::RunRecord& record, const FinishPlan& plan) {
   }
 
   if (!plan.store.isEmpty()) {
-    auto results = store::ResultsStore::Open(plan.store, store::ResultsStore::Mode::kCreate);
+    auto results = store::ResultsStore::Open(plan.store, store::ForAdding(plan.store));
     if (!results) {
       return Unkept(finished, Error{"cannot use the store: " + results.error().text});
     }

@@ -5,8 +5,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 
+#include "store/server_address.h"
 #include "store/sql.h"
 
 namespace kovit::store {
@@ -15,27 +15,29 @@ bool NamesAServer(const QString& where) {
   return where.startsWith("postgresql://") || where.startsWith("postgres://");
 }
 
+OpenMode ForAdding(const QString& where) {
+  return NamesAServer(where) ? OpenMode::kAsItIs : OpenMode::kCreate;
+}
+
+OpenMode ForReading(const QString& where) {
+  return NamesAServer(where) ? OpenMode::kAsItIs : OpenMode::kExisting;
+}
+
 Done OpenConnection(const QString& connection, const QString& where, OpenMode mode) {
   QSqlDatabase database;
   if (NamesAServer(where)) {
-    const QUrl address(where);
-    if (!address.isValid() || address.path().size() < 2) {
-      return Error{"not a postgresql://user@host:port/database address: " + where};
-    }
-    if (!address.password().isEmpty()) {
-      return Error{
-          "the address holds a password: give it through the server's password file "
-          "(~/.pgpass) or PGPASSWORD instead, never on the command line"};
-    }
+    const auto address = ParseServerAddress(where);
+    if (!address) return address.error();
     database = QSqlDatabase::addDatabase("QPSQL", connection);
-    database.setHostName(address.host());
-    if (address.port() > 0) database.setPort(address.port());
-    database.setDatabaseName(address.path().mid(1));
-    database.setUserName(address.userName());
+    database.setHostName(address->host);
+    if (address->port > 0) database.setPort(address->port);
+    database.setDatabaseName(address->database);
+    database.setUserName(address->user);
+    database.setConnectOptions(address->connect_options);
   } else {
     if (where.isEmpty()) return Error{"no store named"};
     const QFileInfo file(where);
-    if (mode == OpenMode::kExisting && !file.isFile()) {
+    if (mode != OpenMode::kCreate && !file.isFile()) {
       return Error{"there is no store " + QDir::toNativeSeparators(where)};
     }
     // A folder that is not there is most likely a mistyped name: made here, it would hide
@@ -52,7 +54,8 @@ Done OpenConnection(const QString& connection, const QString& where, OpenMode mo
                  where};
   }
   if (!database.open()) {
-    return Error{"cannot open the store " + where + ": " + database.lastError().text()};
+    return Error{"cannot open the store " + where.section('?', 0, 0) + ": " +
+                 database.lastError().text()};
   }
   if (!IsPostgres(database)) {
     QSqlQuery pragma(database);

@@ -6,6 +6,14 @@
 
 namespace kovit::store {
 
+namespace {
+
+const char* const kOwnerUpgrades =
+    ": the database's owner makes it or brings it up to date with "
+    "kovit-production-test --store ADDRESS --upgrade-store";
+
+}  // namespace
+
 Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where, Mode mode,
                                                            int up_to) {
   const QString connection = "kovit-store-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -14,10 +22,26 @@ Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where,
   if (const Done opened = OpenConnection(connection, where, mode); !opened) {
     return opened.error();
   }
-  if (mode == Mode::kExisting) {
+  if (mode != Mode::kCreate) {
     const auto version = store->SchemaVersion();
     if (!version) return version.error();
-    if (*version == 0) return Error{where + " is no results store"};
+    if (*version == 0) {
+      return Error{where.section('?', 0, 0) + " is no results store" +
+                   (mode == Mode::kAsItIs ? kOwnerUpgrades : QString())};
+    }
+    if (mode == Mode::kAsItIs) {
+      if (*version != kSchemaVersion) {
+        return Error{QString("the store %1 has schema version %2, and this program uses version "
+                             "%3")
+                         .arg(where.section('?', 0, 0))
+                         .arg(*version)
+                         .arg(kSchemaVersion) +
+                     (*version < kSchemaVersion ? QString(kOwnerUpgrades)
+                                                : QString("; a program of the store's version is "
+                                                          "needed"))};
+      }
+      return store;
+    }
   }
   QSqlDatabase database = store->Database();
   if (const Done upgraded = BringUpToDate(database, where, up_to); !upgraded) {
@@ -80,6 +104,16 @@ Expected<std::vector<ResultsStore::Added>> ResultsStore::AddAll(const std::vecto
 Done ResultsStore::AddRefusal(const Refusal& refusal) {
   QSqlDatabase database = Database();
   return store::AddRefusal(database, refusal);
+}
+
+Expected<Archived> ResultsStore::ArchiveBefore(const QDate& before, const QString& folder) {
+  QSqlDatabase database = Database();
+  return ArchiveRunsBefore(database, before, folder);
+}
+
+Expected<Imported> ResultsStore::ImportArchive(const QString& path) {
+  QSqlDatabase database = Database();
+  return store::ImportArchive(database, path);
 }
 
 Expected<std::vector<RunSummary>> ResultsStore::History(const QString& serial) {

@@ -11,6 +11,7 @@
 #include "store/connection.h"
 #include "store/line_queries.h"
 #include "store/refusals.h"
+#include "store/run_archive.h"
 #include "store/run_rows.h"
 #include "store/schema.h"
 #include "store/units.h"
@@ -34,7 +35,8 @@ class ResultsStore {
 
   // `where` is a file path (SQLite) or a postgresql://user@host:port/database address; a
   // password never stands in it: the server's client conventions (the password file,
-  // PGPASSWORD) supply one. Brings the schema up to date. `up_to` brings it no further than
+  // PGPASSWORD) supply one; libpq's TLS parameters may follow it (?sslmode=verify-full&...).
+  // Brings the schema up to date unless `mode` is kAsItIs. `up_to` brings it no further than
   // that version (for a test of the upgrade).
   static Expected<std::unique_ptr<ResultsStore>> Open(const QString& where, Mode mode,
                                                       int up_to = kSchemaVersion);
@@ -53,6 +55,11 @@ class ResultsStore {
   Expected<std::vector<Added>> AddAll(const std::vector<RecordAt>& runs);
 
   Done AddRefusal(const Refusal& refusal);
+
+  // The runs started before `before` moved out into archive files in `folder` (see
+  // ArchiveRunsBefore), and an archive file's runs added back, as they were.
+  Expected<Archived> ArchiveBefore(const QDate& before, const QString& folder);
+  Expected<Imported> ImportArchive(const QString& path);
 
   // A unit's runs, newest first: as the alarm or the relay module, attempts or not.
   Expected<std::vector<RunSummary>> History(const QString& serial);

@@ -190,8 +190,21 @@ std::vector<UnitAttempt> UnitAttemptsOf(const RunRecord& record) {
 
 }  // namespace
 
+Expected<bool> IsArchived(QSqlDatabase& database, const QString& id) {
+  QSqlQuery archived(database);
+  if (!archived.prepare("SELECT 1 FROM archived_runs WHERE id = ?")) {
+    return Failed("cannot add run " + id, archived);
+  }
+  archived.addBindValue(id);
+  if (!archived.exec()) return Failed("cannot add run " + id, archived);
+  return archived.next();
+}
+
 Expected<Added> AddRun(QSqlDatabase& database, const RunRecord& record,
                        const QString& record_path) {
+  const auto archived = IsArchived(database, record.id);
+  if (!archived) return archived.error();
+  if (*archived) return Added::kAlreadyThere;
   const auto added = AddRunRows(database, record, record_path);
   if (!added || *added == Added::kAlreadyThere) return added;
   for (const UnitAttempt& attempt : UnitAttemptsOf(record)) {

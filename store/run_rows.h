@@ -10,10 +10,13 @@ namespace kovit::store {
 
 enum class Added { kAdded, kAlreadyThere };
 
+// Whether the run `id` was moved out of the store into an archive file.
+Expected<bool> IsArchived(QSqlDatabase& database, const QString& id);
+
 // Adds a run, its steps and its faults by the record's id, within the caller's transaction,
 // and counts it in the units table as an attempt at each unit it was one at; a run already
-// there is left as it is and counted no second time. Whether the run was an attempt at each
-// of its units is worked out here, once, by record::IsAttempt.
+// there, or archived out of the store, is left as it is and counted no second time. Whether
+// the run was an attempt at each of its units is worked out here, once, by record::IsAttempt.
 Expected<Added> AddRun(QSqlDatabase& database, const record::RunRecord& record,
                        const QString& record_path);
 // The run's own rows alone, the units table left as it is: AddRun's part that comes before

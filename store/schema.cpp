@@ -143,6 +143,13 @@ const std::vector<Migration>& Migrations() {
        {"CREATE INDEX units_by_first_day ON units (first_started_day, first_station, "
         "first_outcome, second_outcome, latest_outcome, attempts, error_attempts)",
         "CREATE INDEX runs_by_station_and_start ON runs (station, started_utc, id)"}},
+      // The runs moved out to archive files, by id: a station that sends one of them again
+      // adds nothing, as if it were still there.
+      {7,
+       {"CREATE TABLE archived_runs (id VARCHAR(64) PRIMARY KEY, "
+        "archive TEXT NOT NULL)"},
+       {},
+       {}},
   };
   return migrations;
 }
@@ -170,6 +177,27 @@ Done Run(QSqlDatabase& database, const Migration& migration) {
   if (!version.prepare("UPDATE kovit_schema SET version = ?")) return Failed(doing, version);
   version.addBindValue(migration.version);
   if (!version.exec()) return Failed(doing, version);
+  return {};
+}
+
+// On a shared PostgreSQL database, the tables that say what the store is (its version, the
+// runs archived out of it) are written by their owner alone: a grant a station's role took on
+// them by default, as every table its owner makes gets, is taken back as they are made. Role
+// and table names come from the server's own catalogue, quoted by it.
+Done KeepBookkeepingToTheOwner(QSqlDatabase& database) {
+  QSqlQuery revoke(database);
+  if (!revoke.exec("DO $$ DECLARE g record; BEGIN "
+                   "FOR g IN SELECT DISTINCT grantee, table_name "
+                   "FROM information_schema.role_table_grants "
+                   "WHERE table_schema = current_schema() "
+                   "AND table_name IN ('kovit_schema', 'archived_runs') "
+                   "AND privilege_type IN ('INSERT', 'UPDATE', 'DELETE', 'TRUNCATE') "
+                   "AND grantee NOT IN (current_user, 'PUBLIC') LOOP "
+                   "EXECUTE format('REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON %I FROM %I', "
+                   "g.table_name, g.grantee); "
+                   "END LOOP; END $$")) {
+    return Failed("cannot keep the store's version table to its owner", revoke);
+  }
   return {};
 }
 
@@ -230,6 +258,9 @@ Done BringUpToDate(QSqlDatabase& database, const QString& where, int up_to) {
     }
     if (const Done done = Run(database, Migrations()[version - 1]); !done)
       return rollback(done.error());
+  }
+  if (IsPostgres(database)) {
+    if (const Done kept = KeepBookkeepingToTheOwner(database); !kept) return rollback(kept.error());
   }
   QSqlQuery commit(database);
   if (!commit.exec("COMMIT")) return rollback(Failed("cannot bring the store up to date", commit));

@@ -33,6 +33,14 @@ std::vector<ModeOptions> Modes(const CommandLine& line) {
        {&line.report, &line.since, &line.until, &line.serial, &line.by, &line.format, &line.store}},
       {Mode::kImport, &line.import_folder, "--import", {&line.import_folder, &line.store}},
       {Mode::kPage, &line.page, "--page", {&line.page, &line.out, &line.force}},
+      {Mode::kUpgradeStore,
+       &line.upgrade_store,
+       "--upgrade-store",
+       {&line.upgrade_store, &line.store}},
+      {Mode::kArchive,
+       &line.archive,
+       "--archive",
+       {&line.archive, &line.before, &line.out, &line.store}},
   };
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "record/expected.h"
+#include "store/results_store.h"
 
 // kovit-production-test's command line: every option, and the exit statuses it answers with.
 namespace kovit::production::cli {
@@ -57,8 +58,17 @@ struct CommandLine {
                         "or operator of their first attempt.",
                         "what", "station"};
   QCommandLineOption format{"format", "A report as text (default) or csv.", "text|csv", "text"};
-  QCommandLineOption import_folder{"import", "Load a folder of JSON records into the store.",
-                                   "dir"};
+  QCommandLineOption import_folder{"import",
+                                   "Load a folder of JSON records, or runs archives "
+                                   "(runs-YYYY-MM.json.gz, or a folder of them), into the store.",
+                                   "path"};
+  QCommandLineOption upgrade_store{"upgrade-store",
+                                   "Make the store or bring its schema up to date (the line "
+                                   "database's owner runs it); prints the schema version."};
+  QCommandLineOption archive{"archive",
+                             "Move the runs started before --before out of the store into "
+                             "runs-YYYY-MM.json.gz files (and .sha256) in --out."};
+  QCommandLineOption before{"before", "With --archive: the first day kept in the store.", "date"};
   QCommandLineOption page{"page",
                           "Make the printed page (PDF) of a record again, into --out; beside a "
                           "page that is there, under a reprint name.",
@@ -70,16 +80,24 @@ struct CommandLine {
 int Usage(const QString& what);
 
 // What a command line asks the program to do: each mode has options of its own.
-enum class Mode { kRun, kReport, kImport, kPage };
+enum class Mode { kRun, kReport, kImport, kPage, kUpgradeStore, kArchive };
 
 // The mode the line asks for, or its mistake: nothing asked at all, two modes at once, or an
 // option that does not go with the mode (named, and the mode it goes with).
 Expected<Mode> ChosenMode(const CommandLine& line);
 
-// The four things the program does; each returns the exit status.
+// The things the program does; each returns the exit status.
 int RunTest(const CommandLine& line);
 int Report(const CommandLine& line);
 int Import(const CommandLine& line);
+int UpgradeStore(const CommandLine& line);
+int Archive(const CommandLine& line);
 int MakePage(const CommandLine& line);
+
+// The store --store names, opened as `mode` says for it (store::ForAdding or ForReading).
+Expected<std::unique_ptr<store::ResultsStore>> OpenStore(const CommandLine& line,
+                                                         store::OpenMode (*mode)(const QString&));
+// Says why the store failed; the status for it.
+int StoreFailed(const Error& error);
 
 }  // namespace kovit::production::cli

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "apps/production-test/command_line.h"
@@ -19,16 +20,21 @@ namespace {
 
 using store::ResultsStore;
 
+}  // namespace
+
 Expected<std::unique_ptr<ResultsStore>> OpenStore(const CommandLine& line,
-                                                  ResultsStore::Mode mode) {
-  if (line.parser.value(line.store).isEmpty()) return Error{"--store is needed"};
-  return ResultsStore::Open(line.parser.value(line.store), mode);
+                                                  store::OpenMode (*mode)(const QString&)) {
+  const QString where = line.parser.value(line.store);
+  if (where.isEmpty()) return Error{"--store is needed"};
+  return ResultsStore::Open(where, mode(where));
 }
 
 int StoreFailed(const Error& error) {
   std::fprintf(stderr, "%s: %s\n", kName, qPrintable(error.text));
   return 2;
 }
+
+namespace {
 
 // A day from the command line, or today when none is given.
 std::optional<QDate> Day(const CommandLine& line, const QCommandLineOption& option) {
@@ -142,7 +148,7 @@ int Report(const CommandLine& line) {
   }
   if (!line.parser.isSet(line.store)) return Usage("--store is needed");
   // A report reads: a store that is not there is a mistake, never made here empty.
-  const auto results = OpenStore(line, ResultsStore::Mode::kExisting);
+  const auto results = OpenStore(line, store::ForReading);
   if (!results) return StoreFailed(results.error());
   ResultsStore& store = **results;
   if (kind == "yield") {
@@ -161,10 +167,14 @@ int Report(const CommandLine& line) {
 }
 
 int Import(const CommandLine& line) {
-  const QDir folder(line.parser.value(line.import_folder));
-  if (!folder.exists()) return Usage("no folder " + finish::Shown(folder.path()));
+  const QString named = line.parser.value(line.import_folder);
+  const bool one_archive = QFileInfo(named).isFile() && store::IsArchive(named);
+  const QDir folder(one_archive ? QString() : named);
+  if (!one_archive && !QFileInfo(named).isDir()) {
+    return Usage("no folder or runs archive (runs-YYYY-MM.json.gz) " + finish::Shown(named));
+  }
   if (!line.parser.isSet(line.store)) return Usage("--store is needed");
-  const auto results = OpenStore(line, ResultsStore::Mode::kCreate);
+  const auto results = OpenStore(line, store::ForAdding);
   if (!results) return StoreFailed(results.error());
   ResultsStore& store = **results;
   int added = 0;
@@ -201,8 +211,24 @@ int Import(const CommandLine& line) {
     batch.clear();
     return true;
   };
+  // Archives go in whole, each in one transaction, their checksums checked first.
+  for (const QString& path : one_archive ? QStringList{named} : store::ArchivesIn(named)) {
+    const auto imported = store.ImportArchive(path);
+    if (imported) {
+      added += imported->added;
+      already += imported->already;
+      continue;
+    }
+    if (!store.Reachable()) break;
+    std::fprintf(stderr, "%s: refused: %s\n", qPrintable(QFileInfo(path).fileName()),
+                 qPrintable(imported.error().text));
+    ++refused;
+  }
   // Every record, those whose names begin with a dot too.
-  for (const QString& name : folder.entryList({"*.json"}, QDir::Files | QDir::Hidden, QDir::Name)) {
+  const QStringList records =
+      one_archive ? QStringList{}
+                  : folder.entryList({"*.json"}, QDir::Files | QDir::Hidden, QDir::Name);
+  for (const QString& name : records) {
     const QString path = folder.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

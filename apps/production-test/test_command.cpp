@@ -156,7 +156,7 @@ int RunTest(const CommandLine& line) {
   // A store that cannot take the run is said before any port is touched.
   if (line.parser.isSet(line.store)) {
     const auto results = store::ResultsStore::Open(line.parser.value(line.store),
-                                                   store::ResultsStore::Mode::kCreate);
+                                                   store::ForAdding(line.parser.value(line.store)));
     if (!results) {
       std::fprintf(stderr, "%s: cannot use the store: %s\n", kName,
                    qPrintable(results.error().text));

@@ -193,7 +193,8 @@ void StationWindow::OpenStore() {
   if (!store::NamesAServer(settings_.store_file)) {
     QDir().mkpath(QFileInfo(settings_.store_file).absolutePath());
   }
-  auto opened = store::ResultsStore::Open(settings_.store_file, store::ResultsStore::Mode::kCreate);
+  auto opened =
+      store::ResultsStore::Open(settings_.store_file, store::ForAdding(settings_.store_file));
   if (opened) {
     store_ = std::move(*opened);
     store_problem_.clear();

@@ -34,7 +34,11 @@ class Import : public ::testing::TestWithParam<bool> {
     std::string why_not;
     where_ = GetParam() ? testing::TestPostgres(&why_not) : folder_.filePath("results.sqlite");
     if (where_.isEmpty()) GTEST_SKIP() << why_not;
-    if (GetParam()) testing::EmptyTheStore(where_);
+    if (GetParam()) {
+      testing::EmptyTheStore(where_);
+      // The line's database is made by its owner; an import only adds to it.
+      ASSERT_TRUE(testing::Checked(ResultsStore::Open(where_, ResultsStore::Mode::kCreate)));
+    }
     records_ = folder_.filePath("records");
     QDir().mkpath(records_);
     const QDateTime at = QDateTime::fromString("2026-12-01T08:00:00", Qt::ISODate);
@@ -260,14 +264,24 @@ class PostgresImport : public ::testing::Test {
   QString where_;
 };
 
-// Two stations' imports that first meet a fresh database make its schema once between them,
-// and neither fails.
-TEST_F(PostgresImport, TwoFirstImportsIntoAFreshDatabaseBothLoad) {
+// Two upgrades that first meet a fresh database make its schema once between them, and
+// neither fails; then two stations' imports both load.
+TEST_F(PostgresImport, TwoFirstUpgradesOfAFreshDatabaseThenTwoImportsAllSucceed) {
   WriteRecords(folder_.filePath("one"), 20, "one");
   WriteRecords(folder_.filePath("two"), 20, "two");
+  const auto upgrade = [this] {
+    return testing::RunProgram(KOVIT_PRODUCTION_TEST,
+                               {"--store", where_.toStdString(), "--upgrade-store"});
+  };
   for (int attempt = 1; attempt <= 6; ++attempt) {
     SCOPED_TRACE(attempt);
     testing::EmptyTheStore(where_);
+    auto made_one = std::async(std::launch::async, upgrade);
+    auto made_two = std::async(std::launch::async, upgrade);
+    for (const auto& made : {made_one.get(), made_two.get()}) {
+      EXPECT_EQ(made.exit_status, 0) << made.err;
+      EXPECT_EQ(made.out, "schema version " + std::to_string(ResultsStore::kSchemaVersion) + "\n");
+    }
     auto one = std::async(std::launch::async, [&] { return Import(folder_.filePath("one")); });
     auto two = std::async(std::launch::async, [&] { return Import(folder_.filePath("two")); });
     const auto first = one.get();

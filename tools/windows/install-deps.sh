@@ -13,6 +13,7 @@ packages=(
   wine wine64 fonts-wine
   xvfb xauth x11-utils xdotool
   mandoc  # the bundle's manuals as HTML from the man pages, Cyrillic kept
+  libz-mingw-w64-dev  # zlib for the store's archive files
 )
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
