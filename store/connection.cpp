@@ -11,6 +11,21 @@
 
 namespace kovit::store {
 
+namespace {
+
+// A server that a network cut off without a word (packets dropped, not refused) is found
+// gone within seconds, never waited on for the system's minutes: the connection must be made
+// within connect_timeout, the kernel asks an idle connection every few seconds whether the
+// other end is still there, and data the server never acknowledges ends the connection.
+// Every connection to a server gets the same: one home for these numbers.
+void BoundWaitsOnTheNetwork(QSqlDatabase& database) {
+  database.setConnectOptions(
+      "connect_timeout=5;keepalives=1;keepalives_idle=5;keepalives_interval=2;"
+      "keepalives_count=3;tcp_user_timeout=15000");
+}
+
+}  // namespace
+
 bool NamesAServer(const QString& where) {
   return where.startsWith("postgresql://") || where.startsWith("postgres://");
 }
@@ -32,10 +47,11 @@ Done OpenConnection(const QString& connection, const QString& where, OpenMode mo
     if (address.port() > 0) database.setPort(address.port());
     database.setDatabaseName(address.path().mid(1));
     database.setUserName(address.userName());
+    BoundWaitsOnTheNetwork(database);
   } else {
     if (where.isEmpty()) return Error{"no store named"};
     const QFileInfo file(where);
-    if (mode == OpenMode::kExisting && !file.isFile()) {
+    if (mode != OpenMode::kCreate && !file.isFile()) {
       return Error{"there is no store " + QDir::toNativeSeparators(where)};
     }
     // A folder that is not there is most likely a mistyped name: made here, it would hide
@@ -52,7 +68,7 @@ Done OpenConnection(const QString& connection, const QString& where, OpenMode mo
                  where};
   }
   if (!database.open()) {
-    return Error{"cannot open the store " + where + ": " + database.lastError().text()};
+    return Failed("cannot open the store " + where, database);
   }
   if (!IsPostgres(database)) {
     QSqlQuery pragma(database);

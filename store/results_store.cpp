@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include "store/sql.h"
+
 namespace kovit::store {
 
 Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where, Mode mode,
@@ -18,6 +20,17 @@ Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where,
     const auto version = store->SchemaVersion();
     if (!version) return version.error();
     if (*version == 0) return Error{where + " is no results store"};
+  }
+  if (mode == Mode::kAsItIs) {
+    const auto version = store->SchemaVersion();
+    if (!version) return version.error();
+    if (*version != kSchemaVersion) {
+      return Error{QString("the line's store has schema version %1, this program writes %2")
+                       .arg(*version)
+                       .arg(kSchemaVersion),
+                   kOtherSchema};
+    }
+    return store;
   }
   QSqlDatabase database = store->Database();
   if (const Done upgraded = BringUpToDate(database, where, up_to); !upgraded) {
@@ -49,10 +62,27 @@ bool ResultsStore::Reachable() {
 }
 
 Expected<ResultsStore::Added> ResultsStore::Add(const record::RunRecord& record,
-                                                const QString& record_path) {
-  const auto added = AddAll({{record, record_path}});
-  if (!added) return added.error();
-  return added->front();
+                                                const QString& record_path, ForLine for_line) {
+  if (for_line == ForLine::kNo) {
+    const auto added = AddAll({{record, record_path}});
+    if (!added) return added.error();
+    return added->front();
+  }
+  QSqlDatabase database = Database();
+  if (!database.transaction()) return Failed("cannot begin adding to the store", database);
+  const auto rollback = [&database](Error why) -> Expected<Added> {
+    database.rollback();
+    return why;
+  };
+  const auto added = AddRun(database, record, record_path);
+  if (!added) return rollback(added.error());
+  if (*added == Added::kAdded) {
+    if (const Done queued = QueueRun(database, record, record_path); !queued) {
+      return rollback(queued.error());
+    }
+  }
+  if (!database.commit()) return rollback(Failed("cannot commit the run to the store", database));
+  return *added;
 }
 
 Expected<std::vector<ResultsStore::Added>> ResultsStore::AddAll(const std::vector<RecordAt>& runs) {
@@ -80,6 +110,31 @@ Expected<std::vector<ResultsStore::Added>> ResultsStore::AddAll(const std::vecto
 Done ResultsStore::AddRefusal(const Refusal& refusal) {
   QSqlDatabase database = Database();
   return store::AddRefusal(database, refusal);
+}
+
+Expected<std::vector<QueuedRun>> ResultsStore::Queued(int count) {
+  QSqlDatabase database = Database();
+  return QueuedRuns(database, count);
+}
+
+Done ResultsStore::Dequeue(const QString& run_id) {
+  QSqlDatabase database = Database();
+  return store::Dequeue(database, run_id);
+}
+
+Done ResultsStore::NoteFailedTry(const QString& run_id, const QString& reason) {
+  QSqlDatabase database = Database();
+  return store::NoteFailedTry(database, run_id, reason);
+}
+
+Done ResultsStore::SetAside(const QString& run_id, const QString& reason) {
+  QSqlDatabase database = Database();
+  return store::SetAside(database, run_id, reason);
+}
+
+Expected<OutboxState> ResultsStore::Outbox() {
+  QSqlDatabase database = Database();
+  return OutboxStateOf(database);
 }
 
 Expected<std::vector<RunSummary>> ResultsStore::History(const QString& serial) {

@@ -10,6 +10,7 @@
 #include "record/run_record.h"
 #include "store/connection.h"
 #include "store/line_queries.h"
+#include "store/outbox.h"
 #include "store/refusals.h"
 #include "store/run_rows.h"
 #include "store/schema.h"
@@ -26,6 +27,9 @@ namespace kovit::store {
 // checked: a store that fails answers with the driver's reason, never with "no runs".
 class ResultsStore {
  public:
+  // Error::code of a kAsItIs store whose schema is not this program's.
+  static constexpr const char* kOtherSchema = "kovit-other-schema";
+
   // The schema version this program writes.
   static constexpr int kSchemaVersion = kLatestSchema;
 
@@ -33,8 +37,8 @@ class ResultsStore {
 
   // `where` is a file path (SQLite) or a postgresql://user@host:port/database address; a
   // password never stands in it: the server's client conventions (the password file,
-  // PGPASSWORD) supply one. Brings the schema up to date. `up_to` brings it no further than
-  // that version (for a test of the upgrade).
+  // PGPASSWORD) supply one. Brings the schema up to date, but for kAsItIs (see OpenMode). `up_to`
+  // brings it no further than that version (for a test of the upgrade).
   static Expected<std::unique_ptr<ResultsStore>> Open(const QString& where, Mode mode,
                                                       int up_to = kSchemaVersion);
   ~ResultsStore();
@@ -42,8 +46,13 @@ class ResultsStore {
   ResultsStore& operator=(const ResultsStore&) = delete;
 
   using Added = store::Added;
-  // Adds a run by its record's id; a run already there is left as it is.
-  Expected<Added> Add(const record::RunRecord& record, const QString& record_path);
+  // Whether a run added to this store is also queued for the line's store.
+  enum class ForLine { kNo, kQueue };
+  // Adds a run by its record's id; a run already there is left as it is. With kQueue the run
+  // is queued for the line's store in the same transaction: kept and queued, or neither; a
+  // run that was there already is not queued again.
+  Expected<Added> Add(const record::RunRecord& record, const QString& record_path,
+                      ForLine for_line = ForLine::kNo);
   struct RecordAt {
     record::RunRecord record;
     QString path;
@@ -52,6 +61,13 @@ class ResultsStore {
   Expected<std::vector<Added>> AddAll(const std::vector<RecordAt>& runs);
 
   Done AddRefusal(const Refusal& refusal);
+
+  // The queue for the line's store (see outbox.h).
+  Expected<std::vector<QueuedRun>> Queued(int count);
+  Done Dequeue(const QString& run_id);
+  Done NoteFailedTry(const QString& run_id, const QString& reason);
+  Done SetAside(const QString& run_id, const QString& reason);
+  Expected<OutboxState> Outbox();
 
   // A unit's runs, newest first: as the alarm or the relay module, attempts or not.
   Expected<std::vector<RunSummary>> History(const QString& serial);

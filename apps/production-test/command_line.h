@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "record/expected.h"
@@ -12,6 +13,10 @@ namespace kovit::production::cli {
 
 inline constexpr const char* kName = "kovit-production-test";
 inline constexpr int kUsage = 64;
+// --forward: every queued run is on the line's store, but some it refused are set aside; or
+// runs are left queued.
+inline constexpr int kForwardSetAside = 1;
+inline constexpr int kForwardLeftQueued = 2;
 
 struct CommandLine {
   CommandLine();
@@ -54,6 +59,14 @@ struct CommandLine {
   QCommandLineOption format{"format", "A report as text (default) or csv.", "text|csv", "text"};
   QCommandLineOption import_folder{"import", "Load a folder of JSON records into the store.",
                                    "dir"};
+  // The line's store that the runs kept in --store are forwarded to.
+  QCommandLineOption line_store{"line-store",
+                                "The line's store, postgresql://user@host:port/db: each run kept "
+                                "in --store (a SQLite file) is queued for it and forwarded.",
+                                "address"};
+  QCommandLineOption forward{"forward",
+                             "Forward the runs queued in --store to --line-store; list those the "
+                             "line's store refused."};
   QCommandLineOption page{"page",
                           "Make the printed page (PDF) of a record again, into --out; beside a "
                           "page that is there, under a reprint name.",
@@ -65,16 +78,22 @@ struct CommandLine {
 int Usage(const QString& what);
 
 // What a command line asks the program to do: each mode has options of its own.
-enum class Mode { kRun, kReport, kImport, kPage };
+enum class Mode { kRun, kReport, kImport, kForward, kPage };
 
 // The mode the line asks for, or its mistake: nothing asked at all, two modes at once, or an
 // option that does not go with the mode (named, and the mode it goes with).
 Expected<Mode> ChosenMode(const CommandLine& line);
 
-// The four things the program does; each returns the exit status.
+// The things the program does; each returns the exit status.
 int RunTest(const CommandLine& line);
 int Report(const CommandLine& line);
 int Import(const CommandLine& line);
+int Forward(const CommandLine& line);
+
+// A --line-store that cannot be used as given: its usage status, said.
+std::optional<int> LineStoreMistake(const CommandLine& line);
+// One bounded try, after a run was kept, to forward the queue; says on stderr what stays.
+void ForwardAfterRun(const CommandLine& line);
 int MakePage(const CommandLine& line);
 
 }  // namespace kovit::production::cli
