@@ -65,8 +65,8 @@ struct CommandLine {
                                 "in --store (a SQLite file) is queued for it and forwarded.",
                                 "address"};
   QCommandLineOption forward{"forward",
-                             "Forward the runs queued in --store to --line-store; list those the "
-                             "line's store refused."};
+                             "Send every run queued for the line's store to it, and list the "
+                             "runs it refused."};
   QCommandLineOption page{"page",
                           "Make the printed page (PDF) of a record again, into --out; beside a "
                           "page that is there, under a reprint name.",
