@@ -20,9 +20,10 @@ void BackgroundForwarder::Use(const QString& local, const QString& line) {
 }
 
 void BackgroundForwarder::Drain() {
-  // A back-off under way is kept: ten stations finishing runs must not all knock at once on
-  // a server that is away. Its own pass takes this run too.
-  if (!retry_->isActive()) PassNow();
+  // Runs come at an operator's pace: each is a try of its own, and the back-off goes on
+  // growing after it if the server is still away.
+  retry_->stop();
+  PassNow();
 }
 
 void BackgroundForwarder::PassNow() {

@@ -20,9 +20,9 @@ struct QueueSeen {
 };
 
 // The passes over a station's queue, on the thread this object lives on (never a window's):
-// one at once when asked (after each run), again at once after a pass that got through
-// while runs are left, and after one that could not, on a growing back-off. Every pass ends
-// within the connection's time-outs; Stop() ends one under way after its current run.
+// one at once when asked (after each run, or a new address), again at once after a pass
+// that ran out of time, and after one that could not reach the server, on a growing back-off. Every
+// pass ends within the connection's time-outs; Stop() ends one under way after its current run.
 class BackgroundForwarder : public QObject {
   Q_OBJECT
  public:
@@ -34,7 +34,7 @@ class BackgroundForwarder : public QObject {
  public slots:
   // The station's store and the line's; an empty line stops forwarding. Drains at once.
   void Use(const QString& local, const QString& line);
-  // A run was kept: forward it now, unless a back-off is running.
+  // A run was kept: forward it now.
   void Drain();
 
  signals:

@@ -40,6 +40,10 @@ class LineStoreRig {
     proxy_ = std::make_unique<TcpProxy>(static_cast<std::uint16_t>(url.port(5432)));
     address_ =
         QString("postgresql://%1@localhost:%2/%3").arg(role_).arg(proxy_->Port()).arg(database_);
+    direct_ = QString("postgresql://%1@%2:%3/%4")
+                  .arg(role_, url.host())
+                  .arg(url.port(5432))
+                  .arg(database_);
     return {};
   }
 
@@ -58,10 +62,10 @@ class LineStoreRig {
   const QString& Address() const { return address_; }
   TcpProxy& Proxy() { return *proxy_; }
 
-  // The line's store opened as a line's administrator would: made or brought to `version`
-  // (0: as it is).
+  // The line's store opened as a line's administrator would, on the server itself, not
+  // through the proxy: made or brought to `version` (0: as it is).
   std::unique_ptr<store::ResultsStore> Open(int version = store::ResultsStore::kSchemaVersion) {
-    auto opened = store::ResultsStore::Open(address_, store::ResultsStore::Mode::kCreate, version);
+    auto opened = store::ResultsStore::Open(direct_, store::ResultsStore::Mode::kCreate, version);
     if (!opened) {
       ADD_FAILURE() << opened.error().text.toStdString();
       return nullptr;
@@ -123,6 +127,7 @@ class LineStoreRig {
   QString role_;
   QString database_;
   QString address_;
+  QString direct_;
   bool made_ = false;
   std::optional<QByteArray> old_passfile_;
   std::unique_ptr<TcpProxy> proxy_;

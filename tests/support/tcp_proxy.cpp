@@ -81,6 +81,7 @@ void TcpProxy::CloseAll() {
 void TcpProxy::Accept() {
   const int client = accept(listener_, nullptr, nullptr);
   if (client < 0) return;
+  ++accepted_;
   if (applied_ == Mode::kStall) {
     links_.push_back({client, -1});
     return;

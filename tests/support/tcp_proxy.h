@@ -21,6 +21,8 @@ class TcpProxy {
   TcpProxy& operator=(const TcpProxy&) = delete;
 
   std::uint16_t Port() const { return port_; }
+  // Connections taken since the proxy started: a test sees a client is under way.
+  int Accepted() const { return accepted_; }
 
   void Pass() { Become(Mode::kPass); }
   void Stall() { Become(Mode::kStall); }
@@ -50,6 +52,7 @@ class TcpProxy {
   std::atomic<Mode> applied_mode_{Mode::kPass};
   std::vector<Link> links_;
   std::atomic<bool> quit_{false};
+  std::atomic<int> accepted_{0};
   std::thread thread_;
 };
 
