@@ -119,5 +119,48 @@ TEST_F(StationWithALine, ClosingDoesNotWaitForAStalledServer) {
   EXPECT_LT(closing.elapsed(), LineQueue::kClosingBound.count() + 1000);
 }
 
+// What the line says, in the operator's language, for each state of the queue.
+TEST(QueueInWords, SaysWhatWaitsSinceWhenAndWhyAndNothingWhenNothingWaits) {
+  const QDateTime ten_to_eleven(QDate::currentDate(), QTime(10, 50));
+  const QString since = ten_to_eleven.toUTC().toString(Qt::ISODateWithMs);
+  const auto seen = [](int queued, const QString& oldest, const QString& why,
+                       std::vector<store::SetAsideRun> aside = {}) {
+    forward::QueueSeen s;
+    s.state.queued = queued;
+    s.state.oldest_queued_utc = oldest;
+    s.state.last_reason = "an older reason";
+    s.state.set_aside = std::move(aside);
+    s.why = why;
+    return s;
+  };
+  forward::QueueSeen unread;
+  unread.read = false;
+  unread.why = "disk I/O error";
+  const struct {
+    const char* name;
+    forward::QueueSeen seen;
+    bool line_set;
+    QString words;
+  } cases[] = {
+      {"nothing waits, no line", seen(0, "", ""), false, ""},
+      {"nothing waits", seen(0, "", ""), true, ""},
+      {"runs wait for a server that is away", seen(37, since, "the line's store is out of reach"),
+       true,
+       "Ещё не на сервере линии: испытаний 37, с 10:50\n"
+       "Причина: the line's store is out of reach"},
+      {"runs wait, the pass said nothing new", seen(2, since, ""), true,
+       "Ещё не на сервере линии: испытаний 2, с 10:50\nПричина: an older reason"},
+      {"runs wait for a line no longer set", seen(1, since, ""), false,
+       "Ещё не на сервере линии: испытаний 1, с 10:50\nПричина: сервер линии не задан"},
+      {"a run was refused", seen(0, "", "", {{"run-7", "value too long"}}), true,
+       "Отклонены сервером линии и отложены: испытаний 1 (run-7: value too long)"},
+      {"the queue cannot be read", unread, true,
+       "Очередь для сервера линии не читается: disk I/O error"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QueueInWords(c.seen, c.line_set), c.words) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kovit::station
