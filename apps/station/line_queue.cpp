@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QThread>
+#include <vector>
 
 #include "apps/station/tr.h"
 
@@ -48,12 +49,41 @@ LineQueue::LineQueue(QLabel* shown, QObject* parent)
   shown_->hide();
 }
 
+namespace {
+
+// Forwarders' threads that a closing window did not wait for. A pass ends within the
+// connection's time-outs; the program's end gives it that long once more, and never destroys
+// a thread still running (which would end the program with an abort, not an exit).
+class LeftRunning {
+ public:
+  ~LeftRunning() {
+    for (QThread* thread : threads_) {
+      if (thread->wait(static_cast<unsigned long>(kAtExit.count()))) delete thread;
+    }
+  }
+  void Add(QThread* thread) { threads_.push_back(thread); }
+
+ private:
+  static constexpr std::chrono::milliseconds kAtExit{20000};
+  std::vector<QThread*> threads_;
+};
+
+LeftRunning& LeftRunningThreads() {
+  static LeftRunning threads;
+  return threads;
+}
+
+}  // namespace
+
 LineQueue::~LineQueue() {
   forwarder_->Stop();
   thread_->quit();
-  // A pass ends within the connection's time-outs, but a closing window does not wait that
-  // long: a thread still in a pass is left to the process's end, never destroyed running.
-  if (thread_->wait(static_cast<unsigned long>(kClosingBound.count()))) delete thread_;
+  // A closing window does not wait for a pass on a server that does not answer.
+  if (thread_->wait(static_cast<unsigned long>(kClosingBound.count()))) {
+    delete thread_;
+  } else {
+    LeftRunningThreads().Add(thread_);
+  }
 }
 
 void LineQueue::Use(const QString& local, const QString& line) {
