@@ -46,7 +46,9 @@ Finished FinishRun(const record::RunRecord& record, const FinishPlan& plan) {
     if (!results) {
       return Unkept(finished, Error{"cannot use the store: " + results.error().text});
     }
-    const auto added = (*results)->Add(record, finished.json);
+    const auto added = (*results)->Add(record, finished.json,
+                                       plan.queue_for_line ? store::ResultsStore::ForLine::kQueue
+                                                           : store::ResultsStore::ForLine::kNo);
     if (!added) {
       return Unkept(finished, Error{"cannot add the run to the store: " + added.error().text});
     }

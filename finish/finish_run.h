@@ -16,6 +16,8 @@ struct FinishPlan {
   bool page = false;       // its printed page (PDF) beside the records
   // Sends the page to a printer when set; a printer that fails does not undo the records.
   std::function<Done(const record::RunRecord&)> print;
+  // Queued in the store, in the same transaction, for the line's store (forward/).
+  bool queue_for_line = false;
 };
 
 // What a finished run left, and what it could not.

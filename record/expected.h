@@ -11,6 +11,9 @@ namespace kovit {
 // what the system said ("cannot write /records/A_R.json: No space left on device").
 struct Error {
   QString text;
+  // The system's own code for it where it gives one (a PostgreSQL server's SQLSTATE), or
+  // the program's for the few cases a caller must tell apart; empty otherwise.
+  QString code = {};
   bool operator==(const Error&) const = default;
 };
 

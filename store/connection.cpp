@@ -11,6 +11,24 @@
 
 namespace kovit::store {
 
+namespace {
+
+// A server that a network cut off without a word (packets dropped, not refused) is found
+// gone within seconds, never waited on for the system's minutes: the connection must be made
+// within connect_timeout, the kernel asks an idle connection every few seconds whether the
+// other end is still there, and data the server never acknowledges ends the connection.
+// Every connection to a server gets the same: one home for these numbers.
+// An option the address names itself comes after these, and libpq takes the later one.
+void BoundWaitsOnTheNetwork(QSqlDatabase& database, const QString& from_the_address) {
+  QString options =
+      "connect_timeout=5;keepalives=1;keepalives_idle=5;keepalives_interval=2;"
+      "keepalives_count=3;tcp_user_timeout=15000";
+  if (!from_the_address.isEmpty()) options += ";" + from_the_address;
+  database.setConnectOptions(options);
+}
+
+}  // namespace
+
 bool NamesAServer(const QString& where) {
   return where.startsWith("postgresql://") || where.startsWith("postgres://");
 }
@@ -33,7 +51,7 @@ Done OpenConnection(const QString& connection, const QString& where, OpenMode mo
     if (address->port > 0) database.setPort(address->port);
     database.setDatabaseName(address->database);
     database.setUserName(address->user);
-    database.setConnectOptions(address->connect_options);
+    BoundWaitsOnTheNetwork(database, address->connect_options);
   } else {
     if (where.isEmpty()) return Error{"no store named"};
     const QFileInfo file(where);
@@ -54,8 +72,7 @@ Done OpenConnection(const QString& connection, const QString& where, OpenMode mo
                  where};
   }
   if (!database.open()) {
-    return Error{"cannot open the store " + where.section('?', 0, 0) + ": " +
-                 database.lastError().text()};
+    return Failed("cannot open the store " + where.section('?', 0, 0), database);
   }
   if (!IsPostgres(database)) {
     QSqlQuery pragma(database);

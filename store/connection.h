@@ -10,8 +10,9 @@ namespace kovit::store {
 // station does with its own file and the line database's owner with the line's (a SQLite
 // file's folder must be there: a store named in a folder that is not is a mistake, never
 // made here); kExisting, for reading, refuses a store that is not there yet and brings an
-// older one up to date; kAsItIs neither makes nor upgrades anything, and refuses a store
-// whose schema is not this program's own version.
+// older one up to date; kAsItIs, for a store this program uses but does not own (the line's,
+// to a station or a report), neither makes nor upgrades anything, and refuses a store that is
+// not there or whose schema is not exactly this program's.
 enum class OpenMode { kCreate, kExisting, kAsItIs };
 
 // Whether `where` names a PostgreSQL server rather than a SQLite file.

@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include "store/sql.h"
+
 namespace kovit::store {
 
 namespace {
@@ -27,7 +29,8 @@ Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where,
     if (!version) return version.error();
     if (*version == 0) {
       return Error{where.section('?', 0, 0) + " is no results store" +
-                   (mode == Mode::kAsItIs ? kOwnerUpgrades : QString())};
+                       (mode == Mode::kAsItIs ? kOwnerUpgrades : QString()),
+                   mode == Mode::kAsItIs ? kOtherSchema : QString()};
     }
     if (mode == Mode::kAsItIs) {
       if (*version != kSchemaVersion) {
@@ -38,7 +41,8 @@ Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where,
                          .arg(kSchemaVersion) +
                      (*version < kSchemaVersion ? QString(kOwnerUpgrades)
                                                 : QString("; a program of the store's version is "
-                                                          "needed"))};
+                                                          "needed")),
+                     kOtherSchema};
       }
       return store;
     }
@@ -73,10 +77,27 @@ bool ResultsStore::Reachable() {
 }
 
 Expected<ResultsStore::Added> ResultsStore::Add(const record::RunRecord& record,
-                                                const QString& record_path) {
-  const auto added = AddAll({{record, record_path}});
-  if (!added) return added.error();
-  return added->front();
+                                                const QString& record_path, ForLine for_line) {
+  if (for_line == ForLine::kNo) {
+    const auto added = AddAll({{record, record_path}});
+    if (!added) return added.error();
+    return added->front();
+  }
+  QSqlDatabase database = Database();
+  if (!database.transaction()) return Failed("cannot begin adding to the store", database);
+  const auto rollback = [&database](Error why) -> Expected<Added> {
+    database.rollback();
+    return why;
+  };
+  const auto added = AddRun(database, record, record_path);
+  if (!added) return rollback(added.error());
+  if (*added == Added::kAdded) {
+    if (const Done queued = QueueRun(database, record, record_path); !queued) {
+      return rollback(queued.error());
+    }
+  }
+  if (!database.commit()) return rollback(Failed("cannot commit the run to the store", database));
+  return *added;
 }
 
 Expected<std::vector<ResultsStore::Added>> ResultsStore::AddAll(const std::vector<RecordAt>& runs) {
@@ -114,6 +135,31 @@ Expected<Archived> ResultsStore::ArchiveBefore(const QDate& before, const QStrin
 Expected<Imported> ResultsStore::ImportArchive(const QString& path) {
   QSqlDatabase database = Database();
   return store::ImportArchive(database, path);
+}
+
+Expected<std::vector<QueuedRun>> ResultsStore::Queued(int count) {
+  QSqlDatabase database = Database();
+  return QueuedRuns(database, count);
+}
+
+Done ResultsStore::Dequeue(const QString& run_id) {
+  QSqlDatabase database = Database();
+  return store::Dequeue(database, run_id);
+}
+
+Done ResultsStore::NoteFailedTry(const QString& run_id, const QString& reason) {
+  QSqlDatabase database = Database();
+  return store::NoteFailedTry(database, run_id, reason);
+}
+
+Done ResultsStore::SetAside(const QString& run_id, const QString& reason) {
+  QSqlDatabase database = Database();
+  return store::SetAside(database, run_id, reason);
+}
+
+Expected<OutboxState> ResultsStore::Outbox() {
+  QSqlDatabase database = Database();
+  return OutboxStateOf(database);
 }
 
 Expected<std::vector<RunSummary>> ResultsStore::History(const QString& serial) {

@@ -10,6 +10,7 @@
 #include "record/run_record.h"
 #include "store/connection.h"
 #include "store/line_queries.h"
+#include "store/outbox.h"
 #include "store/refusals.h"
 #include "store/run_archive.h"
 #include "store/run_rows.h"
@@ -28,6 +29,9 @@ namespace kovit::store {
 // checked: a store that fails answers with the driver's reason, never with "no runs".
 class ResultsStore {
  public:
+  // Error::code of a kAsItIs store whose schema is not this program's.
+  static constexpr const char* kOtherSchema = "kovit-other-schema";
+
   // The schema version this program writes.
   static constexpr int kSchemaVersion = kLatestSchema;
 
@@ -45,8 +49,13 @@ class ResultsStore {
   ResultsStore& operator=(const ResultsStore&) = delete;
 
   using Added = store::Added;
-  // Adds a run by its record's id; a run already there is left as it is.
-  Expected<Added> Add(const record::RunRecord& record, const QString& record_path);
+  // Whether a run added to this store is also queued for the line's store.
+  enum class ForLine { kNo, kQueue };
+  // Adds a run by its record's id; a run already there is left as it is. With kQueue the run
+  // is queued for the line's store in the same transaction: kept and queued, or neither; a
+  // run that was there already is not queued again.
+  Expected<Added> Add(const record::RunRecord& record, const QString& record_path,
+                      ForLine for_line = ForLine::kNo);
   struct RecordAt {
     record::RunRecord record;
     QString path;
@@ -60,6 +69,13 @@ class ResultsStore {
   // ArchiveRunsBefore), and an archive file's runs added back, as they were.
   Expected<Archived> ArchiveBefore(const QDate& before, const QString& folder);
   Expected<Imported> ImportArchive(const QString& path);
+
+  // The queue for the line's store (see outbox.h).
+  Expected<std::vector<QueuedRun>> Queued(int count);
+  Done Dequeue(const QString& run_id);
+  Done NoteFailedTry(const QString& run_id, const QString& reason);
+  Done SetAside(const QString& run_id, const QString& reason);
+  Expected<OutboxState> Outbox();
 
   // A unit's runs, newest first: as the alarm or the relay module, attempts or not.
   Expected<std::vector<RunSummary>> History(const QString& serial);

@@ -150,6 +150,17 @@ const std::vector<Migration>& Migrations() {
         "archive TEXT NOT NULL)"},
        {},
        {}},
+      // The runs a station kept that are not yet on the line's store, each with its record
+      // whole, so that forwarding does not depend on the records folder staying where it was;
+      // and what became of the tries. Empty in the line's store itself.
+      {8,
+       {"CREATE TABLE outbox (run_id VARCHAR(64) PRIMARY KEY, record_json TEXT NOT NULL, "
+        "record_path TEXT, queued_utc VARCHAR(40) NOT NULL, "
+        "attempts INTEGER NOT NULL DEFAULT 0, last_try_utc VARCHAR(40), last_reason TEXT, "
+        "set_aside INTEGER NOT NULL DEFAULT 0, set_aside_reason TEXT)",
+        "CREATE INDEX outbox_in_order ON outbox (set_aside, queued_utc, run_id)"},
+       {},
+       {}},
   };
   return migrations;
 }

@@ -14,6 +14,7 @@ namespace kovit::store {
 
 // What was being done, and the driver's reason it could not be.
 Error Failed(const QString& doing, const QSqlQuery& query);
+Error Failed(const QString& doing, const QSqlDatabase& database);
 
 bool IsPostgres(const QSqlDatabase& database);
 

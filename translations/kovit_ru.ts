@@ -307,6 +307,38 @@
         <source>step %v of %m</source>
         <translation>шаг %v из %m</translation>
     </message>
+    <message>
+        <source>Line's server:</source>
+        <translation>Сервер линии:</translation>
+    </message>
+    <message>
+        <source>none: the runs stay at this station</source>
+        <translation>нет: испытания остаются на этой станции</translation>
+    </message>
+    <message>
+        <source>Line's server: an address as postgresql://user@host:port/database</source>
+        <translation>Сервер линии: адрес вида postgresql://user@host:port/database</translation>
+    </message>
+    <message>
+        <source>The queue for the line's server cannot be read: %1</source>
+        <translation>Очередь для сервера линии не читается: %1</translation>
+    </message>
+    <message>
+        <source>Not yet on the line's server: %1 runs, since %2</source>
+        <translation>Ещё не на сервере линии: испытаний %1, с %2</translation>
+    </message>
+    <message>
+        <source>no line's store is set</source>
+        <translation>сервер линии не задан</translation>
+    </message>
+    <message>
+        <source>Why: %1</source>
+        <translation>Причина: %1</translation>
+    </message>
+    <message>
+        <source>Refused by the line's server and set aside: %1 runs (%2: %3)</source>
+        <translation>Отклонены сервером линии и отложены: испытаний %1 (%2: %3)</translation>
+    </message>
 </context>
 <context>
     <name>kovit::words</name>

@@ -23,7 +23,7 @@ std::vector<ModeOptions> Modes(const CommandLine& line) {
       &line.alarm_port,     &line.relay_port,     &line.alarm_serial,  &line.relay_serial,
       &line.known_good,     &line.station,        &line.operator_name, &line.out,
       &line.patterns,       &line.wiring,         &line.jig,           &line.lot,
-      &line.alarm_revision, &line.relay_revision, &line.store};
+      &line.alarm_revision, &line.relay_revision, &line.store,         &line.line_store};
   for (const QCommandLineOption& limit : line.limits) run.push_back(&limit);
   return {
       {Mode::kRun, nullptr, "a test run", run},
@@ -32,6 +32,7 @@ std::vector<ModeOptions> Modes(const CommandLine& line) {
        "--report",
        {&line.report, &line.since, &line.until, &line.serial, &line.by, &line.format, &line.store}},
       {Mode::kImport, &line.import_folder, "--import", {&line.import_folder, &line.store}},
+      {Mode::kForward, &line.forward, "--forward", {&line.forward, &line.store, &line.line_store}},
       {Mode::kPage, &line.page, "--page", {&line.page, &line.out, &line.force}},
       {Mode::kUpgradeStore,
        &line.upgrade_store,

@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "record/expected.h"
@@ -13,6 +14,10 @@ namespace kovit::production::cli {
 
 inline constexpr const char* kName = "kovit-production-test";
 inline constexpr int kUsage = 64;
+// --forward: every queued run is on the line's store, but some it refused are set aside; or
+// runs are left queued.
+inline constexpr int kForwardSetAside = 1;
+inline constexpr int kForwardLeftQueued = 2;
 
 struct CommandLine {
   CommandLine();
@@ -69,6 +74,14 @@ struct CommandLine {
                              "Move the runs started before --before out of the store into "
                              "runs-YYYY-MM.json.gz files (and .sha256) in --out."};
   QCommandLineOption before{"before", "With --archive: the first day kept in the store.", "date"};
+  // The line's store that the runs kept in --store are forwarded to.
+  QCommandLineOption line_store{"line-store",
+                                "The line's store, postgresql://user@host:port/db: each run kept "
+                                "in --store (a SQLite file) is queued for it and forwarded.",
+                                "address"};
+  QCommandLineOption forward{"forward",
+                             "Send every run queued for the line's store to it, and list the "
+                             "runs it refused."};
   QCommandLineOption page{"page",
                           "Make the printed page (PDF) of a record again, into --out; beside a "
                           "page that is there, under a reprint name.",
@@ -80,7 +93,7 @@ struct CommandLine {
 int Usage(const QString& what);
 
 // What a command line asks the program to do: each mode has options of its own.
-enum class Mode { kRun, kReport, kImport, kPage, kUpgradeStore, kArchive };
+enum class Mode { kRun, kReport, kImport, kForward, kPage, kUpgradeStore, kArchive };
 
 // The mode the line asks for, or its mistake: nothing asked at all, two modes at once, or an
 // option that does not go with the mode (named, and the mode it goes with).
@@ -92,6 +105,12 @@ int Report(const CommandLine& line);
 int Import(const CommandLine& line);
 int UpgradeStore(const CommandLine& line);
 int Archive(const CommandLine& line);
+int Forward(const CommandLine& line);
+
+// A --line-store that cannot be used as given: its usage status, said.
+std::optional<int> LineStoreMistake(const CommandLine& line);
+// One bounded try, after a run was kept, to forward the queue; says on stderr what stays.
+void ForwardAfterRun(const CommandLine& line);
 int MakePage(const CommandLine& line);
 
 // The store --store names, opened as `mode` says for it (store::ForAdding or ForReading).

@@ -45,15 +45,16 @@ CommandLine::CommandLine()
       "through a pattern set, reads the inputs back, names the faults by channel and writes\n"
       "a JSON and a JUnit record of the run (and adds it to --store when given).\n"
       "Also: --report yield|channels|history, --import DIR, --page RECORD.json [--force],\n"
-      "--upgrade-store, --archive --before DATE --out DIR.\n"
+      "--upgrade-store, --archive --before DATE --out DIR,\n"
+      "--forward --store FILE --line-store ADDRESS.\n"
       "Exit status: 0 PASS, 1 FAIL, 2 ERROR (the station could not test), 3 ABORTED,\n"
       "64 a usage error.");
   parser.addOptions({alarm_port, relay_port, alarm_serial, relay_serial, alarm_revision,
                      relay_revision, lot, known_good, station, jig, operator_name, out, patterns,
                      wiring});
   for (const QCommandLineOption& limit : limits) parser.addOption(limit);
-  parser.addOptions({store, report, since, until, serial, by, format, import_folder, upgrade_store,
-                     archive, before, page, force});
+  parser.addOptions({store, line_store, report, since, until, serial, by, format, import_folder,
+                     forward, upgrade_store, archive, before, page, force});
 }
 
 int Usage(const QString& what) {
@@ -115,6 +116,8 @@ int main(int argc, char* argv[]) {
       return cli::UpgradeStore(line);
     case cli::Mode::kArchive:
       return cli::Archive(line);
+    case cli::Mode::kForward:
+      return cli::Forward(line);
     case cli::Mode::kPage:
       // A page is in the system's language, as the station makes it; everything else the
       // program says is English, the record's own.

@@ -154,6 +154,7 @@ int RunTest(const CommandLine& line) {
   RunRecord record;
   if (const auto mistake = ReadRun(line, record)) return *mistake;
   // A store that cannot take the run is said before any port is touched.
+  if (const auto mistake = LineStoreMistake(line)) return *mistake;
   if (line.parser.isSet(line.store)) {
     const auto results = store::ResultsStore::Open(line.parser.value(line.store),
                                                    store::ForAdding(line.parser.value(line.store)));
@@ -188,11 +189,13 @@ int RunTest(const CommandLine& line) {
   const RunResult& result = record.result;
   // The outcome is told only once its records are kept: a run whose records could not be
   // written whole is the station's ERROR, and leaves nothing behind.
+  const bool for_line = line.parser.isSet(line.line_store);
   const finish::Finished finished = finish::FinishRun(
       record, {line.parser.value(line.out),
                line.parser.isSet(line.store) ? line.parser.value(line.store) : QString(),
                false,
-               {}});
+               {},
+               for_line});
   if (!finished.Kept()) {
     std::printf("%s\n", Name(Outcome::kError));
     std::fflush(stdout);
@@ -221,6 +224,8 @@ int RunTest(const CommandLine& line) {
     std::printf("record: %s\n", qPrintable(finish::Shown(path)));
   }
   std::fflush(stdout);
+  // The run is kept and queued: whatever the line's store does, its status is the run's.
+  if (for_line) ForwardAfterRun(line);
   return ExitStatus(result.outcome);
 }
 

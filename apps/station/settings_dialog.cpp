@@ -19,6 +19,7 @@
 #include "finish/record_files.h"
 #include "page/drawings.h"
 #include "record/serial_number.h"
+#include "store/connection.h"
 
 namespace kovit::station {
 
@@ -116,6 +117,9 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
             QFileDialog::getExistingDirectory(this, Tr("Records folder"), records_->text()));
       },
       this);
+  line_store_ = new QLineEdit(settings.line_store, this);
+  line_store_->setObjectName("line_store");
+  line_store_->setPlaceholderText(Tr("none: the runs stay at this station"));
   known_good_ = new QComboBox(this);
   known_good_->addItems({Tr("none"), Tr("alarm module"), Tr("relay module")});
   known_good_->setCurrentIndex(static_cast<int>(settings.known_good));
@@ -163,6 +167,7 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   station->addRow(Tr("Jig wiring:"), wiring_row);
   station->addRow(Tr("Operator:"), operator_);
   station->addRow(Tr("Records folder:"), records_row);
+  station->addRow(Tr("Line's server:"), line_store_);
   station->addRow(print_);
   station->addRow(Tr("Company on the page:"), company_);
   station->addRow(Tr("Part number on the page:"), part_number_);
@@ -218,6 +223,7 @@ StationSettings SettingsDialog::Chosen() const {
     SetLimit(chosen.limits, record::kLimitTable[i].id, limits_[i]->value());
   }
   chosen.records_folder = records_->text().trimmed();
+  chosen.line_store = line_store_->text().trimmed();
   chosen.known_good = static_cast<record::KnownGood>(known_good_->currentIndex());
   chosen.known_good_serial = known_good_serial_->text().trimmed();
   chosen.print_pages = print_->isChecked();
@@ -250,6 +256,11 @@ void SettingsDialog::accept() {
       Point(wiring_);
       return;
     }
+  }
+  if (!chosen.line_store.isEmpty() && !store::NamesAServer(chosen.line_store)) {
+    problem_->setText(Tr("Line's server: an address as postgresql://user@host:port/database"));
+    Point(line_store_);
+    return;
   }
   for (const QTime& start : chosen.reference_schedule.shift_starts) {
     if (!start.isValid()) {

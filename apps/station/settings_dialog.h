@@ -42,6 +42,7 @@ class SettingsDialog : public QDialog {
   QLineEdit* wiring_;
   std::vector<QSpinBox*> limits_;  // in the order of the limits' table
   QLineEdit* records_;
+  QLineEdit* line_store_;
   QComboBox* known_good_;
   QLineEdit* known_good_serial_;
   QCheckBox* print_;

@@ -40,6 +40,7 @@ StationSettings StationSettings::Load(QSettings& s) {
                   QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
                       .filePath("results.sqlite")))
           .toString();
+  settings.line_store = s.value("records/line_store").toString();
   settings.known_good =
       record::Named<record::KnownGood>(s.value("jig/known_good").toString().toStdString())
           .value_or(record::KnownGood::kNone);
@@ -78,6 +79,7 @@ Done StationSettings::Save(QSettings& s) const {
   }
   s.setValue("records/folder", records_folder);
   s.setValue("records/store", store_file);
+  s.setValue("records/line_store", line_store);
   s.setValue("jig/known_good", record::Name(known_good));
   s.setValue("jig/known_good_serial", known_good_serial);
   s.setValue("records/print", print_pages);

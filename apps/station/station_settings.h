@@ -27,6 +27,9 @@ struct StationSettings {
   record::Limits limits;
   QString records_folder;  // default: the user's documents, kovit-records
   QString store_file;      // default: the user's data folder on the local disk
+  // The line's store (postgresql://…) that the runs kept in a SQLite store_file are forwarded
+  // to; none: the runs stay at the station.
+  QString line_store;
   record::KnownGood known_good = record::KnownGood::kNone;
   QString known_good_serial;
   bool print_pages = false;

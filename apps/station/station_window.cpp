@@ -136,6 +136,8 @@ void StationWindow::BuildControls() {
   recent_->setTextElideMode(Qt::ElideNone);
   recent_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   today_ = Text("today", "", this);
+  line_queue_label_ = Text("line_queue", "", this);
+  line_queue_ = new LineQueue(line_queue_label_, this);
 
   auto* scan = new QHBoxLayout;
   scan->addWidget(prompt_, 2);
@@ -173,6 +175,7 @@ void StationWindow::BuildControls() {
   page->addWidget(progress_);
   page->addWidget(banner_);
   page->addLayout(middle, 1);
+  page->addWidget(line_queue_label_);
   page->addLayout(bottom);
   setMinimumWidth(720);
 
@@ -198,6 +201,11 @@ void StationWindow::OpenStore() {
   if (opened) {
     store_ = std::move(*opened);
     store_problem_.clear();
+    // Only a station's own file queues runs: a station that writes to a server directly has
+    // nothing to forward.
+    const bool own_file = !store::NamesAServer(settings_.store_file);
+    line_queue_->Use(own_file ? settings_.store_file : QString(),
+                     own_file ? settings_.line_store : QString());
   } else {
     store_.reset();
     store_problem_ = opened.error().text;
@@ -326,7 +334,12 @@ void StationWindow::Start(const ScanFlow::Answer& pair) {
   stop_button_->setFocus();
   typed_in_run_.clear();
 
-  finish::FinishPlan plan{settings_.records_folder, settings_.store_file, true, {}};
+  finish::FinishPlan plan{
+      settings_.records_folder,
+      settings_.store_file,
+      true,
+      {},
+      !settings_.line_store.isEmpty() && !store::NamesAServer(settings_.store_file)};
   if (settings_.print_pages) {
     plan.print = [](const record::RunRecord& record) -> Done {
       QPrinter printer;
@@ -387,6 +400,7 @@ void StationWindow::Finished(const record::RunRecord& record, const finish::Fini
     stored_settings_.sync();
   }
   ShowOutcome(finished);
+  if (finished.stored) line_queue_->Drain();
   ++runs_finished_;
   if (closing_) close();
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "apps/station/line_queue.h"
 #include "apps/station/run_worker.h"
 #include "apps/station/scan_flow.h"
 #include "apps/station/station_settings.h"
@@ -49,6 +50,8 @@ class StationWindow : public QWidget {
   const record::RunRecord& LastRecord() const { return record_; }
   bool Running() const { return worker_ != nullptr; }
   void OpenSettings();
+  // The runs not yet on the line's server, and their forwarder.
+  const LineQueue& Queue() const { return *line_queue_; }
 
  private:
   void BuildControls();
@@ -107,6 +110,8 @@ class StationWindow : public QWidget {
   QPushButton* settings_button_;
   QListWidget* recent_;
   QLabel* today_;
+  QLabel* line_queue_label_;
+  LineQueue* line_queue_;
 };
 
 }  // namespace kovit::station

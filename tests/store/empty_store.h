@@ -32,7 +32,7 @@ inline void EmptyTheStore(const QString& where) {
   ASSERT_TRUE(store) << store.error().text.toStdString();
   QSqlQuery drop((*store)->Database());
   for (const char* table :
-       {"measurements", "steps", "faults", "refusals", "units", "runs", "archived_runs",
+       {"measurements", "steps", "faults", "refusals", "units", "runs", "archived_runs", "outbox",
         "kovit_schema"}) {
     drop.exec(QString("DROP TABLE IF EXISTS %1 CASCADE").arg(table));
   }

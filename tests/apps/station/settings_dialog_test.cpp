@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -71,6 +72,8 @@ TEST_F(SetUp, RefusesWhatCouldNotBeUsedAndShowsWhere) {
       {"a wiring file that is not there", "wiring", folder_.filePath("none.txt"),
        "cannot read the wiring file"},
       {"a shift start that is no time", "shift_starts", "06:00, 25:00", "Начала смен"},
+      {"a line's server that is no server's address", "line_store", "//server/share/line.sqlite",
+       "Сервер линии: адрес вида postgresql://"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,6 +86,19 @@ TEST_F(SetUp, RefusesWhatCouldNotBeUsedAndShowsWhere) {
     EXPECT_TRUE(pages->currentWidget()->isAncestorOf(Field<QLineEdit>(c.field)));
     Field<QLineEdit>(c.field)->clear();
   }
+}
+
+// The line's store is kept with the set-up, and read back as it was written.
+TEST_F(SetUp, KeepsTheLinesServer) {
+  const QString line = "postgresql://station@db-host:5432/kovit";
+  Field<QLineEdit>("line_store")->setText(" " + line + " ");
+  PressOk();
+  EXPECT_EQ(dialog_.result(), QDialog::Accepted) << Problem().toStdString();
+  const StationSettings chosen = dialog_.Chosen();
+  EXPECT_EQ(chosen.line_store, line);
+  QSettings stored(folder_.filePath("station.ini"), QSettings::IniFormat);
+  ASSERT_TRUE(chosen.Save(stored));
+  EXPECT_EQ(StationSettings::Load(stored).line_store, line);
 }
 
 // The dialog fits the screens stations have at their scale (as the window does).

@@ -1,0 +1,84 @@
+// The runs kept in a station's store forwarded to the line's store: once after a run, and
+// the whole queue on --forward.
+#include <chrono>
+#include <cstdio>
+
+#include "apps/production-test/command_line.h"
+#include "forward/forward_pass.h"
+#include "store/results_store.h"
+
+namespace kovit::production::cli {
+
+namespace {
+
+// A run's own try is bounded: the operator waits for the next unit, not for the network.
+constexpr std::chrono::seconds kTryAfterRun{3};
+
+void SaySetAside(const std::vector<store::SetAsideRun>& runs) {
+  for (const store::SetAsideRun& run : runs) {
+    std::fprintf(stderr, "%s: set aside, refused by the line's store: %s: %s\n", kName,
+                 qPrintable(run.run_id), qPrintable(run.reason));
+  }
+}
+
+}  // namespace
+
+std::optional<int> LineStoreMistake(const CommandLine& line) {
+  if (!line.parser.isSet(line.line_store)) return std::nullopt;
+  if (!line.parser.isSet(line.store)) {
+    return Usage("--line-store needs --store: the station's own store, where runs wait");
+  }
+  if (store::NamesAServer(line.parser.value(line.store))) {
+    return Usage("with --line-store, --store must be this station's SQLite file, not a server");
+  }
+  if (!store::NamesAServer(line.parser.value(line.line_store))) {
+    return Usage("--line-store takes a postgresql://user@host:port/db address, not '" +
+                 line.parser.value(line.line_store) + "'");
+  }
+  return std::nullopt;
+}
+
+void ForwardAfterRun(const CommandLine& line) {
+  forward::PassLimits limits;
+  limits.deadline = std::chrono::steady_clock::now() + kTryAfterRun;
+  const forward::PassResult pass = forward::ForwardPass(line.parser.value(line.store),
+                                                        line.parser.value(line.line_store), limits);
+  SaySetAside(pass.set_aside);
+  if (pass.left > 0) {
+    std::fprintf(stderr, "%s: %d run(s) stay queued for the line's store: %s\n", kName, pass.left,
+                 qPrintable(pass.why));
+  } else if (pass.left < 0) {
+    std::fprintf(stderr, "%s: the queue for the line's store is unknown: %s\n", kName,
+                 qPrintable(pass.why));
+  }
+}
+
+int Forward(const CommandLine& line) {
+  if (!line.parser.isSet(line.store)) return Usage("--forward needs --store");
+  if (!line.parser.isSet(line.line_store)) return Usage("--forward needs --line-store");
+  if (const auto mistake = LineStoreMistake(line)) return *mistake;
+  const forward::PassResult pass =
+      forward::ForwardPass(line.parser.value(line.store), line.parser.value(line.line_store));
+  if (pass.ended == forward::Ended::kLocal) {
+    std::fprintf(stderr, "%s: %s\n", kName, qPrintable(pass.why));
+    return kForwardLeftQueued;
+  }
+  // Every run set aside so far, not only in this pass: each waits for a person.
+  auto here = store::ResultsStore::Open(line.parser.value(line.store),
+                                        store::ResultsStore::Mode::kExisting);
+  const auto state = here ? (*here)->Outbox() : Expected<store::OutboxState>(here.error());
+  if (!state) {
+    std::fprintf(stderr, "%s: %s\n", kName, qPrintable(state.error().text));
+    return kForwardLeftQueued;
+  }
+  SaySetAside(state->set_aside);
+  std::printf("%d forwarded, %zu set aside, %d left queued\n", pass.forwarded,
+              state->set_aside.size(), pass.left);
+  if (pass.left > 0) {
+    std::fprintf(stderr, "%s: %s\n", kName, qPrintable(pass.why));
+    return kForwardLeftQueued;
+  }
+  return state->set_aside.empty() ? 0 : kForwardSetAside;
+}
+
+}  // namespace kovit::production::cli

@@ -1,0 +1,135 @@
+#include "forward/forward_pass.h"
+
+#include <memory>
+
+#include "forward/answers.h"
+#include "record/record_reader.h"
+#include "store/results_store.h"
+
+namespace kovit::forward {
+
+namespace {
+
+using store::ResultsStore;
+
+// Runs read from the queue at a time: the queue may be long after a day away.
+constexpr int kBatch = 100;
+
+bool TimeIsUp(const PassLimits& limits) {
+  return std::chrono::steady_clock::now() >= limits.deadline ||
+         (limits.stop && limits.stop->load());
+}
+
+class Pass {
+ public:
+  Pass(ResultsStore& here, const QString& line, const PassLimits& limits)
+      : here_(here), line_(line), limits_(limits) {}
+
+  PassResult Run() {
+    while (true) {
+      const auto queued = here_.Queued(kBatch);
+      if (!queued) return Local(queued.error());
+      if (queued->empty()) return End(Ended::kDrained, {});
+      for (const store::QueuedRun& run : *queued) {
+        if (TimeIsUp(limits_)) {
+          return End(Ended::kOutOfTime, "the time for forwarding ran out before the queue did");
+        }
+        if (!there_) {
+          auto opened = ResultsStore::Open(line_, ResultsStore::Mode::kAsItIs);
+          if (!opened) {
+            const bool schema = opened.error().code == ResultsStore::kOtherSchema;
+            return KeepQueued(run, schema ? Ended::kNotTaken : Ended::kAway,
+                              schema ? opened.error().text
+                                     : "the line's store is out of reach: " + opened.error().text);
+          }
+          there_ = std::move(*opened);
+        }
+        if (auto stop = Forward(run)) return *std::move(stop);
+      }
+    }
+  }
+
+ private:
+  // The run on the line's store, or why the pass ends here.
+  std::optional<PassResult> Forward(const store::QueuedRun& run) {
+    const auto record = record::RecordFromJson(run.record_json);
+    if (!record) return SetAside(run, "its record cannot be read: " + record.error().text);
+    const auto added = there_->Add(*record, run.record_path);
+    if (added) {
+      if (const Done dequeued = here_.Dequeue(run.run_id); !dequeued) {
+        return Local(dequeued.error());
+      }
+      ++result_.forwarded;
+      return std::nullopt;
+    }
+    switch (AnswerOf(added.error().code)) {
+      case Answer::kRefused:
+        return SetAside(run, added.error().text);
+      case Answer::kAway:
+        return KeepQueued(run, Ended::kAway,
+                          "the line's store is out of reach: " + added.error().text);
+      case Answer::kOther:
+        break;
+    }
+    // A connection lost mid-way comes with no SQLSTATE of the server's.
+    if (!there_->Reachable()) {
+      return KeepQueued(run, Ended::kAway,
+                        "the line's store is out of reach: " + added.error().text);
+    }
+    return KeepQueued(
+        run, Ended::kNotTaken,
+        "the line's store did not take run " + run.run_id + ": " + added.error().text);
+  }
+
+  std::optional<PassResult> SetAside(const store::QueuedRun& run, const QString& reason) {
+    if (const Done aside = here_.SetAside(run.run_id, reason); !aside) return Local(aside.error());
+    result_.set_aside.push_back({run.run_id, reason});
+    return std::nullopt;
+  }
+
+  PassResult KeepQueued(const store::QueuedRun& run, Ended ended, const QString& why) {
+    // The reason stays with the queue, for the window that shows it.
+    if (const Done noted = here_.NoteFailedTry(run.run_id, why); !noted) {
+      return Local(noted.error());
+    }
+    return End(ended, why);
+  }
+
+  PassResult Local(const Error& error) {
+    result_.left = -1;
+    result_.ended = Ended::kLocal;
+    result_.why = "the station's own store failed: " + error.text;
+    return result_;
+  }
+
+  PassResult End(Ended ended, const QString& why) {
+    result_.ended = ended;
+    result_.why = why;
+    const auto state = here_.Outbox();
+    if (!state) return Local(state.error());
+    result_.left = state->queued;
+    return result_;
+  }
+
+  ResultsStore& here_;
+  const QString& line_;
+  const PassLimits& limits_;
+  std::unique_ptr<ResultsStore> there_;
+  PassResult result_;
+};
+
+}  // namespace
+
+PassResult ForwardPass(const QString& local, const QString& line, const PassLimits& limits) {
+  auto here = ResultsStore::Open(local, ResultsStore::Mode::kExisting);
+  if (!here) {
+    PassResult result;
+    result.ended = Ended::kLocal;
+    result.left = -1;
+    result.why = "the station's own store failed: " + here.error().text;
+    return result;
+  }
+  return Pass(**here, line, limits).Run();
+}
+
+}  // namespace kovit::forward

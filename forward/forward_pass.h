@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+#include "store/outbox.h"
+
+namespace kovit::forward {
+
+// How a pass ended.
+enum class Ended {
+  kDrained,    // nothing is queued any more (set-aside runs wait for a person)
+  kAway,       // the line's store could not be reached or written to: back off, try again
+  kNotTaken,   // the line's store answered, but took no run (its schema, an unknown error)
+  kLocal,      // the station's own store failed: the queue could not be read or changed
+  kOutOfTime,  // the deadline came, or the pass was asked to stop, before the queue was empty
+};
+
+struct PassResult {
+  Ended ended = Ended::kDrained;
+  QString why;  // why the queue was not drained; empty when it was
+  int forwarded = 0;
+  std::vector<store::SetAsideRun> set_aside;  // in this pass, each with the server's reason
+  int left = 0;  // still queued (not set aside) after the pass; -1 when the queue was unread
+
+  // Whether the next pass should wait before it tries again.
+  bool BackOff() const { return ended == Ended::kAway || ended == Ended::kNotTaken; }
+};
+
+struct PassLimits {
+  // No run is begun after it.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  // Set from another thread to end the pass after the run under way.
+  const std::atomic<bool>* stop = nullptr;
+};
+
+// Takes the runs queued in the station's store `local`, oldest first, adds each to the line's
+// store `line` by its record's id and only then takes it out of the queue: a pass cut off
+// between the two adds nothing twice, as the next one finds the run there already. A run the
+// server refuses for its values is set aside with the reason, and the runs behind it go on;
+// an outage keeps the queue and ends the pass. The line's store is never created or upgraded
+// here: one whose schema is not this program's keeps the queue and says both versions. Blocks
+// on the network, bounded by the connection's time-outs: run it off a window's thread.
+PassResult ForwardPass(const QString& local, const QString& line, const PassLimits& limits = {});
+
+}  // namespace kovit::forward
