@@ -54,7 +54,14 @@ class Pass {
   std::optional<PassResult> Forward(const store::QueuedRun& run) {
     const auto record = record::RecordFromJson(run.record_json);
     if (!record) return SetAside(run, "its record cannot be read: " + record.error().text);
+    const store::ServerWatch watch(there_->Database(), limits_.answer_bound);
     const auto added = there_->Add(*record, run.record_path);
+    if (!added && watch.Cut()) {
+      return KeepQueued(run, Ended::kAway,
+                        QString("the line's store did not answer within %1 s: the network to it "
+                                "takes bytes and gives none back")
+                            .arg(double(limits_.answer_bound.count()) / 1000.0));
+    }
     if (added) {
       if (const Done dequeued = here_.Dequeue(run.run_id); !dequeued) {
         return Local(dequeued.error());

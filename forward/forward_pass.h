@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/outbox.h"
+#include "store/server_watch.h"
 
 namespace kovit::forward {
 
@@ -34,6 +35,9 @@ struct PassLimits {
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   // Set from another thread to end the pass after the run under way.
   const std::atomic<bool>* stop = nullptr;
+  // The longest one run's adding may wait on the line's store before its connection is cut
+  // (see store::ServerWatch).
+  std::chrono::milliseconds answer_bound = store::kServerAnswerBound;
 };
 
 // Takes the runs queued in the station's store `local`, oldest first, adds each to the line's
@@ -42,7 +46,8 @@ struct PassLimits {
 // server refuses for its values is set aside with the reason, and the runs behind it go on;
 // an outage keeps the queue and ends the pass. The line's store is never created or upgraded
 // here: one whose schema is not this program's keeps the queue and says both versions. Blocks
-// on the network, bounded by the connection's time-outs: run it off a window's thread.
+// on the network, bounded by the connection's time-outs and by `answer_bound` a run: run it
+// off a window's thread.
 PassResult ForwardPass(const QString& local, const QString& line, const PassLimits& limits = {});
 
 }  // namespace kovit::forward

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include "store/server_watch.h"
 #include "store/sql.h"
 
 namespace kovit::store {
@@ -25,6 +26,7 @@ Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where,
     return opened.error();
   }
   if (mode != Mode::kCreate) {
+    const ServerWatch watch(store->Database(), kServerAnswerBound);
     const auto version = store->SchemaVersion();
     if (!version) return version.error();
     if (*version == 0) {
@@ -34,15 +36,16 @@ Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where,
     }
     if (mode == Mode::kAsItIs) {
       if (*version != kSchemaVersion) {
-        return Error{QString("the store %1 has schema version %2, and this program uses version "
-                             "%3")
-                         .arg(where.section('?', 0, 0))
-                         .arg(*version)
-                         .arg(kSchemaVersion) +
-                     (*version < kSchemaVersion ? QString(kOwnerUpgrades)
-                                                : QString("; a program of the store's version is "
-                                                          "needed")),
-                     kOtherSchema};
+        return Error{
+            QString("the store %1 has schema version %2, and this program uses version "
+                    "%3")
+                    .arg(where.section('?', 0, 0))
+                    .arg(*version)
+                    .arg(kSchemaVersion) +
+                (*version < kSchemaVersion ? QString(kOwnerUpgrades)
+                                           : QString("; a program of the store's version is "
+                                                     "needed")),
+            kOtherSchema};
       }
       return store;
     }

@@ -41,6 +41,7 @@ std::optional<int> LineStoreMistake(const CommandLine& line) {
 void ForwardAfterRun(const CommandLine& line) {
   forward::PassLimits limits;
   limits.deadline = std::chrono::steady_clock::now() + kTryAfterRun;
+  limits.answer_bound = kTryAfterRun + kTryAfterRun;
   const forward::PassResult pass = forward::ForwardPass(line.parser.value(line.store),
                                                         line.parser.value(line.line_store), limits);
   SaySetAside(pass.set_aside);

@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "forward/answers.h"
 #include "forward/backoff.h"
@@ -166,6 +168,50 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A pass cut off after the server committed a run but before the station took it out of its
 // queue: the next pass finds the run there by its id and adds nothing twice.
+// A way to the server that takes every byte and gives none back (a stalled proxy, a NAT
+// that lost its state) once the connection is made: the network's own time-outs see nothing
+// wrong, so the work on the connection is bounded by the program itself.
+TEST_F(Forwarding, ServerThatStopsAnsweringMidPassIsAnOutageWithinTheBound) {
+  constexpr int kRuns = 400;
+  std::vector<record::RunRecord> runs;
+  for (int n = 1; n <= kRuns; ++n) runs.push_back(SampleRun(QString("run-%1").arg(n)));
+  Keep(runs);
+  PassLimits limits;
+  limits.answer_bound = std::chrono::milliseconds(1500);
+  std::atomic<bool> ended{false};
+  PassResult pass;
+  std::chrono::steady_clock::time_point stalled;
+  std::thread passing([&] {
+    pass = ForwardPass(local_, line_.Address(), limits);
+    ended = true;
+  });
+  // Some runs are over before the way stalls; a run under way then waits on it.
+  const auto started = std::chrono::steady_clock::now();
+  while (line_.Count("SELECT COUNT(*) FROM runs") < 5 && !ended &&
+         std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  line_.Proxy().Stall();
+  stalled = std::chrono::steady_clock::now();
+  while (!ended && std::chrono::steady_clock::now() - stalled < std::chrono::seconds(30)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const bool ended_in_time = ended;
+  // A pass still waiting is let go, so that the test ends either way.
+  if (!ended_in_time) line_.Proxy().Cut();
+  passing.join();
+  ASSERT_TRUE(ended_in_time) << "the pass still waited 30 s after the network stalled";
+  ASSERT_LT(pass.forwarded, kRuns) << "the pass was over before the network stalled";
+  EXPECT_EQ(pass.ended, Ended::kAway) << pass.why.toStdString();
+  EXPECT_TRUE(pass.why.contains("did not answer within 1.5 s")) << pass.why.toStdString();
+  EXPECT_EQ(pass.left, kRuns - pass.forwarded);
+  // Back again, the rest go, none twice.
+  line_.Proxy().Pass();
+  const PassResult after = Pass();
+  EXPECT_EQ(after.ended, Ended::kDrained) << after.why.toStdString();
+  EXPECT_EQ(line_.Count("SELECT COUNT(*) FROM runs"), kRuns);
+}
+
 TEST_F(Forwarding, RunAlreadyOnTheServerIsNotAddedTwice) {
   const record::RunRecord run = SampleRun("run-1");
   {

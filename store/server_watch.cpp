@@ -1,0 +1,62 @@
+#include "store/server_watch.h"
+
+#include <libpq-fe.h>
+#include <QSqlDriver>
+#include <QVariant>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
+#include "store/sql.h"
+
+namespace kovit::store {
+
+namespace {
+
+// The socket under the driver's connection, or -1.
+int SocketOf(const QSqlDatabase& database) {
+  const QVariant handle = database.driver()->handle();
+  // Qt names the type by libpq's typedef or by the struct behind it, as the build saw it.
+  if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 &&
+                            qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
+    return -1;
+  }
+  PGconn* const connection = *static_cast<PGconn* const*>(handle.data());
+  return connection ? PQsocket(connection) : -1;
+}
+
+}  // namespace
+
+// The socket is read here, on the connection's own thread: the watcher touches nothing of
+// the driver's but it.
+ServerWatch::ServerWatch(const QSqlDatabase& database, std::chrono::milliseconds bound)
+    : socket_(IsPostgres(database) ? SocketOf(database) : -1) {
+  if (socket_ >= 0) watcher_ = std::thread([this, bound] { Watch(bound); });
+}
+
+ServerWatch::~ServerWatch() {
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+  }
+  done_.notify_all();
+  if (watcher_.joinable()) watcher_.join();
+}
+
+void ServerWatch::Watch(std::chrono::milliseconds bound) {
+  std::unique_lock lock(mutex_);
+  if (done_.wait_for(lock, bound, [this] { return finished_; })) return;
+    // Shutting the socket down, not closing it: the descriptor stays the driver's to close,
+    // and its blocked read returns with the connection ended.
+#ifdef _WIN32
+  ::shutdown(static_cast<SOCKET>(socket_), SD_BOTH);
+#else
+  ::shutdown(socket_, SHUT_RDWR);
+#endif
+  cut_ = true;
+}
+
+}  // namespace kovit::store

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace kovit::store {
+
+// The longest a program waits for a server to answer one piece of work (a run added, a
+// version read) on a connection it already has; an answer takes milliseconds on a line.
+inline constexpr std::chrono::seconds kServerAnswerBound{20};
+
+// Bounds the work on a server's connection while it lives: once `bound` has passed, the
+// connection's socket is shut down from a thread of its own, and the driver's call that waits
+// on it returns at once with the connection lost. The network's own bounds (connect_timeout,
+// keep-alives, tcp_user_timeout) see nothing wrong with a way that takes every byte and never
+// answers, as a stalled proxy, a firewall or a NAT gateway that dropped its state can: without
+// this, a station's forwarding would wait on one for ever. A SQLite connection is not watched.
+class ServerWatch {
+ public:
+  ServerWatch(const QSqlDatabase& database, std::chrono::milliseconds bound);
+  ~ServerWatch();
+  ServerWatch(const ServerWatch&) = delete;
+  ServerWatch& operator=(const ServerWatch&) = delete;
+
+  // Whether the bound passed and the connection was cut.
+  bool Cut() const { return cut_; }
+
+ private:
+  void Watch(std::chrono::milliseconds bound);
+
+  const int socket_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::atomic<bool> cut_{false};
+  std::thread watcher_;
+};
+
+}  // namespace kovit::store
