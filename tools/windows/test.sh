@@ -212,9 +212,14 @@ if [ -n "${KOVIT_TEST_POSTGRES:-}" ]; then
   # Through the bundle's own libpq and Qt's driver; the password from the password file, which
   # libpq on Windows is given as a Windows path.
   status=0
+  # The test role owns the test database: it makes the schema, as a line's owner does.
+  PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
+    "$build/bundle/kovit-tester/kovit-production-test.exe" --upgrade-store \
+    --store "$KOVIT_TEST_POSTGRES" </dev/null >"$work/import.out" 2>"$work/import.err" || status=$?
   PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
     "$build/bundle/kovit-tester/kovit-production-test.exe" --import "Z:$work/records" \
-    --store "$KOVIT_TEST_POSTGRES" </dev/null >"$work/import.out" 2>"$work/import.err" || status=$?
+    --store "$KOVIT_TEST_POSTGRES" </dev/null >>"$work/import.out" 2>>"$work/import.err" ||
+    status=$?
   PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
     "$build/bundle/kovit-tester/kovit-production-test.exe" --report history --serial A1 \
     --format csv --store "$KOVIT_TEST_POSTGRES" </dev/null >"$work/history.out" \
@@ -223,6 +228,31 @@ if [ -n "${KOVIT_TEST_POSTGRES:-}" ]; then
   [ "$status" -eq 0 ] && tr -d '\r' <"$work/history.out" | grep -q ",PASS,A1,R1,wine," || {
     echo "the Windows program did not reach the line's PostgreSQL (exit $status)"
     tr -d '\r' <"$work/import.err" "$work/history.out" | tail -n 8
+    exit 1
+  }
+  passed=$((passed + 1))
+
+  echo "== kovit-production-test.exe forwards a run to the line's PostgreSQL over TLS"
+  # The station keeps the run in its own SQLite file and forwards it, verifying the server's
+  # certificate against the test server's certificate authority.
+  line="$KOVIT_TEST_POSTGRES"
+  if [ -n "${KOVIT_TEST_POSTGRES_CA:-}" ]; then
+    line="$line?sslmode=verify-full&sslrootcert=Z:${KOVIT_TEST_POSTGRES_CA//\//\\}"
+  fi
+  status=0
+  PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
+    "$build/bundle/kovit-tester/kovit-production-test.exe" --alarm-port COM7 --relay-port COM8 \
+    --alarm-serial AW3 --relay-serial RW3 --station wine --out "Z:$work/records" \
+    --store "Z:$work/station.sqlite" --line-store "$line" \
+    </dev/null >"$work/forward.out" 2>"$work/forward.err" || status=$?
+  PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
+    "$build/bundle/kovit-tester/kovit-production-test.exe" --report history --serial AW3 \
+    --format csv --store "$line" </dev/null >"$work/forwarded.out" 2>>"$work/forward.err" ||
+    status=$?
+  tr -d '\r' <"$work/forwarded.out" | tail -n 1
+  [ "$status" -eq 0 ] && tr -d '\r' <"$work/forwarded.out" | grep -q ",PASS,AW3,RW3,wine," || {
+    echo "the Windows program's run did not reach the line's PostgreSQL (exit $status)"
+    tr -d '\r' <"$work/forward.err" | tail -n 8
     exit 1
   }
   passed=$((passed + 1))

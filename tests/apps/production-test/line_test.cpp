@@ -60,8 +60,7 @@ TEST(Line, TenStationsThroughOutagesLoseNothingAndDoubleNothing) {
   std::string why;
   const auto server = OwnPostgres::Start(&why);
   if (!server) GTEST_SKIP() << why;
-  auto line = ResultsStore::Open(server->Address(), ResultsStore::Mode::kCreate);
-  ASSERT_TRUE(line) << line.error().text.toStdString();
+  ASSERT_TRUE(ResultsStore::Open(server->Address(), ResultsStore::Mode::kCreate));
   std::string out;
   ASSERT_TRUE(server->Superuser(QString("ALTER TABLE runs ADD CONSTRAINT lot_not_recalled "
                                         "CHECK (lot IS NULL OR lot <> '%1')")
@@ -69,7 +68,7 @@ TEST(Line, TenStationsThroughOutagesLoseNothingAndDoubleNothing) {
                                 &out))
       << out;
   testing::TcpProxy proxy(server->Port());
-  ASSERT_TRUE(proxy.Listening());
+  ASSERT_NE(proxy.Port(), 0);
 
   QTemporaryDir folder;
   std::vector<std::unique_ptr<LineStation>> stations;
@@ -123,11 +122,14 @@ TEST(Line, TenStationsThroughOutagesLoseNothingAndDoubleNothing) {
     EXPECT_EQ(Count(**local, "SELECT COUNT(*) FROM outbox WHERE set_aside <> 0"),
               int(recalled_ids.size()));
     for (const QString& id : recalled_ids) {
-      EXPECT_NE(forwarded.out.find(id.toStdString()), std::string::npos) << forwarded.out;
-      EXPECT_NE(forwarded.out.find("lot_not_recalled"), std::string::npos) << forwarded.out;
+      EXPECT_NE(forwarded.err.find(id.toStdString()), std::string::npos) << forwarded.err;
+      EXPECT_NE(forwarded.err.find("lot_not_recalled"), std::string::npos) << forwarded.err;
     }
   }
   ASSERT_FALSE(refused.empty()) << "no run of the recalled lot was made";
+  // The server was stopped since the schema was made: a connection of now.
+  auto line = ResultsStore::Open(server->Address(), ResultsStore::Mode::kAsItIs);
+  ASSERT_TRUE(line) << line.error().text.toStdString();
   std::set<QString> expected;
   std::set_difference(kept.begin(), kept.end(), refused.begin(), refused.end(),
                       std::inserter(expected, expected.end()));
