@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/generated_store.h"
 #include "bench/stats.h"
 #include "bench/store_rows.h"
 #include "store/results_store.h"
@@ -33,139 +34,9 @@ constexpr int kRuns = 1000000;
 // November 2026.
 constexpr const char* kMonthFirst = "2026-10-01";
 constexpr const char* kMonthLast = "2026-10-31";
-constexpr qint64 kFirstRunEpoch = 1735689600;  // 2025-01-01T00:00:00Z
 
 double Seconds(Clock::duration time) {
   return std::chrono::duration<double>(time).count();
-}
-
-// What the two servers say differently: the series of numbers, a time as text, a padded
-// number.
-struct Dialect {
-  QString series;  // "n (i)" from 1 to the bound value
-  QString (*time)(const QString& seconds, const char* format);
-  QString (*padded)(const QString& prefix, const QString& number);
-};
-
-QString SqliteTime(const QString& seconds, const char* format) {
-  const QString f = QString(format)
-                        .replace("yyyy", "%Y")
-                        .replace("MM", "%m")
-                        .replace("dd", "%d")
-                        .replace("hh", "%H")
-                        .replace("mm", "%M")
-                        .replace("ss", "%S");
-  return QString("strftime('%1', %2, 'unixepoch')").arg(f, seconds);
-}
-QString SqlitePadded(const QString& prefix, const QString& number) {
-  return "printf('" + prefix + "%07d', " + number + ")";
-}
-QString PostgresTime(const QString& seconds, const char* format) {
-  QString f = QString(format);
-  // PostgreSQL's pattern: what is not a field goes in double quotes.
-  f.replace("yyyy", "YYYY").replace("dd", "DD").replace("hh", "HH24").replace("mm", "MI");
-  f.replace("ss", "SS").replace("T", "\"T\"").replace(".000Z", "\".000Z\"");
-  f.replace(".000+03:00", "\".000+03:00\"");
-  return QString("to_char(to_timestamp(%1) AT TIME ZONE 'UTC', '%2')").arg(seconds, f);
-}
-QString PostgresPadded(const QString& prefix, const QString& number) {
-  return QString("'%1' || lpad((%2)::text, 7, '0')").arg(prefix, number);
-}
-
-Dialect DialectOf(const QSqlDatabase& database) {
-  if (store::IsPostgres(database)) {
-    return {"generate_series(1, ?) AS n (i)", PostgresTime, PostgresPadded};
-  }
-  return {
-      "(WITH RECURSIVE s (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < ?) "
-      "SELECT i FROM s) n",
-      SqliteTime, SqlitePadded};
-}
-
-// One statement of the generation, its failure said with the server's reason.
-bool Exec(QSqlDatabase& database, const QString& sql, const QVariantList& values,
-          std::string& failure) {
-  QSqlQuery query(database);
-  query.setForwardOnly(true);
-  // PostgreSQL prepares no VACUUM: a statement without values goes as it is.
-  if (values.isEmpty()) {
-    if (!query.exec(sql)) {
-      failure = store::Failed("cannot generate the store", query).text.toStdString();
-      return false;
-    }
-    return true;
-  }
-  if (!query.prepare(sql)) {
-    failure = store::Failed("cannot generate the store", query).text.toStdString();
-    return false;
-  }
-  for (const QVariant& value : values) query.addBindValue(value);
-  if (!query.exec()) {
-    failure = store::Failed("cannot generate the store", query).text.toStdString();
-    return false;
-  }
-  return true;
-}
-
-// The runs, the steps of the month, the faults and the units, in one transaction.
-bool Generate(QSqlDatabase& database, std::string& failure) {
-  const Dialect d = DialectOf(database);
-  const QString at = QString("(%1 + i * 60)").arg(kFirstRunEpoch);
-  const QString local = QString("(%1 + i * 60 + 10800)").arg(kFirstRunEpoch);
-  // Run i: a FAIL in twenty, whose pair is retested by the next run; an ERROR in 97; an
-  // aborted run in 500 (no attempt); eight stations, each its own jig; three operators; a lot
-  // of 20,000.
-  const QString runs =
-      QString(
-          "INSERT INTO runs (id, alarm_serial, relay_serial, known_good, station, jig, lot, "
-          "operator_name, alarm_revision, relay_revision, program_version, patterns, "
-          "started_utc, started_local, started_day, ended_utc, outcome, first_failing_step, "
-          "settle_limit_ms, confirm_reads, step_limit_ms, reply_timeout_ms, resolution_ms, "
-          "wrote_to_ports, alarm_attempt, relay_attempt, reference) "
-          "SELECT %1, %2, %3, '', 'station-' || (i % 8), 'jig-' || (i % 8), "
-          "'lot-' || (i / 20000), 'operator-' || (i % 3), 'B', 'C', '1.0', 'full', "
-          "%4, %5, %6, %7, outcome, CASE WHEN outcome = 'FAIL' THEN 2 END, 30, 3, 300, 50, 1.15, "
-          "1, CASE WHEN outcome = 'ABORTED' THEN 0 ELSE 1 END, "
-          "CASE WHEN outcome = 'ABORTED' THEN 0 ELSE 1 END, 0 "
-          "FROM (SELECT i, i - CASE WHEN i % 20 = 1 THEN 1 ELSE 0 END AS u, "
-          " CASE WHEN i % 500 = 7 THEN 'ABORTED' WHEN i % 20 = 0 THEN 'FAIL' "
-          " WHEN i % 97 = 0 THEN 'ERROR' ELSE 'PASS' END AS outcome FROM %8) g")
-          .arg(d.padded("gen-", "i"), d.padded("KV1-", "u"), d.padded("KV2-", "u"),
-               d.time(at, "yyyy-MM-ddThh:mm:ss.000Z"),
-               d.time(local, "yyyy-MM-ddThh:mm:ss.000+03:00"), d.time(local, "yyyy-MM-dd"),
-               d.time(at + " + 1", "yyyy-MM-ddThh:mm:ss.000Z"), d.series);
-  const QString steps =
-      "INSERT INTO steps (run_id, step_index, relays, expected, read_inputs, polls, replies, "
-      "confirmed, settle_ms, duration_ms, channel_settle_us, channel_settled_after_us, "
-      "channel_chatter, channel_results) "
-      "SELECT r.id, n.i, 255, 255, 255, 9, 9, 1, 8.5, 12.0, "
-      "'8500,8500,8500,8500,8500,8500,8500,8500', '7400,7400,7400,7400,7400,7400,7400,7400', "
-      "'0,0,0,0,0,0,0,0', 'pass,pass,pass,pass,pass,pass,pass,pass' "
-      "FROM runs r CROSS JOIN " +
-      d.series + " WHERE r.started_day BETWEEN ? AND ?";
-  const QString faults =
-      "INSERT INTO faults (run_id, ordinal, kind, channel, other, first_step, text) "
-      "SELECT id, 1, 'stuck_at_0', 3, 0, 2, 'channel 3 stuck at 0' FROM runs "
-      "WHERE outcome = 'FAIL'";
-  if (!database.transaction()) {
-    failure = "cannot begin: " + database.lastError().text().toStdString();
-    return false;
-  }
-  const bool made = Exec(database, runs, {kRuns}, failure) &&
-                    Exec(database, steps, {18, kMonthFirst, kMonthLast}, failure) &&
-                    Exec(database, faults, {}, failure);
-  if (made) {
-    if (const Done units = store::FillUnitsFromRuns(database); !units) {
-      failure = units.error().text.toStdString();
-    }
-  }
-  if (!failure.empty() || !database.commit()) {
-    if (failure.empty()) failure = "cannot commit: " + database.lastError().text().toStdString();
-    database.rollback();
-    return false;
-  }
-  // The planner's figures, as a line's store has them once it has lived a while.
-  return Exec(database, store::IsPostgres(database) ? "VACUUM ANALYZE" : "ANALYZE", {}, failure);
 }
 
 // The program's yield report over the month, median of five runs, in seconds.
@@ -247,7 +118,9 @@ void MeasureAt(const QString& where, const std::string& name, const record::RunR
   {
     QSqlDatabase database = (*opened)->Database();
     const auto start = Clock::now();
-    if (!Generate(database, failure)) return NotMeasuredAt(name, failure, figures);
+    if (!GenerateLineStore(database, kRuns, kMonthFirst, kMonthLast, failure)) {
+      return NotMeasuredAt(name, failure, figures);
+    }
     figures[name + ": generation"] = Once(Seconds(Clock::now() - start), "%.1f s");
   }
   const double yield_s = YieldReportSeconds(where, failure);

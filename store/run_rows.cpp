@@ -194,8 +194,8 @@ Expected<Added> AddRun(QSqlDatabase& database, const RunRecord& record,
                        const QString& record_path) {
   const auto added = AddRunRows(database, record, record_path);
   if (!added || *added == Added::kAlreadyThere) return added;
-  for (const UnitAttempt& attempt : UnitAttemptsOf(record)) {
-    if (const Done counted = CountAttempt(database, attempt); !counted) return counted.error();
+  if (const Done counted = CountAttempts(database, UnitAttemptsOf(record)); !counted) {
+    return counted.error();
   }
   return added;
 }

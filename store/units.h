@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "record/attempts.h"
 #include "record/expected.h"
@@ -42,11 +43,12 @@ struct UnitRow {
 // "alarm" or "relay", as the units table names a side.
 const char* SideName(record::Side side);
 
-// Counts one attempt at its unit, within the caller's transaction, right whatever order the
-// attempts arrive in. Call it once per attempt: a run already in the store must not come here
-// again. On PostgreSQL one statement inserts the row or locks and updates it, so that
-// stations adding attempts at the same unit at once lose no count.
-Done CountAttempt(QSqlDatabase& database, const UnitAttempt& attempt);
+// Counts attempts, each at a unit of its own (a run's at its alarm and its relay module),
+// within the caller's transaction, right whatever order the attempts arrive in. Call it once
+// per attempt: a run already in the store must not come here again. On PostgreSQL one
+// statement inserts each row or locks and updates it, so that stations adding attempts at
+// the same unit at once lose no count.
+Done CountAttempts(QSqlDatabase& database, const std::vector<UnitAttempt>& attempts);
 
 // The units table made again from the runs' attempts, for an upgrade or a store filled in SQL.
 Done FillUnitsFromRuns(QSqlDatabase& database);
