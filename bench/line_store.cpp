@@ -56,45 +56,50 @@ double YieldReportSeconds(const QString& where, std::string& failure) {
 }
 
 // Runs added one by one, each in its own transaction as a station adds it: with the units'
-// upkeep, and without it (the floor), alternating by round. Each run is a new alarm module
-// beside a relay module the store has seen: one new units row, one kept one.
+// upkeep, and without it (the floor), in turn run by run, so that a busy spell of the disk or
+// the server weighs on both alike. Each run is a new alarm module beside a relay module the
+// store has seen: one new units row, one kept one.
 bool MeasureAdding(ResultsStore& store, const record::RunRecord& pair, bool quick,
                    const std::string& name, Figures& figures, std::string& failure) {
   QSqlDatabase database = store.Database();
-  const int rounds = quick ? 3 : 7;
-  constexpr int kRunsARound = 40;
+  const int rounds = quick ? 3 : 9;
+  constexpr int kPairsARound = 50;
   std::vector<double> kept_ms;
   std::vector<double> floor_ms;
   int n = 0;
   const auto add = [&](bool with_units) -> double {
+    record::RunRecord run = NthUnit(pair, 3000000 + ++n);
+    run.relay_serial = "KV2-" + std::to_string(10000000 + (n * 7919) % 900000).substr(1);
     const auto start = Clock::now();
-    for (int r = 0; r < kRunsARound; ++r) {
-      record::RunRecord run = NthUnit(pair, 3000000 + ++n);
-      run.relay_serial = "KV2-" + std::to_string(10000000 + (n * 7919) % 900000).substr(1);
-      if (!database.transaction()) {
-        failure = "cannot begin: " + database.lastError().text().toStdString();
-        return 0;
-      }
-      const auto added = with_units ? store::AddRun(database, run, QString())
-                                    : store::AddRunRows(database, run, QString());
-      if (!added || !database.commit()) {
-        failure =
-            added ? database.lastError().text().toStdString() : added.error().text.toStdString();
-        database.rollback();
-        return 0;
-      }
+    if (!database.transaction()) {
+      failure = "cannot begin: " + database.lastError().text().toStdString();
+      return 0;
     }
-    return Seconds(Clock::now() - start) * 1000 / kRunsARound;
+    const auto added = with_units ? store::AddRun(database, run, QString())
+                                  : store::AddRunRows(database, run, QString());
+    if (!added || !database.commit()) {
+      failure =
+          added ? database.lastError().text().toStdString() : added.error().text.toStdString();
+      database.rollback();
+      return 0;
+    }
+    return Seconds(Clock::now() - start) * 1000;
   };
   for (int round = 0; round < rounds && failure.empty(); ++round) {
-    // Which goes first changes by round: neither gains from a warmer cache.
-    if (round % 2 == 0) {
-      kept_ms.push_back(add(true));
-      floor_ms.push_back(add(false));
-    } else {
-      floor_ms.push_back(add(false));
-      kept_ms.push_back(add(true));
+    double kept = 0;
+    double floor = 0;
+    for (int p = 0; p < kPairsARound && failure.empty(); ++p) {
+      // Which goes first changes run by run: neither gains from a warmer cache.
+      if (p % 2 == 0) {
+        kept += add(true);
+        floor += add(false);
+      } else {
+        floor += add(false);
+        kept += add(true);
+      }
     }
+    kept_ms.push_back(kept / kPairsARound);
+    floor_ms.push_back(floor / kPairsARound);
   }
   if (!failure.empty()) return false;
   figures[name + ": add a run"] = FromRounds(kept_ms, "%.2f ms");
@@ -102,8 +107,24 @@ bool MeasureAdding(ResultsStore& store, const record::RunRecord& pair, bool quic
   return true;
 }
 
+// The store's own answer over the month, on a connection already open: what the report
+// costs a server whose connections take their own time to open. Median of five, in seconds.
+double YieldAnswerSeconds(ResultsStore& store, std::string& failure) {
+  std::vector<double> seconds;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    const auto yield = store.Yield(QDate::fromString(kMonthFirst, Qt::ISODate),
+                                   QDate::fromString(kMonthLast, Qt::ISODate));
+    seconds.push_back(Seconds(Clock::now() - start));
+    if (!yield) failure = yield.error().text.toStdString();
+  }
+  return Summarise(seconds).median;
+}
+
 void NotMeasuredAt(const std::string& name, const std::string& why, Figures& figures) {
-  for (const char* figure : {": yield report", ": add a run", ": add a run, no units"}) {
+  for (const char* figure :
+       {": yield report", ": yield report, empty store", ": yield, the store's answer",
+        ": add a run", ": add a run, no units"}) {
     figures[name + figure] = NotMeasured(why);
   }
 }
@@ -115,6 +136,12 @@ void MeasureAt(const QString& where, const std::string& name, const record::RunR
   auto opened = ResultsStore::Open(where, ResultsStore::Mode::kCreate);
   if (!opened) return NotMeasuredAt(name, opened.error().text.toStdString(), figures);
   std::string failure;
+  // The floor: the same report on the store still empty, the program's start and the store's
+  // open (on PostgreSQL, its connection's).
+  const double empty_s = YieldReportSeconds(where, failure);
+  figures[name + ": yield report, empty store"] =
+      failure.empty() ? Once(empty_s * 1000, "%.1f ms") : NotMeasured(failure);
+  failure.clear();
   {
     QSqlDatabase database = (*opened)->Database();
     const auto start = Clock::now();
@@ -126,6 +153,10 @@ void MeasureAt(const QString& where, const std::string& name, const record::RunR
   const double yield_s = YieldReportSeconds(where, failure);
   figures[name + ": yield report"] =
       failure.empty() ? Once(yield_s * 1000, "%.1f ms") : NotMeasured(failure);
+  failure.clear();
+  const double answer_s = YieldAnswerSeconds(**opened, failure);
+  figures[name + ": yield, the store's answer"] =
+      failure.empty() ? Once(answer_s * 1000, "%.1f ms") : NotMeasured(failure);
   failure.clear();
   if (!MeasureAdding(**opened, pair, quick, name, figures, failure)) {
     figures[name + ": add a run"] = figures[name + ": add a run, no units"] = NotMeasured(failure);
