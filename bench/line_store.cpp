@@ -57,19 +57,24 @@ double YieldReportSeconds(const QString& where, std::string& failure) {
 
 // Runs added one by one, each in its own transaction as a station adds it: with the units'
 // upkeep, and without it (the floor), in turn run by run, so that a busy spell of the disk or
-// the server weighs on both alike. Each run is a new alarm module beside a relay module the
-// store has seen: one new units row, one kept one.
+// the server weighs on both alike. As on the line, a run is a new pair (two new units' rows)
+// but for one in twenty, which retests the pair before it (two kept rows).
 bool MeasureAdding(ResultsStore& store, const record::RunRecord& pair, bool quick,
                    const std::string& name, Figures& figures, std::string& failure) {
   QSqlDatabase database = store.Database();
   const int rounds = quick ? 3 : 9;
-  constexpr int kPairsARound = 50;
+  constexpr int kPairsARound = 100;
   std::vector<double> kept_ms;
   std::vector<double> floor_ms;
-  int n = 0;
+  int added_of[2] = {0, 0};  // floor, kept: each its own line of units
   const auto add = [&](bool with_units) -> double {
-    record::RunRecord run = NthUnit(pair, 3000000 + ++n);
-    run.relay_serial = "KV2-" + std::to_string(10000000 + (n * 7919) % 900000).substr(1);
+    int& n = added_of[with_units ? 1 : 0];
+    ++n;
+    const int base = with_units ? 3000000 : 3500000;
+    record::RunRecord run = NthUnit(pair, base + n);
+    const record::RunRecord unit = NthUnit(pair, base + (n % 20 == 0 ? n - 1 : n));
+    run.alarm_serial = unit.alarm_serial;
+    run.relay_serial = unit.relay_serial;
     const auto start = Clock::now();
     if (!database.transaction()) {
       failure = "cannot begin: " + database.lastError().text().toStdString();
