@@ -76,12 +76,17 @@ bool MeasureAdding(ResultsStore& store, const record::RunRecord& pair, bool quic
     run.alarm_serial = unit.alarm_serial;
     run.relay_serial = unit.relay_serial;
     const auto start = Clock::now();
+    if (with_units) {
+      // As a station adds it, through the store.
+      const auto added = store.Add(run, QString());
+      if (!added) failure = added.error().text.toStdString();
+      return Seconds(Clock::now() - start) * 1000;
+    }
     if (!database.transaction()) {
       failure = "cannot begin: " + database.lastError().text().toStdString();
       return 0;
     }
-    const auto added = with_units ? store::AddRun(database, run, QString())
-                                  : store::AddRunRows(database, run, QString());
+    const auto added = store::AddRunRows(database, run, QString());
     if (!added || !database.commit()) {
       failure =
           added ? database.lastError().text().toStdString() : added.error().text.toStdString();

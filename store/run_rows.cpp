@@ -190,11 +190,13 @@ std::vector<UnitAttempt> UnitAttemptsOf(const RunRecord& record) {
 
 }  // namespace
 
-Expected<Added> AddRun(QSqlDatabase& database, const RunRecord& record,
-                       const QString& record_path) {
+Expected<Added> AddRun(QSqlDatabase& database, const RunRecord& record, const QString& record_path,
+                       UnitsUpkeep* upkeep) {
   const auto added = AddRunRows(database, record, record_path);
   if (!added || *added == Added::kAlreadyThere) return added;
-  if (const Done counted = CountAttempts(database, UnitAttemptsOf(record)); !counted) {
+  const std::vector<UnitAttempt> attempts = UnitAttemptsOf(record);
+  if (const Done counted = upkeep ? upkeep->Count(attempts) : CountAttempts(database, attempts);
+      !counted) {
     return counted.error();
   }
   return added;

@@ -155,7 +155,11 @@ const char* SideName(Side side) {
   return side == Side::kAlarm ? "alarm" : "relay";
 }
 
-Done CountAttempts(QSqlDatabase& database, const std::vector<UnitAttempt>& attempts) {
+UnitsUpkeep::UnitsUpkeep(QSqlDatabase database) : database_(std::move(database)) {}
+
+UnitsUpkeep::~UnitsUpkeep() = default;
+
+Done UnitsUpkeep::Count(const std::vector<UnitAttempt>& attempts) {
   if (attempts.empty()) return {};
   QStringList units;
   for (const UnitAttempt& attempt : attempts) {
@@ -171,23 +175,40 @@ Done CountAttempts(QSqlDatabase& database, const std::vector<UnitAttempt>& attem
       }
     }
   }
-  QSqlQuery query(database);
   for (std::size_t from = 0; from < attempts.size(); from += 2) {
     const std::size_t count = std::min<std::size_t>(2, attempts.size() - from);
-    if (!query.prepare(CountingStatementFor(count))) return Failed(doing, query);
+    std::optional<QSqlQuery>& query = prepared_[count - 1];
+    if (!query) {
+      query.emplace(database_);
+      if (!query->prepare(CountingStatementFor(count))) {
+        const Error why = Failed(doing, *query);
+        query.reset();
+        return why;
+      }
+    }
+    int place = 0;
+    const auto bind = [&](const QVariant& value) { query->bindValue(place++, value); };
     for (std::size_t a = from; a < from + count; ++a) {
       const UnitAttempt& attempt = attempts[a];
-      query.addBindValue(attempt.serial);
-      query.addBindValue(SideName(attempt.side));
-      for (int place = 0; place < 2; ++place) {
-        for (const Field& field : Fields()) query.addBindValue(field.get(attempt));
+      bind(attempt.serial);
+      bind(SideName(attempt.side));
+      for (int kept = 0; kept < 2; ++kept) {
+        for (const Field& field : Fields()) bind(field.get(attempt));
       }
-      query.addBindValue(attempt.outcome == Outcome::kFail ? 1 : 0);
-      query.addBindValue(attempt.outcome == Outcome::kError ? 1 : 0);
+      bind(attempt.outcome == Outcome::kFail ? 1 : 0);
+      bind(attempt.outcome == Outcome::kError ? 1 : 0);
     }
-    if (!query.exec()) return Failed(doing, query);
+    if (!query->exec()) {
+      const Error why = Failed(doing, *query);
+      query.reset();  // prepared again next time, whatever the server made of it
+      return why;
+    }
   }
   return {};
+}
+
+Done CountAttempts(QSqlDatabase& database, const std::vector<UnitAttempt>& attempts) {
+  return UnitsUpkeep(database).Count(attempts);
 }
 
 Done FillUnitsFromRuns(QSqlDatabase& database) {

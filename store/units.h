@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -49,6 +50,23 @@ const char* SideName(record::Side side);
 // statement inserts each row or locks and updates it, so that stations adding attempts at
 // the same unit at once lose no count.
 Done CountAttempts(QSqlDatabase& database, const std::vector<UnitAttempt>& attempts);
+
+// CountAttempts on one connection, its statements prepared once and kept: a station adds run
+// after run, and on PostgreSQL each prepare is a round trip to the server and back. Destroy it
+// before the connection goes.
+class UnitsUpkeep {
+ public:
+  explicit UnitsUpkeep(QSqlDatabase database);
+  ~UnitsUpkeep();
+  UnitsUpkeep(const UnitsUpkeep&) = delete;
+  UnitsUpkeep& operator=(const UnitsUpkeep&) = delete;
+
+  Done Count(const std::vector<UnitAttempt>& attempts);
+
+ private:
+  QSqlDatabase database_;
+  std::optional<QSqlQuery> prepared_[2];  // for one unit, for two
+};
 
 // The units table made again from the runs' attempts, for an upgrade or a store filled in SQL.
 Done FillUnitsFromRuns(QSqlDatabase& database);
