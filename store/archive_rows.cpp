@@ -182,24 +182,20 @@ Expected<Added> AddArchivedRun(QSqlDatabase& database, const QJsonObject& run) {
   }
   // Counted in the units table as the run was where it came from: by the attempt flags its
   // row carries, worked out when it first went in.
+  std::vector<UnitAttempt> attempts;
   for (const record::Side side : {record::Side::kAlarm, record::Side::kRelay}) {
     const bool alarm = side == record::Side::kAlarm;
     if (row[alarm ? "alarm_attempt" : "relay_attempt"].toInt() != 1) continue;
-    const UnitAttempt attempt{
-        row[alarm ? "alarm_serial" : "relay_serial"].toString(),
-        side,
-        row["started_utc"].toString(),
-        id,
-        row["station"].toString(),
-        row["jig"].toString(),
-        row["lot"].toString(),
-        row[alarm ? "alarm_revision" : "relay_revision"].toString(),
-        row["operator_name"].toString(),
-        record::Named<record::Outcome>(row["outcome"].toString().toStdString())
-            .value_or(record::Outcome::kError),
-        row["started_day"].toString()};
-    if (const Done counted = CountAttempt(database, attempt); !counted) return counted.error();
+    attempts.push_back({row[alarm ? "alarm_serial" : "relay_serial"].toString(), side,
+                        row["started_utc"].toString(), id, row["station"].toString(),
+                        row["jig"].toString(), row["lot"].toString(),
+                        row[alarm ? "alarm_revision" : "relay_revision"].toString(),
+                        row["operator_name"].toString(),
+                        record::Named<record::Outcome>(row["outcome"].toString().toStdString())
+                            .value_or(record::Outcome::kError),
+                        row["started_day"].toString()});
   }
+  if (const Done counted = CountAttempts(database, attempts); !counted) return counted.error();
   return Added::kAdded;
 }
 

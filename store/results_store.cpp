@@ -58,6 +58,7 @@ Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where,
 }
 
 ResultsStore::~ResultsStore() {
+  upkeep_.reset();
   {
     QSqlDatabase database = Database();
     database.close();
@@ -108,9 +109,10 @@ Expected<std::vector<ResultsStore::Added>> ResultsStore::AddAll(const std::vecto
   if (!database.transaction()) {
     return Error{"cannot begin adding to the store: " + database.lastError().text()};
   }
+  if (!upkeep_) upkeep_ = std::make_unique<UnitsUpkeep>(database);
   std::vector<Added> added;
   for (const RecordAt& run : runs) {
-    const auto one = AddRun(database, run.record, run.path);
+    const auto one = AddRun(database, run.record, run.path, upkeep_.get());
     if (!one) {
       database.rollback();
       return one.error();

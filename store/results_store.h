@@ -109,6 +109,8 @@ class ResultsStore {
 
   QString connection_;
   QString where_;
+  // The units' upkeep on this connection, made at the first run added; gone before it is.
+  std::unique_ptr<UnitsUpkeep> upkeep_;
 };
 
 }  // namespace kovit::store

@@ -200,15 +200,17 @@ Expected<bool> IsArchived(QSqlDatabase& database, const QString& id) {
   return archived.next();
 }
 
-Expected<Added> AddRun(QSqlDatabase& database, const RunRecord& record,
-                       const QString& record_path) {
+Expected<Added> AddRun(QSqlDatabase& database, const RunRecord& record, const QString& record_path,
+                       UnitsUpkeep* upkeep) {
   const auto archived = IsArchived(database, record.id);
   if (!archived) return archived.error();
   if (*archived) return Added::kAlreadyThere;
   const auto added = AddRunRows(database, record, record_path);
   if (!added || *added == Added::kAlreadyThere) return added;
-  for (const UnitAttempt& attempt : UnitAttemptsOf(record)) {
-    if (const Done counted = CountAttempt(database, attempt); !counted) return counted.error();
+  const std::vector<UnitAttempt> attempts = UnitAttemptsOf(record);
+  if (const Done counted = upkeep ? upkeep->Count(attempts) : CountAttempts(database, attempts);
+      !counted) {
+    return counted.error();
   }
   return added;
 }

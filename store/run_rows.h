@@ -5,6 +5,7 @@
 
 #include "record/expected.h"
 #include "record/run_record.h"
+#include "store/units.h"
 
 namespace kovit::store {
 
@@ -17,8 +18,9 @@ Expected<bool> IsArchived(QSqlDatabase& database, const QString& id);
 // and counts it in the units table as an attempt at each unit it was one at; a run already
 // there, or archived out of the store, is left as it is and counted no second time. Whether
 // the run was an attempt at each of its units is worked out here, once, by record::IsAttempt.
+// `upkeep`, when given, is the connection's own with its statements kept prepared.
 Expected<Added> AddRun(QSqlDatabase& database, const record::RunRecord& record,
-                       const QString& record_path);
+                       const QString& record_path, UnitsUpkeep* upkeep = nullptr);
 // The run's own rows alone, the units table left as it is: AddRun's part that comes before
 // the units' upkeep (and the floor the benchmark weighs that upkeep against).
 Expected<Added> AddRunRows(QSqlDatabase& database, const record::RunRecord& record,

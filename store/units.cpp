@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -73,45 +74,52 @@ QString After(const char* place) {
       .arg(place);
 }
 
-// One attempt in: a new unit's row, or the kept row's first, second and latest moved to take
-// it where it falls. Every SET reads the row as it was, so the three stay consistent.
-const QString& CountingStatement() {
-  static const QString statement = [] {
-    QStringList columns{"serial", "side"};
-    QStringList places{"?", "?"};
-    for (const char* place : {"first", "latest"}) {
-      for (const Field& field : Fields()) {
-        columns << ColumnOf(place, field);
-        places << "?";
-      }
-    }
-    columns << "attempts"
-            << "fail_attempts"
-            << "error_attempts";
-    places << "1"
-           << "?"
-           << "?";
-    const QString before_first = Before("first");
-    const QString before_second = "(units.second_run_id IS NULL OR " + Before("second") + ")";
-    const QString after_latest = After("latest");
-    QStringList sets;
+// Attempts in, each at a unit of its own: a new unit's row, or the kept row's first, second
+// and latest moved to take the attempt where it falls. Every SET reads the row as it was, so
+// the three stay consistent. One statement for all of a run's units: one round trip.
+QString CountingStatement(std::size_t units) {
+  QStringList columns{"serial", "side"};
+  QStringList places{"?", "?"};
+  for (const char* place : {"first", "latest"}) {
     for (const Field& field : Fields()) {
-      const QString proposed = "excluded." + ColumnOf("first", field);
-      sets << QString("%1 = CASE WHEN %2 THEN %3 ELSE units.%1 END")
-                  .arg(ColumnOf("first", field), before_first, proposed);
-      sets << QString("%1 = CASE WHEN %2 THEN units.%3 WHEN %4 THEN %5 ELSE units.%1 END")
-                  .arg(ColumnOf("second", field), before_first, ColumnOf("first", field),
-                       before_second, proposed);
-      sets << QString("%1 = CASE WHEN %2 THEN %3 ELSE units.%1 END")
-                  .arg(ColumnOf("latest", field), after_latest, proposed);
+      columns << ColumnOf(place, field);
+      places << "?";
     }
-    sets << "attempts = units.attempts + 1"
-         << "fail_attempts = units.fail_attempts + excluded.fail_attempts"
-         << "error_attempts = units.error_attempts + excluded.error_attempts";
-    return QString("INSERT INTO units (%1) VALUES (%2) ON CONFLICT (serial, side) DO UPDATE SET %3")
-        .arg(columns.join(", "), places.join(", "), sets.join(", "));
-  }();
-  return statement;
+  }
+  columns << "attempts"
+          << "fail_attempts"
+          << "error_attempts";
+  places << "1"
+         << "?"
+         << "?";
+  const QString before_first = Before("first");
+  const QString before_second = "(units.second_run_id IS NULL OR " + Before("second") + ")";
+  const QString after_latest = After("latest");
+  QStringList sets;
+  for (const Field& field : Fields()) {
+    const QString proposed = "excluded." + ColumnOf("first", field);
+    sets << QString("%1 = CASE WHEN %2 THEN %3 ELSE units.%1 END")
+                .arg(ColumnOf("first", field), before_first, proposed);
+    sets << QString("%1 = CASE WHEN %2 THEN units.%3 WHEN %4 THEN %5 ELSE units.%1 END")
+                .arg(ColumnOf("second", field), before_first, ColumnOf("first", field),
+                     before_second, proposed);
+    sets << QString("%1 = CASE WHEN %2 THEN %3 ELSE units.%1 END")
+                .arg(ColumnOf("latest", field), after_latest, proposed);
+  }
+  sets << "attempts = units.attempts + 1"
+       << "fail_attempts = units.fail_attempts + excluded.fail_attempts"
+       << "error_attempts = units.error_attempts + excluded.error_attempts";
+  QStringList rows;
+  for (std::size_t u = 0; u < units; ++u) rows << "(" + places.join(", ") + ")";
+  return QString("INSERT INTO units (%1) VALUES %2 ON CONFLICT (serial, side) DO UPDATE SET %3")
+      .arg(columns.join(", "), rows.join(", "), sets.join(", "));
+}
+
+// The statement for one unit and for two, made once: a run is an attempt at one or both.
+const QString& CountingStatementFor(std::size_t units) {
+  static const QString one = CountingStatement(1);
+  static const QString two = CountingStatement(2);
+  return units == 1 ? one : two;
 }
 
 // One side's units from the runs' attempts at it, numbered from the first and from the latest.
@@ -147,20 +155,60 @@ const char* SideName(Side side) {
   return side == Side::kAlarm ? "alarm" : "relay";
 }
 
-Done CountAttempt(QSqlDatabase& database, const UnitAttempt& attempt) {
-  const QString doing = QString("cannot count run %1 as an attempt at %2 module %3")
-                            .arg(attempt.run_id, SideName(attempt.side), attempt.serial);
-  QSqlQuery query(database);
-  if (!query.prepare(CountingStatement())) return Failed(doing, query);
-  query.addBindValue(attempt.serial);
-  query.addBindValue(SideName(attempt.side));
-  for (int place = 0; place < 2; ++place) {
-    for (const Field& field : Fields()) query.addBindValue(field.get(attempt));
+UnitsUpkeep::UnitsUpkeep(QSqlDatabase database) : database_(std::move(database)) {}
+
+UnitsUpkeep::~UnitsUpkeep() = default;
+
+Done UnitsUpkeep::Count(const std::vector<UnitAttempt>& attempts) {
+  if (attempts.empty()) return {};
+  QStringList units;
+  for (const UnitAttempt& attempt : attempts) {
+    units << QString("%1 module %2").arg(SideName(attempt.side), attempt.serial);
   }
-  query.addBindValue(attempt.outcome == Outcome::kFail ? 1 : 0);
-  query.addBindValue(attempt.outcome == Outcome::kError ? 1 : 0);
-  if (!query.exec()) return Failed(doing, query);
+  const QString doing = QString("cannot count run %1 as an attempt at the %2")
+                            .arg(attempts.front().run_id, units.join(" and the "));
+  // One row a unit: the statement would meet the same row twice.
+  for (std::size_t a = 0; a < attempts.size(); ++a) {
+    for (std::size_t b = a + 1; b < attempts.size(); ++b) {
+      if (attempts[a].serial == attempts[b].serial && attempts[a].side == attempts[b].side) {
+        return Error{doing + ": the same unit twice"};
+      }
+    }
+  }
+  for (std::size_t from = 0; from < attempts.size(); from += 2) {
+    const std::size_t count = std::min<std::size_t>(2, attempts.size() - from);
+    std::optional<QSqlQuery>& query = prepared_[count - 1];
+    if (!query) {
+      query.emplace(database_);
+      if (!query->prepare(CountingStatementFor(count))) {
+        const Error why = Failed(doing, *query);
+        query.reset();
+        return why;
+      }
+    }
+    int place = 0;
+    const auto bind = [&](const QVariant& value) { query->bindValue(place++, value); };
+    for (std::size_t a = from; a < from + count; ++a) {
+      const UnitAttempt& attempt = attempts[a];
+      bind(attempt.serial);
+      bind(SideName(attempt.side));
+      for (int kept = 0; kept < 2; ++kept) {
+        for (const Field& field : Fields()) bind(field.get(attempt));
+      }
+      bind(attempt.outcome == Outcome::kFail ? 1 : 0);
+      bind(attempt.outcome == Outcome::kError ? 1 : 0);
+    }
+    if (!query->exec()) {
+      const Error why = Failed(doing, *query);
+      query.reset();  // prepared again next time, whatever the server made of it
+      return why;
+    }
+  }
   return {};
+}
+
+Done CountAttempts(QSqlDatabase& database, const std::vector<UnitAttempt>& attempts) {
+  return UnitsUpkeep(database).Count(attempts);
 }
 
 Done FillUnitsFromRuns(QSqlDatabase& database) {

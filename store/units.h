@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "record/attempts.h"
 #include "record/expected.h"
@@ -42,11 +44,29 @@ struct UnitRow {
 // "alarm" or "relay", as the units table names a side.
 const char* SideName(record::Side side);
 
-// Counts one attempt at its unit, within the caller's transaction, right whatever order the
-// attempts arrive in. Call it once per attempt: a run already in the store must not come here
-// again. On PostgreSQL one statement inserts the row or locks and updates it, so that
-// stations adding attempts at the same unit at once lose no count.
-Done CountAttempt(QSqlDatabase& database, const UnitAttempt& attempt);
+// Counts attempts, each at a unit of its own (a run's at its alarm and its relay module),
+// within the caller's transaction, right whatever order the attempts arrive in. Call it once
+// per attempt: a run already in the store must not come here again. On PostgreSQL one
+// statement inserts each row or locks and updates it, so that stations adding attempts at
+// the same unit at once lose no count.
+Done CountAttempts(QSqlDatabase& database, const std::vector<UnitAttempt>& attempts);
+
+// CountAttempts on one connection, its statements prepared once and kept: a station adds run
+// after run, and on PostgreSQL each prepare is a round trip to the server and back. Destroy it
+// before the connection goes.
+class UnitsUpkeep {
+ public:
+  explicit UnitsUpkeep(QSqlDatabase database);
+  ~UnitsUpkeep();
+  UnitsUpkeep(const UnitsUpkeep&) = delete;
+  UnitsUpkeep& operator=(const UnitsUpkeep&) = delete;
+
+  Done Count(const std::vector<UnitAttempt>& attempts);
+
+ private:
+  QSqlDatabase database_;
+  std::optional<QSqlQuery> prepared_[2];  // for one unit, for two
+};
 
 // The units table made again from the runs' attempts, for an upgrade or a store filled in SQL.
 Done FillUnitsFromRuns(QSqlDatabase& database);
