@@ -63,8 +63,14 @@ const std::vector<Budget>& Budgets() {
        nullptr, kAtMost, 0, 400, false, "≤ 400 ms"},
       {"production test, a good pair, quick set (4 steps)", "production quick set: run",
        "production quick set: floor", kAtMost, 1.3, 0, false, "≤ 1.3× floor"},
+      // Adding a record may cost at most what reading and checking it costs: a line's machine
+      // that reads 2,000 records a second imports 1,000. The same program on the same folder
+      // with every record in already is the floor, so that a busy machine slows both alike.
       {"--import into SQLite, records per second (2,000 records)", "store: import rate",
-       "store: import rate, all in", kAtLeast, 0, 1000, false, "≥ 1,000 /s (was 290 /s)"},
+       "store: import rate, all in", kAtLeast, 0.5, 0, false,
+       "≥ 0.5× the same folder read with every record in"},
+      {"--import into SQLite, records per second, absolute", "store: import rate", nullptr, kNone,
+       0, 0, false, "(information; was 290 /s)"},
       {"results store, SQLite, bytes per run (full set, 2,000 runs)", "store: bytes per run",
        "store: JSON bytes per record", kAtMost, 0, 8192, false,
        "≤ 8,192 B, every measurement kept (was 20.5 KB)"},

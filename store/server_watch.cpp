@@ -20,8 +20,8 @@ namespace {
 int SocketOf(const QSqlDatabase& database) {
   const QVariant handle = database.driver()->handle();
   // Qt names the type by libpq's typedef or by the struct behind it, as the build saw it.
-  if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 &&
-                            qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
+  if (!handle.isValid() ||
+      (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
     return -1;
   }
   PGconn* const connection = *static_cast<PGconn* const*>(handle.data());
@@ -49,14 +49,15 @@ ServerWatch::~ServerWatch() {
 void ServerWatch::Watch(std::chrono::milliseconds bound) {
   std::unique_lock lock(mutex_);
   if (done_.wait_for(lock, bound, [this] { return finished_; })) return;
-    // Shutting the socket down, not closing it: the descriptor stays the driver's to close,
-    // and its blocked read returns with the connection ended.
+  // Said before the cut, so that the call it ends already sees why. Shutting the socket down,
+  // not closing it: the descriptor stays the driver's to close, and its blocked read returns
+  // with the connection ended.
+  cut_ = true;
 #ifdef _WIN32
   ::shutdown(static_cast<SOCKET>(socket_), SD_BOTH);
 #else
   ::shutdown(socket_, SHUT_RDWR);
 #endif
-  cut_ = true;
 }
 
 }  // namespace kovit::store

@@ -189,7 +189,7 @@ TEST_F(Forwarding, ServerThatStopsAnsweringMidPassIsAnOutageWithinTheBound) {
   const auto started = std::chrono::steady_clock::now();
   while (line_.Count("SELECT COUNT(*) FROM runs") < 5 && !ended &&
          std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   line_.Proxy().Stall();
   stalled = std::chrono::steady_clock::now();
