@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
-#include <QUrlQuery>
 #include <array>
 
 namespace kovit::store {
@@ -46,7 +45,10 @@ Expected<ServerAddress> ParseServerAddress(const QString& where) {
   if (user_and_password.match(where).hasMatch()) {
     return Error{QString("the store's address holds a password (user:password@): ") + kNoPassword};
   }
-  const QUrl address(where, QUrl::StrictMode);
+  // The parameters are read apart from the rest: a Windows station's certificate is at a
+  // path such as C:\kovit\ca.crt, whose backslashes a strict URL does not take.
+  const qsizetype mark = where.indexOf('?');
+  const QUrl address(mark < 0 ? where : where.left(mark), QUrl::StrictMode);
   if (!address.isValid() || address.path().size() < 2 || address.host().isEmpty()) {
     return Error{"not a postgresql://user@host:port/database address: " + Shown(where)};
   }
@@ -56,8 +58,11 @@ Expected<ServerAddress> ParseServerAddress(const QString& where) {
   server.database = address.path().mid(1);
   server.user = address.userName();
   QStringList options;
-  const QUrlQuery query(address);
-  for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded)) {
+  const QStringList items =
+      mark < 0 ? QStringList() : where.mid(mark + 1).split('&', Qt::SkipEmptyParts);
+  for (const QString& item : items) {
+    const QString name = QUrl::fromPercentEncoding(item.section('=', 0, 0).toUtf8());
+    const QString value = QUrl::fromPercentEncoding(item.section('=', 1).toUtf8());
     if (name.compare("password", Qt::CaseInsensitive) == 0 ||
         name.compare("passfile", Qt::CaseInsensitive) == 0) {
       return Error{QString("the store's address holds a %1 parameter: ").arg(name.toLower()) +

@@ -22,6 +22,16 @@ TEST(ServerAddress, TakesTheLinesParametersInLibpqsForm) {
             "application_name='line-1\\'s'");
 }
 
+// A Windows station's certificate authority stands at a Windows path.
+TEST(ServerAddress, TakesAWindowsPathAsItIs) {
+  const auto address = ParseServerAddress(
+      "postgresql://station@db-host/kovit?sslmode=verify-full&sslrootcert=C:\\Kovit\\line ca.crt");
+  ASSERT_TRUE(address) << address.error().text.toStdString();
+  EXPECT_EQ(address->database, "kovit");
+  EXPECT_EQ(address->connect_options,
+            "sslmode='verify-full';sslrootcert='C:\\\\Kovit\\\\line ca.crt'");
+}
+
 TEST(ServerAddress, RefusesPasswordsAndUnknownParametersWithoutRepeatingThem) {
   struct Case {
     const char* address;

@@ -227,7 +227,7 @@ if [ -n "${KOVIT_TEST_POSTGRES:-}" ]; then
   tr -d '\r' <"$work/import.out"
   [ "$status" -eq 0 ] && tr -d '\r' <"$work/history.out" | grep -q ",PASS,A1,R1,wine," || {
     echo "the Windows program did not reach the line's PostgreSQL (exit $status)"
-    tr -d '\r' <"$work/import.err" "$work/history.out" | tail -n 8
+    cat "$work/import.err" "$work/history.out" | tr -d '\r' | tail -n 8
     exit 1
   }
   passed=$((passed + 1))
