@@ -145,6 +145,10 @@ const std::vector<ChartCase>& ChartCases() {
   return cases;
 }
 
+void PrintTo(const ChartCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Chart : public ::testing::TestWithParam<ChartCase> {};
 
 TEST_P(Chart, HasTheHandWorkedLinesAndBreaks) {
