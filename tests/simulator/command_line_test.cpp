@@ -4,16 +4,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "production/loopback_run.h"
 #include "serial/posix_serial_device.h"
 #include "testkit/run_program.h"
+#include "tests/production/test_limits.h"
 
 extern char** environ;
 
@@ -71,6 +77,25 @@ TEST(SimulatorCommandLine, RefusesWhatItCannotUseWithOneClearLine) {
       {"--jig --operate 2000",
        "kovit-simulator: --operate must be a number of milliseconds from 0 to 1000, not '2000'\n"},
       {"--chatter 3", "kovit-simulator: the jig's options need --jig\n"},
+      {"--wear 5:1@0", "kovit-simulator: the jig's options need --jig\n"},
+      {"--jig --scatter 5:abc",
+       "kovit-simulator: --scatter takes CH:SD with CH 1 to 8 and SD 0 to 1000 ms, not '5:abc'\n"},
+      // Scatter is drawn to the microsecond: a fourth decimal is no finer time.
+      {"--jig --scatter 5:0.0004",
+       "kovit-simulator: --scatter takes CH:SD with CH 1 to 8 and SD 0 to 1000 ms, not "
+       "'5:0.0004'\n"},
+      {"--jig --scatter 9:0.4",
+       "kovit-simulator: --scatter takes CH:SD with CH 1 to 8 and SD 0 to 1000 ms, not '9:0.4'\n"},
+      {"--jig --scatter 5:-0.4",
+       "kovit-simulator: --scatter takes CH:SD with CH 1 to 8 and SD 0 to 1000 ms, not '5:-0.4'\n"},
+      {"--jig --wear 5:0.05",
+       "kovit-simulator: --wear takes CH:MS@OPS with CH 1 to 8, MS 0 to 1000 and OPS 0 to "
+       "1000000000, not '5:0.05'\n"},
+      {"--jig --wear 5:1000.5@10",
+       "kovit-simulator: --wear takes CH:MS@OPS with CH 1 to 8, MS 0 to 1000 and OPS 0 to "
+       "1000000000, not '5:1000.5@10'\n"},
+      {"--jig --seed x",
+       "kovit-simulator: --seed must be a number from 0 to 1000000000000000000, not 'x'\n"},
       {"--answer-polls -1",
        "kovit-simulator: --answer-polls must be a number from 0 to 1000000000, not '-1'\n"},
       {"--bogus", "kovit-simulator: Unknown option 'bogus'.\n"},
@@ -129,9 +154,12 @@ struct RunningSimulator {
   pid_t pid = -1;
   std::string alarm;
   std::string relay;
+  int output = -1;  // its standard output, when kept open
 };
 
-RunningSimulator Start(const std::vector<std::string>& extra = {}) {
+// Starts it; with `keep_output` its standard output stays open for it to print the traffic
+// on (else, once it has printed its paths, its next print ends it as a closed output does).
+RunningSimulator Start(const std::vector<std::string>& extra = {}, bool keep_output = false) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -155,7 +183,11 @@ RunningSimulator Start(const std::vector<std::string>& extra = {}) {
     if ((got = ::read(out[0], chunk, sizeof chunk)) <= 0) break;
     text.append(chunk, static_cast<std::size_t>(got));
   }
-  ::close(out[0]);
+  if (keep_output) {
+    running.output = out[0];
+  } else {
+    ::close(out[0]);
+  }
   const auto path = [&](const std::string& label) {
     const auto at = text.find(label);
     if (at == std::string::npos) return std::string();
@@ -195,6 +227,55 @@ TEST(SimulatorSignals, LinksLeftByAKilledSimulatorGoWhenTheNextStarts) {
   EXPECT_FALSE(std::filesystem::exists(folder));
   ::kill(next.pid, SIGTERM);
   ::waitpid(next.pid, nullptr, 0);
+}
+
+// The jig's wear as the operator asks for it, seen by a real run: relay 5 operates four times
+// in a quick run (on, off, on, off), so with --wear 5:20@4 the first run is unworn and the
+// second run's operations 5 to 8 take 20, 40, 60 and 80 ms longer. Its last step opens
+// relay 5 in 4 + 80 = 84 ms; the first run's in 4 ms. The earliest bound of a settle time
+// lies at most a poll's gap before the true time, and the relay byte's way to the simulator
+// adds little after it.
+TEST(SimulatorJigOptions, WearSlowsTheRelayInARealRun) {
+  const RunningSimulator running =
+      Start({"--jig", "--wear", "5:20@4", "--scatter", "3:0.4", "--seed", "11"}, true);
+  ASSERT_FALSE(running.alarm.empty());
+  // The traffic it prints is read away, so that a full pipe never holds it up; it is ended
+  // however the test ends.
+  std::thread drain([fd = running.output] {
+    char chunk[4096];
+    while (::read(fd, chunk, sizeof chunk) > 0) {
+    }
+  });
+  // Undone in reverse: the simulator ended, then its output read to the end and closed.
+  const auto closed = std::unique_ptr<const RunningSimulator, void (*)(const RunningSimulator*)>(
+      &running, [](const RunningSimulator* r) { ::close(r->output); });
+  const auto drained = std::unique_ptr<std::thread, void (*)(std::thread*)>(
+      &drain, [](std::thread* t) { t->join(); });
+  const auto ended = std::unique_ptr<const RunningSimulator, void (*)(const RunningSimulator*)>(
+      &running, [](const RunningSimulator* r) {
+        ::kill(r->pid, SIGTERM);
+        ::waitpid(r->pid, nullptr, 0);
+      });
+  const kovit::record::JigSetup setup{running.alarm,
+                                      running.relay,
+                                      {},
+                                      kovit::record::PatternSet::kQuick,
+                                      kovit::testing::kBusyMachineLimits};
+  std::atomic<bool> stop{false};
+  std::vector<double> last_step_ms;  // relay 5's opening in the last step, run by run
+  for (int run = 1; run <= 2; ++run) {
+    kovit::serial::PosixSerialDevice device;
+    const auto result = kovit::production::RunLoopback(device, setup, stop);
+    ASSERT_FALSE(result.error) << result.error->where << ": " << result.error->text;
+    ASSERT_EQ(result.steps.size(), 4u);
+    const auto& channel_5 = result.steps[3].channels[4];
+    ASSERT_TRUE(channel_5.settled_after);
+    last_step_ms.push_back(
+        std::chrono::duration<double, std::milli>(*channel_5.settled_after).count());
+  }
+  EXPECT_LT(last_step_ms[0], 4 + 2);
+  EXPECT_GT(last_step_ms[1], 84 - 15);
+  EXPECT_LT(last_step_ms[1], 84 + 2);
 }
 
 }  // namespace signals

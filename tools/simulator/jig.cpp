@@ -1,6 +1,22 @@
 #include "tools/simulator/jig.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kovit::simulator {
+
+Jig::Jig(JigSettings settings) : settings_(std::move(settings)) {
+  for (int relay = 1; relay <= protocol::kChannels; ++relay) {
+    std::seed_seq seed{static_cast<std::uint32_t>(settings_.seed),
+                       static_cast<std::uint32_t>(settings_.seed >> 32),
+                       static_cast<std::uint32_t>(relay)};
+    relays_[relay - 1].random.seed(seed);
+  }
+}
+
+std::uint64_t Jig::Operations(int relay) const {
+  return relays_[relay - 1].operations;
+}
 
 void Jig::Command(std::uint8_t relays, Clock::time_point at) {
   for (int relay = 1; relay <= protocol::kChannels; ++relay) {
@@ -10,19 +26,34 @@ void Jig::Command(std::uint8_t relays, Clock::time_point at) {
     r.before = Contact(relay, at);
     r.commanded = on;
     r.since = at;
+    r.delay = NextDelay(relay, on);
   }
 }
 
-std::chrono::microseconds Jig::Delay(int relay, bool closing) const {
-  for (const auto& [slow_relay, delay] : settings_.slow) {
-    if (slow_relay == relay) return delay;
+std::chrono::microseconds Jig::NextDelay(int relay, bool closing) {
+  Relay& r = relays_[relay - 1];
+  ++r.operations;
+  std::chrono::microseconds delay = closing ? settings_.operate : settings_.release;
+  for (const auto& [slow_relay, slow] : settings_.slow) {
+    if (slow_relay == relay) delay = slow;
   }
-  return closing ? settings_.operate : settings_.release;
+  for (const auto& wear : settings_.wear) {
+    if (wear.relay == relay && r.operations > wear.after) {
+      delay += wear.per_operation * static_cast<std::int64_t>(r.operations - wear.after);
+    }
+  }
+  for (const auto& scatter : settings_.scatter) {
+    if (scatter.relay != relay || scatter.deviation.count() <= 0) continue;
+    std::normal_distribution<double> draw(0.0, static_cast<double>(scatter.deviation.count()));
+    delay += std::chrono::microseconds(std::llround(draw(r.random)));
+  }
+  // However far a draw strays, a contact cannot move before it is commanded.
+  return std::max(delay, std::chrono::microseconds(0));
 }
 
 bool Jig::Contact(int relay, Clock::time_point at) const {
   const Relay& r = relays_[relay - 1];
-  const auto moved_at = r.since + Delay(relay, r.commanded);
+  const auto moved_at = r.since + r.delay;
   if (at < moved_at) return r.before;
   const auto after = at - moved_at;
   if (after < settings_.bounce) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -27,26 +28,49 @@ struct JigSettings {
   std::vector<std::pair<int, int>> swapped;                     // each reads the other's contact
   std::vector<std::pair<int, std::chrono::microseconds>> slow;  // relay, operate and release
   std::vector<int> chattering;  // while closed, every other reading comes back open
+
+  // A real jig's relays: each switching time scatters, and a worn relay grows slower.
+  struct Scatter {
+    int relay = 0;
+    std::chrono::microseconds deviation{0};  // standard deviation of a normal scatter
+  };
+  struct Wear {
+    int relay = 0;
+    // Slower by this much for each operation past `after`: operation after + n takes
+    // n * per_operation longer. An operation is one switching of the relay, on or off.
+    std::chrono::microseconds per_operation{0};
+    std::uint64_t after = 0;
+  };
+  std::vector<Scatter> scatter;
+  std::vector<Wear> wear;
+  // Seeds the scatter, so that a run replays; each relay draws from a stream of its own.
+  std::uint64_t seed = 1;
 };
 
 class Jig {
  public:
   using Clock = std::chrono::steady_clock;
-  explicit Jig(JigSettings settings) : settings_(std::move(settings)) {}
+  explicit Jig(JigSettings settings);
 
   // A byte reached the relay module.
   void Command(std::uint8_t relays, Clock::time_point at);
   // What the alarm module reads at `at`; each call is one reading.
   std::uint8_t Read(Clock::time_point at);
+  // How often the relay (1..8) has switched since the jig was set up.
+  std::uint64_t Operations(int relay) const;
 
  private:
   struct Relay {
     bool commanded = false;
     bool before = false;  // the contact before the last command
     Clock::time_point since{};
+    std::chrono::microseconds delay{0};  // this switching's, drawn when it was commanded
+    std::uint64_t operations = 0;
+    std::mt19937_64 random;
   };
   bool Contact(int relay, Clock::time_point at) const;
-  std::chrono::microseconds Delay(int relay, bool closing) const;
+  // The time the relay takes for its next switching, its wear and scatter drawn.
+  std::chrono::microseconds NextDelay(int relay, bool closing);
 
   JigSettings settings_;
   std::array<Relay, protocol::kChannels> relays_{};

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include <QRegularExpression>
+
 #include "record/wiring.h"
 
 namespace kovit::simulator {
@@ -61,6 +63,41 @@ std::optional<std::pair<int, long long>> ChannelAndNumber(const QString& text, l
   const auto value = NumberIn(parts[1], low, high);
   if (!channel || !value) return std::nullopt;
   return std::pair{static_cast<int>(*channel), *value};
+}
+
+// Milliseconds with up to three decimals ("0.4", "12", "0.025"), from 0 to `most`.
+std::optional<std::chrono::microseconds> DecimalMilliseconds(const QString& text, long long most) {
+  static const QRegularExpression kDecimal("^(\\d{1,9})(?:\\.(\\d{1,3}))?$");
+  const auto match = kDecimal.match(text.trimmed());
+  if (!match.hasMatch()) return std::nullopt;
+  const long long whole = match.captured(1).toLongLong();
+  const long long thousandths = match.captured(2).leftJustified(3, '0').toLongLong();
+  if (whole > most || (whole == most && thousandths > 0)) return std::nullopt;
+  return std::chrono::microseconds(whole * 1000 + thousandths);
+}
+
+// "CH:SD": a relay 1..8 and the standard deviation of its switching time.
+std::optional<JigSettings::Scatter> ScatterOf(const QString& text) {
+  const QStringList parts = text.split(':');
+  if (parts.size() != 2) return std::nullopt;
+  const auto relay = NumberIn(parts[0], 1, protocol::kChannels);
+  const auto deviation = DecimalMilliseconds(parts[1], 1000);
+  if (!relay || !deviation) return std::nullopt;
+  return JigSettings::Scatter{static_cast<int>(*relay), *deviation};
+}
+
+// "CH:MS@OPS": a relay 1..8, slower by MS for each operation after OPS.
+std::optional<JigSettings::Wear> WearOf(const QString& text) {
+  const QStringList parts = text.split(':');
+  if (parts.size() != 2) return std::nullopt;
+  const QStringList slower = parts[1].split('@');
+  if (slower.size() != 2) return std::nullopt;
+  const auto relay = NumberIn(parts[0], 1, protocol::kChannels);
+  const auto per_operation = DecimalMilliseconds(slower[0], 1000);
+  const auto after = NumberIn(slower[1], 0, 1000000000);
+  if (!relay || !per_operation || !after) return std::nullopt;
+  return JigSettings::Wear{static_cast<int>(*relay), *per_operation,
+                           static_cast<std::uint64_t>(*after)};
 }
 
 // "A,B": two different channels 1..8.
@@ -180,11 +217,38 @@ Expected<JigSettings> ReadFaults(const CommandLine& line, JigSettings settings) 
   return settings;
 }
 
+// How the jig's relays scatter and wear, and the seed of the scatter.
+Expected<JigSettings> ReadAgeing(const CommandLine& line, JigSettings settings) {
+  const QCommandLineParser& p = line.parser;
+  for (const QString& value : p.values(line.scatter)) {
+    const auto scatter = ScatterOf(value);
+    if (!scatter) {
+      return Mistake("--scatter takes CH:SD with CH 1 to 8 and SD 0 to 1000 ms, not '" + value +
+                     "'");
+    }
+    settings.scatter.push_back(*scatter);
+  }
+  for (const QString& value : p.values(line.wear)) {
+    const auto wear = WearOf(value);
+    if (!wear) {
+      return Mistake(
+          "--wear takes CH:MS@OPS with CH 1 to 8, MS 0 to 1000 and OPS 0 to 1000000000, not '" +
+          value + "'");
+    }
+    settings.wear.push_back(*wear);
+  }
+  const auto seed = Number(line, line.seed, 0, 1000000000000000000);
+  if (!seed) return seed.error();
+  settings.seed = static_cast<std::uint64_t>(*seed);
+  return settings;
+}
+
 // The jig the modules sit on, if any.
 Expected<std::optional<JigSettings>> ReadJig(const CommandLine& line) {
   const QCommandLineParser& p = line.parser;
   const bool jig_option_set = p.isSet(line.wiring) || p.isSet(line.stuck) || p.isSet(line.bridge) ||
-                              p.isSet(line.swap) || p.isSet(line.slow) || p.isSet(line.chatter);
+                              p.isSet(line.swap) || p.isSet(line.slow) || p.isSet(line.chatter) ||
+                              p.isSet(line.scatter) || p.isSet(line.wear) || p.isSet(line.seed);
   if (!p.isSet(line.jig)) {
     if (jig_option_set) return Mistake("the jig's options need --jig");
     return std::optional<JigSettings>{};
@@ -204,17 +268,19 @@ Expected<std::optional<JigSettings>> ReadJig(const CommandLine& line) {
   }
   auto faulty = ReadFaults(line, std::move(settings));
   if (!faulty) return faulty.error();
-  return std::optional<JigSettings>(std::move(*faulty));
+  auto ageing = ReadAgeing(line, std::move(*faulty));
+  if (!ageing) return ageing.error();
+  return std::optional<JigSettings>(std::move(*ageing));
 }
 
 }  // namespace
 
 CommandLine::CommandLine() : help(parser.addHelpOption()) {
   parser.setApplicationDescription("Plays the KOVIT alarm and relay modules on serial lines.");
-  parser.addOptions({alarm_port, relay_port, inputs,  script,  delay,    silent,
-                     extra,      flip,       garbage, echo,    headless, answer_polls,
-                     jig,        wiring,     operate, release, bounce,   stuck,
-                     bridge,     swap,       slow,    chatter});
+  parser.addOptions({alarm_port, relay_port, inputs, script,   delay,        silent, extra,
+                     flip,       garbage,    echo,   headless, answer_polls, jig,    wiring,
+                     operate,    release,    bounce, stuck,    bridge,       swap,   slow,
+                     chatter,    scatter,    wear,   seed});
 }
 
 Expected<Settings> ReadSettings(const CommandLine& line) {

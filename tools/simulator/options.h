@@ -49,6 +49,15 @@ struct CommandLine {
   QCommandLineOption slow{"slow", "Fault on the jig: relay CH operates and releases in MS.",
                           "CH:MS"};
   QCommandLineOption chatter{"chatter", "Fault on the jig: input CH chatters while closed.", "CH"};
+  QCommandLineOption scatter{"scatter",
+                             "Relay CH's switching time on the jig scatters normally with "
+                             "standard deviation SD ms (e.g. 5:0.4).",
+                             "CH:SD"};
+  QCommandLineOption wear{"wear",
+                          "Relay CH on the jig is MS ms slower for each operation after OPS "
+                          "(e.g. 5:0.05@2000).",
+                          "CH:MS@OPS"};
+  QCommandLineOption seed{"seed", "Seed of the jig's scatter, so that a run replays.", "n", "1"};
 };
 
 // What the command line asks the simulator to play.
