@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "record/attempts.h"
+#include "store/channel_settles.h"
 #include "store/sql.h"
 #include "store/step_columns.h"
 #include "store/units.h"
@@ -229,9 +230,18 @@ Expected<Added> AddRunRows(QSqlDatabase& database, const RunRecord& record,
   if (!step.prepare(InsertInto("steps", StepColumnsOfRow()))) {
     return Failed("cannot add the steps of run " + record.id, step);
   }
+  std::vector<PackedStep> packed;
   for (const record::StepResult& s : record.result.steps) {
-    BindRow(step, StepColumnsOfRow(), StepRow{record.id, s, StepColumns{s.channels}});
+    const StepRow row{record.id, s, StepColumns{s.channels}};
+    BindRow(step, StepColumnsOfRow(), row);
     if (!step.exec()) return Failed("cannot add the steps of run " + record.id, step);
+    packed.push_back({int{s.expected}, row.channels.Settles(), row.channels.SettledAfter(),
+                      row.channels.Results()});
+  }
+  // From the steps' rows as kept, as the upgrade and an archive's import make them.
+  if (const Done settles = AddChannelSettles(database, record.id, ChannelSettlesOf(packed));
+      !settles) {
+    return settles.error();
   }
   QSqlQuery fault(database);
   if (!fault.prepare(InsertInto("faults", FaultColumns()))) {
