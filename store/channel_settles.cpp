@@ -117,41 +117,63 @@ Done AddChannelSettles(QSqlDatabase& database, const QString& run_id,
   return {};
 }
 
-Done FillChannelSettles(QSqlDatabase& database) {
+Done FillChannelSettles(QSqlDatabase& database, int runs_a_page) {
   const QString doing = "cannot fill the channel settles";
+  // A page of runs at a time, by id: a line's store of millions of steps is never held whole.
+  QSqlQuery page(database);
   QSqlQuery read(database);
-  read.setForwardOnly(true);
-  if (!read.exec("SELECT run_id, expected, channel_settle_us, channel_settled_after_us, "
-                 "channel_results FROM steps ORDER BY run_id, step_index")) {
+  QSqlQuery full(database);
+  if (!page.prepare("SELECT id FROM runs WHERE id > ? ORDER BY id LIMIT ?")) {
+    return Failed(doing, page);
+  }
+  if (!read.prepare("SELECT run_id, expected, channel_settle_us, channel_settled_after_us, "
+                    "channel_results FROM steps WHERE run_id >= ? AND run_id <= ? "
+                    "ORDER BY run_id, step_index")) {
     return Failed(doing, read);
   }
-  // Read whole first: SQLite's driver cannot write while a forward-only read is open.
-  std::vector<std::pair<QString, std::vector<PackedStep>>> runs;
-  while (read.next()) {
-    const QString run_id = read.value(0).toString();
-    if (runs.empty() || runs.back().first != run_id) runs.push_back({run_id, {}});
-    runs.back().second.push_back({read.value(1).toInt(), read.value(2).toString(),
-                                  read.value(3).toString(), read.value(4).toString()});
-  }
-  if (read.lastError().isValid()) return Failed(doing, read);
-  read.finish();
-  QSqlQuery full(database);
   if (!full.prepare(InsertOf(kRunsPerInsert * protocol::kChannels))) return Failed(doing, full);
-  std::size_t next = 0;
-  for (; next + kRunsPerInsert <= runs.size(); next += kRunsPerInsert) {
-    for (std::size_t i = next; i < next + kRunsPerInsert; ++i) {
-      Bind(full, runs[i].first, ChannelSettlesOf(runs[i].second));
+  QString after("");  // before every id: empty, never null (NULL would match none)
+  for (;;) {
+    page.addBindValue(after);
+    page.addBindValue(runs_a_page);
+    if (!page.exec()) return Failed(doing, page);
+    QString first;
+    QString last;
+    while (page.next()) {
+      if (first.isEmpty()) first = page.value(0).toString();
+      last = page.value(0).toString();
     }
-    if (!full.exec()) return Failed(doing, full);
-  }
-  for (; next < runs.size(); ++next) {
-    if (const Done added =
-            AddChannelSettles(database, runs[next].first, ChannelSettlesOf(runs[next].second));
-        !added) {
-      return added;
+    if (page.lastError().isValid()) return Failed(doing, page);
+    page.finish();
+    if (last.isEmpty()) return {};
+    read.addBindValue(first);
+    read.addBindValue(last);
+    if (!read.exec()) return Failed(doing, read);
+    std::vector<std::pair<QString, std::vector<PackedStep>>> runs;
+    while (read.next()) {
+      const QString run_id = read.value(0).toString();
+      if (runs.empty() || runs.back().first != run_id) runs.push_back({run_id, {}});
+      runs.back().second.push_back({read.value(1).toInt(), read.value(2).toString(),
+                                    read.value(3).toString(), read.value(4).toString()});
     }
+    if (read.lastError().isValid()) return Failed(doing, read);
+    read.finish();
+    std::size_t next = 0;
+    for (; next + kRunsPerInsert <= runs.size(); next += kRunsPerInsert) {
+      for (std::size_t i = next; i < next + kRunsPerInsert; ++i) {
+        Bind(full, runs[i].first, ChannelSettlesOf(runs[i].second));
+      }
+      if (!full.exec()) return Failed(doing, full);
+    }
+    for (; next < runs.size(); ++next) {
+      if (const Done added =
+              AddChannelSettles(database, runs[next].first, ChannelSettlesOf(runs[next].second));
+          !added) {
+        return added;
+      }
+    }
+    after = last;
   }
-  return {};
 }
 
 }  // namespace kovit::store

@@ -39,7 +39,9 @@ std::vector<ChannelSettle> ChannelSettlesOf(const std::vector<PackedStep>& steps
 Done AddChannelSettles(QSqlDatabase& database, const QString& run_id,
                        const std::vector<ChannelSettle>& channels);
 
-// Version 9: every kept run's channels, from its steps' rows.
-Done FillChannelSettles(QSqlDatabase& database);
+// Version 9: every kept run's channels, from its steps' rows, `runs_a_page` runs read at a
+// time.
+inline constexpr int kFillRunsAPage = 2000;
+Done FillChannelSettles(QSqlDatabase& database, int runs_a_page = kFillRunsAPage);
 
 }  // namespace kovit::store

@@ -171,7 +171,7 @@ const std::vector<Migration>& Migrations() {
        {"CREATE TABLE channel_settles (run_id VARCHAR(64) NOT NULL REFERENCES runs (id), "
         "channel INTEGER NOT NULL, earliest_ms DOUBLE PRECISION, latest_ms DOUBLE PRECISION, "
         "verdict VARCHAR(8) NOT NULL, marginal INTEGER NOT NULL, PRIMARY KEY (run_id, channel))"},
-       FillChannelSettles,
+       [](QSqlDatabase& database) { return FillChannelSettles(database); },
        {}},
   };
   return migrations;

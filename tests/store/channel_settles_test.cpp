@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "record/patterns.h"
+#include "store/channel_settles.h"
 #include "store/results_store.h"
 #include "tests/store/checked.h"
 #include "tests/store/own_database.h"
@@ -180,6 +181,40 @@ TEST_P(ChannelSettles, TheUpgradeFillsThemAsAddingDoes) {
       filled.push_back(run.id.toStdString() + " " + row);
   }
   EXPECT_EQ(filled, fresh);
+}
+
+// Filled a page of runs at a time, and within a page twenty runs a statement: 45 runs read 30
+// at a time meet a full statement, runs left over, and a second page.
+TEST_P(ChannelSettles, FillingGoesByPages) {
+  auto store = Open(0);
+  const QDateTime at = QDateTime::fromString("2026-12-01T08:00:00", Qt::ISODate);
+  for (int n = 0; n < 45; ++n) {
+    auto run = n % 9 == 0 ? ShowingRun(QString("run-%1").arg(n, 2, 10, QChar('0')), at)
+                          : testing::SampleRun(QString("run-%1").arg(n, 2, 10, QChar('0')), "A",
+                                               "R", Outcome::kPass, at.addSecs(60 * n));
+    for (auto& step : run.result.steps) {
+      SetChannel(step, 6, 7000 + 100 * n, 8000 + 100 * n, ChannelVerdict::kPass);
+    }
+    ASSERT_TRUE(testing::Checked(store->Add(run, "")) == Added::kAdded);
+  }
+  std::vector<std::string> added;
+  for (int n = 0; n < 45; ++n) {
+    for (const auto& row : Rows(*store, QString("run-%1").arg(n, 2, 10, QChar('0')))) {
+      added.push_back(row);
+    }
+  }
+  ASSERT_EQ(added.size(), 45u * 8);
+  QSqlDatabase database = store->Database();
+  QSqlQuery empty(database);
+  ASSERT_TRUE(empty.exec("DELETE FROM channel_settles")) << empty.lastError().text().toStdString();
+  ASSERT_TRUE(FillChannelSettles(database, 30));
+  std::vector<std::string> filled;
+  for (int n = 0; n < 45; ++n) {
+    for (const auto& row : Rows(*store, QString("run-%1").arg(n, 2, 10, QChar('0')))) {
+      filled.push_back(row);
+    }
+  }
+  EXPECT_EQ(filled, added);
 }
 
 // What a quality engineer's own query asks: per jig, channel 3's runs, mean settle time and
