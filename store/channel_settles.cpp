@@ -10,6 +10,7 @@
 #include "protocol/module_protocol.h"
 #include "record/run_result.h"
 #include "store/sql.h"
+#include "store/step_columns.h"
 
 namespace kovit::store {
 
@@ -104,6 +105,16 @@ std::vector<ChannelSettle> ChannelSettlesOf(const std::vector<PackedStep>& steps
     channels[c].verdict = record::Name(worst[c]);
   }
   return channels;
+}
+
+Done AddChannelSettlesOf(QSqlDatabase& database, const record::RunRecord& record) {
+  std::vector<PackedStep> packed;
+  for (const record::StepResult& step : record.result.steps) {
+    const StepColumns columns{step.channels};
+    packed.push_back(
+        {int{step.expected}, columns.Settles(), columns.SettledAfter(), columns.Results()});
+  }
+  return AddChannelSettles(database, record.id, ChannelSettlesOf(packed));
 }
 
 Done AddChannelSettles(QSqlDatabase& database, const QString& run_id,

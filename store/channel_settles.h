@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "record/expected.h"
+#include "record/run_record.h"
 
 namespace kovit::store {
 
@@ -34,6 +35,11 @@ struct ChannelSettle {
 // A run's eight channels from its steps in step order; none for a run without steps. The
 // relays are all off before the first step.
 std::vector<ChannelSettle> ChannelSettlesOf(const std::vector<PackedStep>& steps);
+
+// A run's rows as it goes in, from its steps' columns as the store keeps them (the upgrade
+// and an archive's import read the same columns back), in one statement, inside the
+// caller's transaction.
+Done AddChannelSettlesOf(QSqlDatabase& database, const record::RunRecord& record);
 
 // The rows of one run, in one statement, inside the caller's transaction.
 Done AddChannelSettles(QSqlDatabase& database, const QString& run_id,

@@ -208,6 +208,9 @@ Expected<Added> AddRun(QSqlDatabase& database, const RunRecord& record, const QS
   if (*archived) return Added::kAlreadyThere;
   const auto added = AddRunRows(database, record, record_path);
   if (!added || *added == Added::kAlreadyThere) return added;
+  if (const Done settles = AddChannelSettlesOf(database, record); !settles) {
+    return settles.error();
+  }
   const std::vector<UnitAttempt> attempts = UnitAttemptsOf(record);
   if (const Done counted = upkeep ? upkeep->Count(attempts) : CountAttempts(database, attempts);
       !counted) {
@@ -230,18 +233,9 @@ Expected<Added> AddRunRows(QSqlDatabase& database, const RunRecord& record,
   if (!step.prepare(InsertInto("steps", StepColumnsOfRow()))) {
     return Failed("cannot add the steps of run " + record.id, step);
   }
-  std::vector<PackedStep> packed;
   for (const record::StepResult& s : record.result.steps) {
-    const StepRow row{record.id, s, StepColumns{s.channels}};
-    BindRow(step, StepColumnsOfRow(), row);
+    BindRow(step, StepColumnsOfRow(), StepRow{record.id, s, StepColumns{s.channels}});
     if (!step.exec()) return Failed("cannot add the steps of run " + record.id, step);
-    packed.push_back({int{s.expected}, row.channels.Settles(), row.channels.SettledAfter(),
-                      row.channels.Results()});
-  }
-  // From the steps' rows as kept, as the upgrade and an archive's import make them.
-  if (const Done settles = AddChannelSettles(database, record.id, ChannelSettlesOf(packed));
-      !settles) {
-    return settles.error();
   }
   QSqlQuery fault(database);
   if (!fault.prepare(InsertInto("faults", FaultColumns()))) {
