@@ -16,6 +16,7 @@
 #include "bench/generated_store.h"
 #include "bench/stats.h"
 #include "bench/store_rows.h"
+#include "store/channel_settles.h"
 #include "store/results_store.h"
 #include "store/run_rows.h"
 #include "store/sql.h"
@@ -86,7 +87,13 @@ bool MeasureAdding(ResultsStore& store, const record::RunRecord& pair, bool quic
       failure = "cannot begin: " + database.lastError().text().toStdString();
       return 0;
     }
-    const auto added = store::AddRunRows(database, run, QString());
+    // Everything AddRun writes but the units' rows: the run's own and its channels'.
+    auto added = store::AddRunRows(database, run, QString());
+    if (added) {
+      if (const Done settles = store::AddChannelSettlesOf(database, run); !settles) {
+        added = settles.error();
+      }
+    }
     if (!added || !database.commit()) {
       failure =
           added ? database.lastError().text().toStdString() : added.error().text.toStdString();

@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include "store/channel_settles.h"
 #include "store/sql.h"
 #include "store/units.h"
 
@@ -151,7 +152,9 @@ Done RemoveArchived(QSqlDatabase& database, const QMap<QString, QString>& archiv
     if (!keep.exec()) return rollback(Failed(doing, keep));
   }
   // Children first: the steps and faults refer to their runs.
-  for (const char* remove : {"DELETE FROM faults WHERE run_id IN (SELECT id FROM archived_runs)",
+  for (const char* remove : {"DELETE FROM channel_settles WHERE run_id IN "
+                             "(SELECT id FROM archived_runs)",
+                             "DELETE FROM faults WHERE run_id IN (SELECT id FROM archived_runs)",
                              "DELETE FROM steps WHERE run_id IN (SELECT id FROM archived_runs)",
                              "DELETE FROM runs WHERE id IN (SELECT id FROM archived_runs)"}) {
     QSqlQuery query(database);
@@ -179,6 +182,17 @@ Expected<Added> AddArchivedRun(QSqlDatabase& database, const QJsonObject& run) {
       const auto added = InsertRow(database, table, child.toObject(), "");
       if (!added) return added.error();
     }
+  }
+  // Derived from the steps, never archived: made again as the run was when it first went in.
+  std::vector<PackedStep> steps;
+  for (const QJsonValue& step : run["steps"].toArray()) {
+    const QJsonObject columns = step.toObject();
+    steps.push_back({columns["expected"].toInt(), columns["channel_settle_us"].toString(),
+                     columns["channel_settled_after_us"].toString(),
+                     columns["channel_results"].toString()});
+  }
+  if (const Done settles = AddChannelSettles(database, id, ChannelSettlesOf(steps)); !settles) {
+    return settles.error();
   }
   // Counted in the units table as the run was where it came from: by the attempt flags its
   // row carries, worked out when it first went in.

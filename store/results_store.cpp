@@ -199,4 +199,11 @@ Expected<std::vector<ChannelFailures>> ResultsStore::FailuresPerChannel(const QD
   return FailuresPerChannelOf(database, since, until);
 }
 
+Expected<std::vector<SettleGroup>> ResultsStore::SettleGroups(const QDate& since,
+                                                              const QDate& until,
+                                                              std::optional<YieldBy> by) {
+  QSqlDatabase database = Database();
+  return SettleGroupsOf(database, since, until, by);
+}
+
 }  // namespace kovit::store

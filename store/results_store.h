@@ -15,6 +15,7 @@
 #include "store/run_archive.h"
 #include "store/run_rows.h"
 #include "store/schema.h"
+#include "store/settle_capability.h"
 #include "store/units.h"
 
 namespace kovit::store {
@@ -91,6 +92,10 @@ class ResultsStore {
   // Faults per channel and kind in the runs of those days that were attempts at a unit, and
   // how often each channel passed marked marginal.
   Expected<std::vector<ChannelFailures>> FailuresPerChannel(const QDate& since, const QDate& until);
+  // Each channel's settle times per jig (and what `by` names), limit, pattern set and what
+  // the runs measured, for capability.
+  Expected<std::vector<SettleGroup>> SettleGroups(const QDate& since, const QDate& until,
+                                                  std::optional<YieldBy> by = std::nullopt);
   // The newest runs, newest first.
   Expected<std::vector<RunSummary>> Latest(int count);
 

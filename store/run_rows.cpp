@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "record/attempts.h"
+#include "store/channel_settles.h"
 #include "store/sql.h"
 #include "store/step_columns.h"
 #include "store/units.h"
@@ -207,6 +208,9 @@ Expected<Added> AddRun(QSqlDatabase& database, const RunRecord& record, const QS
   if (*archived) return Added::kAlreadyThere;
   const auto added = AddRunRows(database, record, record_path);
   if (!added || *added == Added::kAlreadyThere) return added;
+  if (const Done settles = AddChannelSettlesOf(database, record); !settles) {
+    return settles.error();
+  }
   const std::vector<UnitAttempt> attempts = UnitAttemptsOf(record);
   if (const Done counted = upkeep ? upkeep->Count(attempts) : CountAttempts(database, attempts);
       !counted) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "store/channel_settles.h"
 #include "store/reshapes.h"
 #include "store/sql.h"
 #include "store/units.h"
@@ -160,6 +161,17 @@ const std::vector<Migration>& Migrations() {
         "set_aside INTEGER NOT NULL DEFAULT 0, set_aside_reason TEXT)",
         "CREATE INDEX outbox_in_order ON outbox (set_aside, queued_utc, run_id)"},
        {},
+       {}},
+      // Each run's channels, a row each: the settle time that capability is worked out from
+      // (the slowest earliest bound over the steps that moved the channel), its latest bound,
+      // the channel's verdict and whether it was marked marginal, so that plain SQL, the
+      // program's report or a quality engineer's own, aggregates them joined to runs alone.
+      // Filled here from the steps kept.
+      {9,
+       {"CREATE TABLE channel_settles (run_id VARCHAR(64) NOT NULL REFERENCES runs (id), "
+        "channel INTEGER NOT NULL, earliest_ms DOUBLE PRECISION, latest_ms DOUBLE PRECISION, "
+        "verdict VARCHAR(8) NOT NULL, marginal INTEGER NOT NULL, PRIMARY KEY (run_id, channel))"},
+       [](QSqlDatabase& database) { return FillChannelSettles(database); },
        {}},
   };
   return migrations;

@@ -75,7 +75,8 @@ BEGIN
     EXECUTE 'REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON ALL TABLES IN SCHEMA public FROM $reader, $station';
   END IF;
   SELECT array_agg(tablename) INTO tables FROM pg_tables
-    WHERE schemaname = 'public' AND tablename IN ('runs', 'steps', 'faults', 'refusals', 'units');
+    WHERE schemaname = 'public' AND tablename IN ('runs', 'steps', 'faults', 'refusals', 'units',
+                                                   'channel_settles');
   IF tables IS NOT NULL THEN
     EXECUTE format('GRANT INSERT ON %s TO $station',
                    (SELECT string_agg(quote_ident(t), ', ') FROM unnest(tables) t));

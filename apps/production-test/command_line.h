@@ -54,13 +54,16 @@ struct CommandLine {
                            "(the password from ~/.pgpass or PGPASSWORD).",
                            "where"};
   QCommandLineOption report{"report",
-                            "Answer from the store: yield, channels, history or stations.", "kind"};
+                            "Answer from the store: yield, channels, history, stations or "
+                            "capability.",
+                            "kind"};
   QCommandLineOption since{"since", "First day of the report (yyyy-mm-dd; default today).", "date"};
   QCommandLineOption until{"until", "Last day of the report (default: today).", "date"};
   QCommandLineOption serial{"serial", "The unit whose history to report.", "S"};
   QCommandLineOption by{"by",
                         "With --report yield: units by the station (default), jig, lot, revision "
-                        "or operator of their first attempt.",
+                        "or operator of their first attempt. With --report capability: "
+                        "beside the jig.",
                         "what", "station"};
   QCommandLineOption format{"format", "A report as text (default) or csv.", "text|csv", "text"};
   QCommandLineOption import_folder{"import",

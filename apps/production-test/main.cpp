@@ -44,8 +44,8 @@ CommandLine::CommandLine()
       "Proves a KOVIT alarm module and relay module on the production jig: steps the relays\n"
       "through a pattern set, reads the inputs back, names the faults by channel and writes\n"
       "a JSON and a JUnit record of the run (and adds it to --store when given).\n"
-      "Also: --report yield|channels|history, --import DIR, --page RECORD.json [--force],\n"
-      "--upgrade-store, --archive --before DATE --out DIR,\n"
+      "Also: --report yield|channels|history|stations|capability, --import DIR,\n"
+      "--page RECORD.json [--force], --upgrade-store, --archive --before DATE --out DIR,\n"
       "--forward --store FILE --line-store ADDRESS.\n"
       "Exit status: 0 PASS, 1 FAIL, 2 ERROR (the station could not test), 3 ABORTED,\n"
       "64 a usage error.");

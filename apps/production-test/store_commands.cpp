@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "apps/production-test/capability_table.h"
 #include "apps/production-test/command_line.h"
 #include "apps/production-test/report_table.h"
 #include "finish/record_files.h"
@@ -116,16 +117,18 @@ int PrintReport(const Expected<Rows>& rows, Make make, ReportFormat format) {
 
 int Report(const CommandLine& line) {
   const QString kind = line.parser.value(line.report);
-  if (kind != "yield" && kind != "channels" && kind != "history" && kind != "stations") {
-    return Usage("--report takes yield, channels, history or stations, not '" + kind + "'");
+  if (kind != "yield" && kind != "channels" && kind != "history" && kind != "stations" &&
+      kind != "capability") {
+    return Usage("--report takes yield, channels, history, stations or capability, not '" + kind +
+                 "'");
   }
   const auto by = store::YieldByNamed(line.parser.value(line.by));
   if (!by) {
     return Usage("--by takes station, jig, lot, revision or operator, not '" +
                  line.parser.value(line.by) + "'");
   }
-  if (line.parser.isSet(line.by) && kind != "yield") {
-    return Usage("--by goes with --report yield alone");
+  if (line.parser.isSet(line.by) && kind != "yield" && kind != "capability") {
+    return Usage("--by goes with --report yield or capability alone");
   }
   const QString format_name = line.parser.value(line.format);
   if (format_name != "text" && format_name != "csv") {
@@ -155,6 +158,14 @@ int Report(const CommandLine& line) {
     return PrintReport(
         store.Yield(*since, *until, *by), [by](const auto& days) { return YieldTable(days, *by); },
         format);
+  }
+  if (kind == "capability") {
+    // Per jig always; what --by names goes beside it.
+    const std::optional<store::YieldBy> beside =
+        line.parser.isSet(line.by) && *by != store::YieldBy::kJig ? by : std::nullopt;
+    return PrintReport(
+        store.SettleGroups(*since, *until, beside),
+        [beside](const auto& groups) { return CapabilityTable(groups, beside); }, format);
   }
   if (kind == "stations") return PrintReport(store.StationsLatest(), StationsTable, format);
   if (kind == "channels") {

@@ -50,7 +50,9 @@ struct Table {
 constexpr Table kTables[] = {{"runs", "id"},
                              {"steps", "run_id, step_index"},
                              {"faults", "run_id, ordinal"},
-                             {"units", "serial, side"}};
+                             {"units", "serial, side"},
+                             // Not carried: made again from the steps as the run goes back in.
+                             {"channel_settles", "run_id, channel"}};
 
 class Archive : public ::testing::TestWithParam<bool> {
  protected:

@@ -31,9 +31,8 @@ inline void EmptyTheStore(const QString& where) {
   auto store = store::ResultsStore::Open(where, store::ResultsStore::Mode::kCreate, 0);
   ASSERT_TRUE(store) << store.error().text.toStdString();
   QSqlQuery drop((*store)->Database());
-  for (const char* table :
-       {"measurements", "steps", "faults", "refusals", "units", "runs", "archived_runs", "outbox",
-        "kovit_schema"}) {
+  for (const char* table : {"measurements", "channel_settles", "steps", "faults", "refusals",
+                            "units", "runs", "archived_runs", "outbox", "kovit_schema"}) {
     drop.exec(QString("DROP TABLE IF EXISTS %1 CASCADE").arg(table));
   }
 }

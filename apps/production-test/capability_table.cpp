@@ -1,0 +1,41 @@
+#include "apps/production-test/capability_table.h"
+
+#include "quality/capability.h"
+
+namespace kovit::production::cli {
+
+ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
+                            std::optional<store::YieldBy> by) {
+  QStringList header{"jig"};
+  if (by) header << store::Name(*by);
+  header << QStringList{"settle limit (ms)", "patterns", "runs of", "channel",  "runs", "mean (ms)",
+                        "mean latest (ms)",  "Cpk",      "Ppk",     "marginal", "mark"};
+  ReportTable table{header, {}};
+  const auto number = [](double value, int decimals) {
+    return QString::number(value, 'f', decimals);
+  };
+  for (const store::SettleGroup& g : groups) {
+    const quality::SettleSummary summary{g.units, g.mean_ms, g.squared_deviations,
+                                         g.mean_moving_range_ms};
+    const quality::Capability capability =
+        quality::CapabilityOf(summary, g.settle_limit_ms, g.coarsest_resolution_ms);
+    const QString why = quality::Why(capability.none, g.coarsest_resolution_ms);
+    QStringList row{g.jig};
+    if (by) row << g.group;
+    row << QStringList{QString::number(g.settle_limit_ms),
+                       g.patterns,
+                       g.measured,
+                       QString::number(g.channel),
+                       QString::number(g.units),
+                       number(g.mean_ms, 3),
+                       number(g.mean_latest_ms, 3),
+                       capability.cpk ? number(*capability.cpk, 2) : why,
+                       capability.ppk ? number(*capability.ppk, 2) : QString("—"),
+                       number(100.0 * g.marginal / g.units, 1) + " %",
+                       quality::Name(capability.mark)};
+    table.rows.push_back(row);
+  }
+  return table;
+}
+
+}  // namespace kovit::production::cli

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "apps/production-test/report_table.h"
+#include "store/settle_capability.h"
+
+namespace kovit::production::cli {
+
+// Per channel and jig (and what `by` names), limit, pattern set and what the runs measured:
+// the runs, the mean settle time (its earliest bound) with the latest bound's mean beside it,
+// Cpk and Ppk against the settle limit, the share marked marginal, and a mark to watch or to
+// act on; "—" and why where there is no capability.
+ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
+                            std::optional<store::YieldBy> by);
+
+}  // namespace kovit::production::cli

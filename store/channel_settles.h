@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "record/expected.h"
+#include "record/run_record.h"
+
+namespace kovit::store {
+
+// A step as its row keeps it: the relays' expected inputs, and its eight channels' packed
+// columns (see StepColumns).
+struct PackedStep {
+  int expected = 0;
+  QString settle_us;         // each channel's latest bound
+  QString settled_after_us;  // each channel's earliest bound
+  QString results;           // each channel's verdict by name
+};
+
+// A channel's settle in one run, a row of the table channel_settles: the slowest earliest
+// bound over the steps that moved the channel (what "slow" and "marginal" judge), and the
+// latest bound of that same step beside it; none when no step moved it to a level it held.
+// The verdict is the channel's worst over the run's steps, by record's names; marginal when
+// any step marked it so.
+struct ChannelSettle {
+  int channel = 0;  // 1..8
+  std::optional<double> earliest_ms;
+  std::optional<double> latest_ms;
+  QString verdict;
+  bool marginal = false;
+};
+
+// A run's eight channels from its steps in step order; none for a run without steps. The
+// relays are all off before the first step.
+std::vector<ChannelSettle> ChannelSettlesOf(const std::vector<PackedStep>& steps);
+
+// A run's rows as it goes in, from its steps' columns as the store keeps them (the upgrade
+// and an archive's import read the same columns back), in one statement, inside the
+// caller's transaction.
+Done AddChannelSettlesOf(QSqlDatabase& database, const record::RunRecord& record);
+
+// The rows of one run, in one statement, inside the caller's transaction.
+Done AddChannelSettles(QSqlDatabase& database, const QString& run_id,
+                       const std::vector<ChannelSettle>& channels);
+
+// Version 9: every kept run's channels, from its steps' rows, `runs_a_page` runs read at a
+// time.
+inline constexpr int kFillRunsAPage = 2000;
+Done FillChannelSettles(QSqlDatabase& database, int runs_a_page = kFillRunsAPage);
+
+}  // namespace kovit::store
