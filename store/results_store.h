@@ -91,6 +91,11 @@ class ResultsStore {
   // Faults per channel and kind in the runs of those days that were attempts at a unit, and
   // how often each channel passed marked marginal.
   Expected<std::vector<ChannelFailures>> FailuresPerChannel(const QDate& since, const QDate& until);
+  // The faults of those days' attempts, most first (see FaultParetoOf), and the passing
+  // retests that found no fault per station (see NoFaultFoundRetestsOf).
+  Expected<std::vector<FaultCount>> FaultPareto(const QDate& since, const QDate& until,
+                                                std::optional<YieldBy> by = std::nullopt);
+  Expected<std::vector<StationCount>> NoFaultFoundRetests(const QDate& since, const QDate& until);
   // The newest runs, newest first.
   Expected<std::vector<RunSummary>> Latest(int count);
 
