@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -132,20 +133,26 @@ class HtmlReport : public ::testing::Test {
     ASSERT_EQ(imported.exit_status, 0) << imported.err;
   }
 
-  // The page the program writes for `arguments`.
-  QString Made(const Page& page) {
+  // The page the program writes for `arguments`, on a system set to `language` (a locale's
+  // name, as LC_ALL takes it).
+  QString Made(const Page& page, const char* language = "C.UTF-8") {
     std::vector<std::string> arguments = page.arguments;
     arguments.insert(arguments.end(), {"--since", "2026-12-01", "--until", "2026-12-21", "--format",
                                        "html", "--store", store_});
+    const QByteArray before = qgetenv("LC_ALL");
+    qputenv("LC_ALL", language);
     const auto made = testing::RunProgram(KOVIT_PRODUCTION_TEST, arguments);
+    qputenv("LC_ALL", before);
     EXPECT_EQ(made.exit_status, 0) << made.err;
-    const QString path = folder_.filePath(QString(page.name) + ".html");
+    const QString path = folder_.filePath(
+        QString(page.name) + (QByteArray(language).startsWith("ru") ? "-ru" : "") + ".html");
     Write(path, QByteArray::fromStdString(made.out));
     // Kept where asked, to look at (the README's picture is the channels page's).
     const QString keep = qEnvironmentVariable("KOVIT_KEEP_REPORT_PAGES");
     if (!keep.isEmpty()) {
-      QFile::remove(keep + "/" + page.name + ".html");
-      QFile::copy(path, keep + "/" + page.name + ".html");
+      const QString kept = keep + "/" + QFileInfo(path).fileName();
+      QFile::remove(kept);
+      QFile::copy(path, kept);
     }
     return path;
   }
@@ -216,38 +223,63 @@ TEST_F(HtmlReport, EachPageStandsAloneAndKeepsTheStationsWordsAsText) {
   }
 }
 
+// On a system set to Russian the page is Russian: its language, its words and its numbers;
+// on one set to anything else, English words in that system's numbers.
+TEST_F(HtmlReport, ThePageSpeaksTheSystemsLanguage) {
+  struct Case {
+    const char* language;
+    const char* lang;
+    const char* title;
+    const char* share;  // a station's first-pass yield on a day it passed every unit
+  };
+  for (const Case& c : {Case{"ru_RU.UTF-8", "ru", "Выход с первой попытки по дням", ">100,0 %<"},
+                        Case{"C.UTF-8", "en", "First-pass yield by day", ">100.0 %<"},
+                        Case{"de_DE.UTF-8", "en", "First-pass yield by day", ">100,0 %<"}}) {
+    QFile file(Made(Pages()[0], c.language));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(html.contains(QString("<html lang=\"%1\">").arg(c.lang))) << c.language;
+    EXPECT_TRUE(html.contains(c.title)) << c.language;
+    EXPECT_TRUE(html.contains(c.share)) << c.language << "\n" << qPrintable(html.left(4000));
+  }
+}
+
 TEST_F(HtmlReport, EveryChartIsThereAndNoTextRunsOutOfItsBox) {
   const QString browser = QStandardPaths::findExecutable("chromium");
   if (browser.isEmpty()) GTEST_SKIP() << "no chromium to open the pages (tools/install-deps.sh)";
   QTemporaryDir profile;
-  for (const Page& page : Pages()) {
-    const QString made = Made(page);
-    QFile file(made);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray checked = file.readAll();
-    checked.replace("</body>", QByteArray(kLayoutCheck) + "</body>");
-    const QString copy = folder_.filePath(QString(page.name) + "-checked.html");
-    Write(copy, checked);
-    const QString phone = folder_.filePath(QString(page.name) + "-phone.html");
-    Write(phone, QString(kPhone).arg(QUrl::fromLocalFile(copy).toString()).toUtf8());
-    for (const auto& [where, width, path] :
-         {std::tuple{"desktop", 1280, copy}, std::tuple{"phone", 500, phone}}) {
-      const QJsonObject found = Found(Dom(browser, path, width, profile.path()));
-      ASSERT_FALSE(found.isEmpty()) << page.name << " on a " << where << ": no layout check";
-      if (QString(where) == "phone") {
-        // The frame's scroll bar takes its width from the page (a phone's floats over it): a
-        // narrower screen than the phone's, never a wider one.
-        EXPECT_LE(found["width"].toInt(), 390) << page.name;
-        EXPECT_GE(found["width"].toInt(), 360) << page.name;
+  // Russian words run longer than English ones: both must fit.
+  for (const char* language : {"C.UTF-8", "ru_RU.UTF-8"}) {
+    for (const Page& page : Pages()) {
+      SCOPED_TRACE(language);
+      const QString made = Made(page, language);
+      QFile file(made);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      QByteArray checked = file.readAll();
+      checked.replace("</body>", QByteArray(kLayoutCheck) + "</body>");
+      const QString copy = QString(made).replace(".html", "-checked.html");
+      Write(copy, checked);
+      const QString phone = QString(made).replace(".html", "-phone.html");
+      Write(phone, QString(kPhone).arg(QUrl::fromLocalFile(copy).toString()).toUtf8());
+      for (const auto& [where, width, path] :
+           {std::tuple{"desktop", 1280, copy}, std::tuple{"phone", 500, phone}}) {
+        const QJsonObject found = Found(Dom(browser, path, width, profile.path()));
+        ASSERT_FALSE(found.isEmpty()) << page.name << " on a " << where << ": no layout check";
+        if (QString(where) == "phone") {
+          // The frame's scroll bar takes its width from the page (a phone's floats over it): a
+          // narrower screen than the phone's, never a wider one.
+          EXPECT_LE(found["width"].toInt(), 390) << page.name;
+          EXPECT_GE(found["width"].toInt(), 360) << page.name;
+        }
+        QStringList charts;
+        for (const auto id : found["charts"].toArray()) charts << id.toString();
+        EXPECT_EQ(charts, page.charts) << page.name << " on a " << where;
+        EXPECT_EQ(found["tables"].toInt(), page.tables) << page.name << " on a " << where;
+        QStringList problems;
+        for (const auto problem : found["problems"].toArray()) problems << problem.toString();
+        EXPECT_TRUE(problems.isEmpty()) << page.name << " on a " << where << ":\n"
+                                        << qPrintable(problems.join('\n'));
       }
-      QStringList charts;
-      for (const auto id : found["charts"].toArray()) charts << id.toString();
-      EXPECT_EQ(charts, page.charts) << page.name << " on a " << where;
-      EXPECT_EQ(found["tables"].toInt(), page.tables) << page.name << " on a " << where;
-      QStringList problems;
-      for (const auto problem : found["problems"].toArray()) problems << problem.toString();
-      EXPECT_TRUE(problems.isEmpty()) << page.name << " on a " << where << ":\n"
-                                      << qPrintable(problems.join('\n'));
     }
   }
 }
