@@ -152,10 +152,11 @@ ReportTable FaultsTable(const std::vector<store::FaultCount>& faults,
     table.rows.push_back(row);
     bars.push_back({label, double(fault.count)});
   }
-  if (!bars.empty())
+  if (!bars.empty()) {
     table.charts.push_back(page::ParetoSvg(
         "faults-pareto", {Tr("Faults by kind and channel"), {}, Tr("faults"), Tr("No fault.")},
         bars, Tr("the rest")));
+  }
   return table;
 }
 
@@ -174,11 +175,12 @@ ReportTable MarginalTable(const std::vector<store::ChannelFailures>& channels) {
     table.rows.push_back({QString::number(row.channel), QString::number(row.count)});
     bars.push_back({Tr("channel %1").arg(row.channel), double(row.count)});
   }
-  if (!bars.empty())
+  if (!bars.empty()) {
     table.charts.push_back(page::BarChartSvg("marginal-by-channel",
                                              {Tr("Marginal passes by channel"), Tr("channel"),
                                               Tr("runs"), Tr("No channel passed marginal.")},
                                              bars, page::Plain()));
+  }
   return table;
 }
 
@@ -195,12 +197,13 @@ ReportTable RetestsTable(const std::vector<store::StationCount>& stations) {
     table.rows.push_back({s.station, QString::number(s.count)});
     bars.push_back({s.station, double(s.count)});
   }
-  if (!bars.empty())
+  if (!bars.empty()) {
     table.charts.push_back(
         page::BarChartSvg("retests-by-station",
                           {Tr("Retests that passed with no fault found"), Tr("station"),
                            Tr("retests"), Tr("No retest passed after a failure.")},
                           bars, page::Plain()));
+  }
   return table;
 }
 

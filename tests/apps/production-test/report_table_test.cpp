@@ -125,5 +125,21 @@ TEST(ReportCharts, PointsPastALimitTakeItsColour) {
   EXPECT_EQ(svg.count("stroke-dasharray"), 2);  // the two limits
 }
 
+// A histogram's bins over the samples' range and the limits', and the limit where its value
+// stands: 1 to 9 in four bins of 2, the limit at 5 halfway across the plot (64 to 656).
+TEST(ReportCharts, AHistogramBinsItsSamplesAndStandsItsLimitByValue) {
+  const QString svg = page::HistogramSvg("h", {"t", "x", "y", "none"}, {1, 1.5, 2, 9}, {5}, 4);
+  QList<double> heights;
+  for (const auto& bar : QRegularExpression("<rect [^>]*height=\"([0-9.]+)\"").globalMatch(svg)) {
+    heights << bar.captured(1).toDouble();
+  }
+  ASSERT_EQ(heights.size(), 4) << qPrintable(svg);
+  EXPECT_GT(heights[0], 0);
+  EXPECT_EQ(heights[1], 0);
+  EXPECT_EQ(heights[2], 0);
+  EXPECT_DOUBLE_EQ(heights[0], 3 * heights[3]);
+  EXPECT_TRUE(svg.contains("<line x1=\"360.0\" y1=\"44.0\" x2=\"360.0\"")) << qPrintable(svg);
+}
+
 }  // namespace
 }  // namespace kovit::production::cli
