@@ -216,6 +216,7 @@ TEST_F(HtmlReport, EachPageStandsAloneAndKeepsTheStationsWordsAsText) {
     EXPECT_TRUE(html.startsWith("<!DOCTYPE html>")) << page.name;
     EXPECT_TRUE(html.contains("<meta name=\"viewport\"")) << page.name;
     EXPECT_TRUE(html.contains("@media print")) << page.name;
+    EXPECT_TRUE(html.contains("svg.chart{display:block;width:100%;")) << page.name;
     for (const char* outside : {"<script", "src=", "href=", "url(", "@import"}) {
       EXPECT_FALSE(html.contains(outside)) << page.name << " holds " << outside;
     }
