@@ -43,6 +43,25 @@ QColor WarningColour() {
   return kMarginal;
 }
 
+QColor ChartBarColour() {
+  return kBar;
+}
+QColor ChartLineColour() {
+  return QColor(30, 30, 30);
+}
+QColor ChartCentreColour() {
+  return OutcomeColour(record::Outcome::kPass);
+}
+QColor ChartLimitColour() {
+  return kFaulty;
+}
+QColor ChartGridColour() {
+  return QColor(215, 215, 215);
+}
+QColor ChartInkColour() {
+  return QColor(40, 40, 40);
+}
+
 void DrawMatrix(QPainter& p, const QRectF& area, const record::RelayInputMatrix& cells,
                 const std::array<bool, protocol::kChannels>& known, const QColor& ink,
                 const TextObserver& observe) {

@@ -25,6 +25,15 @@ QColor RefusedColour();
 QColor RetestColour();
 QColor WarningColour();
 
+// The report's charts (page/svg_chart.h): the bars, a line over them (a cumulative share, a
+// series of points), the centre line, a limit (the failing red), the grid and the words.
+QColor ChartBarColour();
+QColor ChartLineColour();
+QColor ChartCentreColour();
+QColor ChartLimitColour();
+QColor ChartGridColour();
+QColor ChartInkColour();
+
 // The relay -> input matrix filling `area` (relays down, inputs across, numbered): a dark
 // cell where an input read 1, a light one where it read 0, filled red where it read otherwise
 // than expected, and blank while a relay's step has not come yet. Text in the painter's

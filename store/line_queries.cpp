@@ -302,4 +302,70 @@ Expected<std::vector<ChannelFailures>> FailuresPerChannelOf(QSqlDatabase& databa
   return out;
 }
 
+Expected<std::vector<FaultCount>> FaultParetoOf(QSqlDatabase& database, const QDate& since,
+                                                const QDate& until, std::optional<YieldBy> by) {
+  QString group = "''";
+  if (by == YieldBy::kJig) {
+    group = "COALESCE(r.jig, '')";
+  } else if (by == YieldBy::kLot) {
+    group = "COALESCE(r.lot, '')";
+  } else if (by) {
+    return Error{QString("faults are not counted by %1: by jig or by lot").arg(Name(*by))};
+  }
+  const QString attempts =
+      " FROM faults f JOIN runs r ON r.id = f.run_id WHERE (r.alarm_attempt = 1 OR "
+      "r.relay_attempt = 1) AND r.started_day BETWEEN ? AND ?";
+  // A bridge or a swap shows on both of its channels.
+  QSqlQuery query(database);
+  if (!query.prepare("SELECT grouped, kind, channel, COUNT(*) FROM (SELECT " + group +
+                     " AS grouped, f.kind AS kind, f.channel AS channel" + attempts +
+                     " UNION ALL SELECT " + group +
+                     " AS grouped, f.kind AS kind, f.other AS channel" + attempts +
+                     " AND f.other > 0) named GROUP BY grouped, kind, channel"
+                     " ORDER BY 4 DESC, grouped, kind, channel")) {
+    return Failed("cannot read the faults", query);
+  }
+  for (int part = 0; part < 2; ++part) {
+    query.addBindValue(since.toString(Qt::ISODate));
+    query.addBindValue(until.toString(Qt::ISODate));
+  }
+  if (!query.exec()) return Failed("cannot read the faults", query);
+  std::vector<FaultCount> out;
+  while (query.next()) {
+    out.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toInt(),
+                   query.value(3).toInt()});
+  }
+  return out;
+}
+
+Expected<std::vector<StationCount>> NoFaultFoundRetestsOf(QSqlDatabase& database,
+                                                          const QDate& since, const QDate& until) {
+  // Each passing attempt's previous attempt at the same unit, by the index of that side's
+  // attempts in order: attempts are ordered by their start, then by their id.
+  const auto before = [](const char* side) {
+    return QString(
+               "(r.%1_attempt = 1 AND (SELECT p.outcome FROM runs p WHERE p.%1_serial = "
+               "r.%1_serial AND p.%1_attempt = 1 AND (p.started_utc < r.started_utc OR "
+               "(p.started_utc = r.started_utc AND p.id < r.id)) ORDER BY p.started_utc DESC, "
+               "p.id DESC LIMIT 1) = ?)")
+        .arg(side);
+  };
+  QSqlQuery query(database);
+  if (!query.prepare("SELECT r.station, COUNT(*) FROM runs r WHERE r.started_day BETWEEN ? AND ? "
+                     "AND r.outcome = ? AND (" +
+                     before("alarm") + " OR " + before("relay") +
+                     ") GROUP BY r.station ORDER BY 2 DESC, 1")) {
+    return Failed("cannot read the retests", query);
+  }
+  query.addBindValue(since.toString(Qt::ISODate));
+  query.addBindValue(until.toString(Qt::ISODate));
+  query.addBindValue(record::Name(Outcome::kPass));
+  query.addBindValue(record::Name(Outcome::kFail));
+  query.addBindValue(record::Name(Outcome::kFail));
+  if (!query.exec()) return Failed("cannot read the retests", query);
+  std::vector<StationCount> out;
+  while (query.next()) out.push_back({query.value(0).toString(), query.value(1).toInt()});
+  return out;
+}
+
 }  // namespace kovit::store

@@ -206,4 +206,16 @@ Expected<std::vector<SettleGroup>> ResultsStore::SettleGroups(const QDate& since
   return SettleGroupsOf(database, since, until, by);
 }
 
+Expected<std::vector<FaultCount>> ResultsStore::FaultPareto(const QDate& since, const QDate& until,
+                                                            std::optional<YieldBy> by) {
+  QSqlDatabase database = Database();
+  return FaultParetoOf(database, since, until, by);
+}
+
+Expected<std::vector<StationCount>> ResultsStore::NoFaultFoundRetests(const QDate& since,
+                                                                      const QDate& until) {
+  QSqlDatabase database = Database();
+  return NoFaultFoundRetestsOf(database, since, until);
+}
+
 }  // namespace kovit::store

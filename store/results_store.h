@@ -96,6 +96,11 @@ class ResultsStore {
   // the runs measured, for capability.
   Expected<std::vector<SettleGroup>> SettleGroups(const QDate& since, const QDate& until,
                                                   std::optional<YieldBy> by = std::nullopt);
+  // The faults of those days' attempts, most first (see FaultParetoOf), and the passing
+  // retests that found no fault per station (see NoFaultFoundRetestsOf).
+  Expected<std::vector<FaultCount>> FaultPareto(const QDate& since, const QDate& until,
+                                                std::optional<YieldBy> by = std::nullopt);
+  Expected<std::vector<StationCount>> NoFaultFoundRetests(const QDate& since, const QDate& until);
   // The newest runs, newest first.
   Expected<std::vector<RunSummary>> Latest(int count);
 

@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev  # the store's archive files, gzip-compressed
   postgresql  # the line's central store, for its tests (tools/test-postgres.sh)
   poppler-utils  # pdftotext: the printed page's test reads it back
+  chromium  # the reports' HTML pages opened headless by their test, at a desktop's and a phone's width
   libgtest-dev
   fonts-liberation2 fonts-dejavu-core clang-format
   xvfb  # the X server the benchmark draws the window on

@@ -690,4 +690,267 @@
         <translation>дребезг</translation>
     </message>
 </context>
+<context>
+    <name>kovit::report</name>
+    <message>
+        <source>%1, channel %2</source>
+        <translation>%1, канал %2</translation>
+    </message>
+    <message>
+        <source>aborted</source>
+        <translation>прервано</translation>
+    </message>
+    <message>
+        <source>alarm</source>
+        <translation>модуль аварий</translation>
+    </message>
+    <message>
+        <source>attempt</source>
+        <translation>попытка</translation>
+    </message>
+    <message>
+        <source>attempts</source>
+        <translation>попытки</translation>
+    </message>
+    <message>
+        <source>channel</source>
+        <translation>канал</translation>
+    </message>
+    <message>
+        <source>channel %1</source>
+        <translation>канал %1</translation>
+    </message>
+    <message>
+        <source>count</source>
+        <translation>число</translation>
+    </message>
+    <message>
+        <source>cumulative share</source>
+        <translation>накопленная доля</translation>
+    </message>
+    <message>
+        <source>day</source>
+        <translation>день</translation>
+    </message>
+    <message>
+        <source>Each station's latest run.</source>
+        <translation>Последнее испытание каждой станции.</translation>
+    </message>
+    <message>
+        <source>en</source>
+        <translation>ru</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>ошибка</translation>
+    </message>
+    <message>
+        <source>error attempts</source>
+        <translation>попытки с ошибкой</translation>
+    </message>
+    <message>
+        <source>error rate</source>
+        <translation>доля ошибок</translation>
+    </message>
+    <message>
+        <source>fail</source>
+        <translation>не годен</translation>
+    </message>
+    <message>
+        <source>fault</source>
+        <translation>неисправность</translation>
+    </message>
+    <message>
+        <source>faults</source>
+        <translation>неисправности</translation>
+    </message>
+    <message>
+        <source>Faults by channel</source>
+        <translation>Неисправности по каналам</translation>
+    </message>
+    <message>
+        <source>Faults by kind and channel</source>
+        <translation>Неисправности по виду и каналу</translation>
+    </message>
+    <message>
+        <source>final pass</source>
+        <translation>годны в итоге</translation>
+    </message>
+    <message>
+        <source>final yield</source>
+        <translation>итоговый выход</translation>
+    </message>
+    <message>
+        <source>first pass</source>
+        <translation>годны с первой попытки</translation>
+    </message>
+    <message>
+        <source>first-pass yield</source>
+        <translation>выход с первой попытки</translation>
+    </message>
+    <message>
+        <source>First-pass yield by day</source>
+        <translation>Выход с первой попытки по дням</translation>
+    </message>
+    <message>
+        <source>From %1 to %2</source>
+        <translation>С %1 по %2</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>История</translation>
+    </message>
+    <message>
+        <source>History of %1</source>
+        <translation>История %1</translation>
+    </message>
+    <message>
+        <source>jig</source>
+        <translation>стенд</translation>
+    </message>
+    <message>
+        <source>known good</source>
+        <translation>эталонный модуль</translation>
+    </message>
+    <message>
+        <source>latest run started (UTC)</source>
+        <translation>начало последнего испытания (UTC)</translation>
+    </message>
+    <message>
+        <source>lot</source>
+        <translation>партия</translation>
+    </message>
+    <message>
+        <source>Marginal passes by channel</source>
+        <translation>Прохождения на границе допуска по каналам</translation>
+    </message>
+    <message>
+        <source>No channel passed marginal.</source>
+        <translation>Ни один канал не прошёл на границе допуска.</translation>
+    </message>
+    <message>
+        <source>No fault.</source>
+        <translation>Неисправностей нет.</translation>
+    </message>
+    <message>
+        <source>No retest passed after a failure.</source>
+        <translation>Ни одно повторное испытание не прошло после неудачи.</translation>
+    </message>
+    <message>
+        <source>No unit was tested.</source>
+        <translation>Ни один модуль не испытывался.</translation>
+    </message>
+    <message>
+        <source>operator</source>
+        <translation>оператор</translation>
+    </message>
+    <message>
+        <source>outcome</source>
+        <translation>исход</translation>
+    </message>
+    <message>
+        <source>pass</source>
+        <translation>годен</translation>
+    </message>
+    <message>
+        <source>Passing attempts right after a failed attempt at the same unit, by the station of the pass.</source>
+        <translation>Успешные попытки сразу после неудачной попытки того же модуля, по станции успешной попытки.</translation>
+    </message>
+    <message>
+        <source>reference</source>
+        <translation>эталонная пара</translation>
+    </message>
+    <message>
+        <source>relay</source>
+        <translation>модуль реле</translation>
+    </message>
+    <message>
+        <source>retests</source>
+        <translation>повторные испытания</translation>
+    </message>
+    <message>
+        <source>retests passed</source>
+        <translation>прошедших повторных испытаний</translation>
+    </message>
+    <message>
+        <source>Retests that passed with no fault found</source>
+        <translation>Повторные испытания, прошедшие без неисправности</translation>
+    </message>
+    <message>
+        <source>revision</source>
+        <translation>ревизия</translation>
+    </message>
+    <message>
+        <source>run</source>
+        <translation>испытание</translation>
+    </message>
+    <message>
+        <source>runs</source>
+        <translation>испытания</translation>
+    </message>
+    <message>
+        <source>runs marked marginal</source>
+        <translation>испытаний с пометкой</translation>
+    </message>
+    <message>
+        <source>runs that day</source>
+        <translation>испытаний за тот день</translation>
+    </message>
+    <message>
+        <source>second pass</source>
+        <translation>годны со второй попытки</translation>
+    </message>
+    <message>
+        <source>second-pass yield</source>
+        <translation>выход со второй попытки</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>доля</translation>
+    </message>
+    <message>
+        <source>started</source>
+        <translation>начало</translation>
+    </message>
+    <message>
+        <source>station</source>
+        <translation>станция</translation>
+    </message>
+    <message>
+        <source>Stations</source>
+        <translation>Станции</translation>
+    </message>
+    <message>
+        <source>Stations' latest runs</source>
+        <translation>Последние испытания станций</translation>
+    </message>
+    <message>
+        <source>The attempts in which a channel passed marked marginal.</source>
+        <translation>Попытки, в которых канал прошёл с пометкой «на границе допуска».</translation>
+    </message>
+    <message>
+        <source>The faults of the attempts, the most frequent first; a bridge or a swap counts on both of its channels.</source>
+        <translation>Неисправности попыток, самые частые первыми; замыкание или перестановка учитываются на обоих каналах.</translation>
+    </message>
+    <message>
+        <source>the rest</source>
+        <translation>остальные</translation>
+    </message>
+    <message>
+        <source>The unit's runs, newest first.</source>
+        <translation>Испытания модуля, новые первыми.</translation>
+    </message>
+    <message>
+        <source>units</source>
+        <translation>модули</translation>
+    </message>
+    <message>
+        <source>Units by their first attempt; runs that were attempts by their outcome.</source>
+        <translation>Модули — по их первой попытке; испытания, бывшие попытками, — по исходу.</translation>
+    </message>
+    <message>
+        <source>Yield</source>
+        <translation>Выход годных</translation>
+    </message>
+</context>
 </TS>

@@ -10,7 +10,13 @@ ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
   if (by) header << store::Name(*by);
   header << QStringList{"settle limit (ms)", "patterns", "runs of", "channel",  "runs", "mean (ms)",
                         "mean latest (ms)",  "Cpk",      "Ppk",     "marginal", "mark"};
-  ReportTable table{header, {}};
+  ReportTable table;
+  table.header = header;
+  // The runs, the means, Cpk, Ppk and the marginal share.
+  const qsizetype first_figure = by ? 6 : 5;
+  for (qsizetype column = first_figure; column < first_figure + 6; ++column) {
+    table.numbers.insert(column);
+  }
   const auto number = [](double value, int decimals) {
     return QString::number(value, 'f', decimals);
   };

@@ -63,9 +63,13 @@ struct CommandLine {
   QCommandLineOption by{"by",
                         "With --report yield: units by the station (default), jig, lot, revision "
                         "or operator of their first attempt. With --report capability: "
-                        "beside the jig.",
+                        "beside the jig. With --report channels: the faults by the jig or the "
+                        "lot of their run.",
                         "what", "station"};
-  QCommandLineOption format{"format", "A report as text (default) or csv.", "text|csv", "text"};
+  QCommandLineOption format{"format",
+                            "A report as text (default), csv, csv-excel (';', a decimal comma, "
+                            "a byte-order mark) or html (one page with its charts).",
+                            "text|csv|csv-excel|html", "text"};
   QCommandLineOption import_folder{"import",
                                    "Load a folder of JSON records, or runs archives "
                                    "(runs-YYYY-MM.json.gz, or a folder of them), into the store.",

@@ -3,15 +3,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "apps/production-test/capability_table.h"
 #include "apps/production-test/command_line.h"
 #include "apps/production-test/report_table.h"
 #include "finish/record_files.h"
+#include "page/svg_chart.h"
 #include "record/attempts.h"
 #include "record/record_reader.h"
 #include "store/results_store.h"
+#include "translations/translations.h"
 
 namespace kovit::production::cli {
 
@@ -49,14 +60,41 @@ QString Percent(std::optional<double> share) {
   return share ? QString::number(*share * 100, 'f', 1) + " %" : QString("—");
 }
 
+std::set<qsizetype> Columns(qsizetype from, qsizetype to) {
+  std::set<qsizetype> columns;
+  for (qsizetype c = from; c < to; ++c) columns.insert(c);
+  return columns;
+}
+
+// The first-pass yield of each day over every group, as bars: what a manager looks at first.
+QString YieldChart(const std::vector<store::DayYield>& days) {
+  std::map<QString, std::pair<int, int>> by_day;  // first passes, units
+  for (const store::DayYield& d : days) {
+    by_day[d.day].first += d.first_pass;
+    by_day[d.day].second += d.units;
+  }
+  std::vector<page::ChartBar> bars;
+  for (const auto& [day, counts] : by_day) {
+    if (counts.second > 0) bars.push_back({day, double(counts.first) / counts.second});
+  }
+  return page::BarChartSvg(
+      "yield-by-day",
+      {Tr("First-pass yield by day"), Tr("day"), Tr("first-pass yield"), Tr("No unit was tested.")},
+      bars, page::PercentOfOne(), 1.0);
+}
+
 // The day's runs by outcome, then its units by their first attempt: first-pass (at the first
 // attempt), second-pass (at the first or the second), final (at the latest), and the share of
 // the units' attempts that ended in ERROR.
 ReportTable YieldTable(const std::vector<store::DayYield>& days, store::YieldBy by) {
-  ReportTable table{{"day", store::Name(by), "runs", "pass", "fail", "error", "aborted", "units",
+  ReportTable table{"Yield",
+                    "Units by their first attempt; runs that were attempts by their outcome.",
+                    {"day", store::Name(by), "runs", "pass", "fail", "error", "aborted", "units",
                      "first pass", "first-pass yield", "second pass", "second-pass yield",
                      "final pass", "final yield", "attempts", "error attempts", "error rate"},
-                    {}};
+                    {},
+                    Columns(2, 17),
+                    {YieldChart(days)}};
   for (const store::DayYield& d : days) {
     table.rows.push_back(
         {d.day, d.group, QString::number(d.Runs()), QString::number(d.passes),
@@ -72,7 +110,12 @@ ReportTable YieldTable(const std::vector<store::DayYield>& days, store::YieldBy 
 // Each station's latest run: a station that went quiet shows by its date.
 ReportTable StationsTable(const std::vector<store::StationLatest>& stations) {
   ReportTable table{
-      {"station", "latest run started (UTC)", "run", "outcome", "day", "runs that day"}, {}};
+      "Stations",
+      "Each station's latest run.",
+      {"station", "latest run started (UTC)", "run", "outcome", "day", "runs that day"},
+      {},
+      {5},
+      {}};
   for (const store::StationLatest& s : stations) {
     table.rows.push_back(
         {s.station, s.started_utc, s.run_id, s.outcome, s.day, QString::number(s.runs_that_day)});
@@ -80,10 +123,87 @@ ReportTable StationsTable(const std::vector<store::StationLatest>& stations) {
   return table;
 }
 
-ReportTable ChannelsTable(const std::vector<store::ChannelFailures>& rows) {
-  ReportTable table{{"channel", "fault", "count"}, {}};
-  for (const store::ChannelFailures& row : rows) {
-    table.rows.push_back({QString::number(row.channel), row.kind, QString::number(row.count)});
+// The faults' Pareto: which kind on which channel (of which jig or lot) makes most of them,
+// and how much of all of them the ones above it make together.
+ReportTable FaultsTable(const std::vector<store::FaultCount>& faults,
+                        std::optional<store::YieldBy> by) {
+  QStringList header{"fault", "channel", "count", "share", "cumulative share"};
+  if (by) header.prepend(store::Name(*by));
+  const qsizetype first_number = by ? 3 : 2;
+  ReportTable table{"Faults by kind and channel",
+                    "The faults of the attempts, the most frequent first; a bridge or a swap "
+                    "counts on both of its channels.",
+                    header,
+                    {},
+                    Columns(first_number, first_number + 3),
+                    {}};
+  int whole = 0;
+  for (const store::FaultCount& fault : faults) whole += fault.count;
+  int sum = 0;
+  std::vector<page::ChartBar> bars;
+  for (const store::FaultCount& fault : faults) {
+    sum += fault.count;
+    QStringList row{fault.kind, QString::number(fault.channel), QString::number(fault.count),
+                    Percent(double(fault.count) / whole), Percent(double(sum) / whole)};
+    QString label = Tr("%1, channel %2").arg(fault.kind).arg(fault.channel);
+    if (by) {
+      row.prepend(fault.group);
+      label = fault.group + ": " + label;
+    }
+    table.rows.push_back(row);
+    bars.push_back({label, double(fault.count)});
+  }
+  if (!bars.empty()) {
+    table.charts.push_back(page::ParetoSvg(
+        "faults-pareto", {Tr("Faults by kind and channel"), {}, Tr("faults"), Tr("No fault.")},
+        bars, Tr("the rest")));
+  }
+  return table;
+}
+
+// A channel's marginal passes, once a run: its relay or the jig wearing.
+ReportTable MarginalTable(const std::vector<store::ChannelFailures>& channels) {
+  ReportTable table{"Marginal passes by channel",
+                    "The attempts in which a channel passed marked marginal.",
+                    {"channel", "runs marked marginal"},
+                    {},
+                    {1},
+                    {}};
+  const QString marginal = record::Name(record::ChannelVerdict::kMarginal);
+  std::vector<page::ChartBar> bars;
+  for (const store::ChannelFailures& row : channels) {
+    if (row.kind != marginal) continue;
+    table.rows.push_back({QString::number(row.channel), QString::number(row.count)});
+    bars.push_back({Tr("channel %1").arg(row.channel), double(row.count)});
+  }
+  if (!bars.empty()) {
+    table.charts.push_back(page::BarChartSvg("marginal-by-channel",
+                                             {Tr("Marginal passes by channel"), Tr("channel"),
+                                              Tr("runs"), Tr("No channel passed marginal.")},
+                                             bars, page::Plain()));
+  }
+  return table;
+}
+
+ReportTable RetestsTable(const std::vector<store::StationCount>& stations) {
+  ReportTable table{"Retests that passed with no fault found",
+                    "Passing attempts right after a failed attempt at the same unit, by the "
+                    "station of the pass.",
+                    {"station", "retests passed"},
+                    {},
+                    {1},
+                    {}};
+  std::vector<page::ChartBar> bars;
+  for (const store::StationCount& s : stations) {
+    table.rows.push_back({s.station, QString::number(s.count)});
+    bars.push_back({s.station, double(s.count)});
+  }
+  if (!bars.empty()) {
+    table.charts.push_back(
+        page::BarChartSvg("retests-by-station",
+                          {Tr("Retests that passed with no fault found"), Tr("station"),
+                           Tr("retests"), Tr("No retest passed after a failure.")},
+                          bars, page::Plain()));
   }
   return table;
 }
@@ -92,8 +212,12 @@ ReportTable ChannelsTable(const std::vector<store::ChannelFailures>& rows) {
 // reference pair's, and whether it was an attempt at the unit asked about: what the repair
 // limit counts.
 ReportTable HistoryTable(const std::vector<store::RunSummary>& runs, const QString& serial) {
-  ReportTable table{{"started", "outcome", "alarm", "relay", "station", "run", "known good",
+  ReportTable table{"History",
+                    "The unit's runs, newest first.",
+                    {"started", "outcome", "alarm", "relay", "station", "run", "known good",
                      "reference", "attempt"},
+                    {},
+                    {},
                     {}};
   const auto yes_no = [](bool yes) { return QString(yes ? "yes" : "no"); };
   for (const store::RunSummary& run : runs) {
@@ -106,10 +230,16 @@ ReportTable HistoryTable(const std::vector<store::RunSummary>& runs, const QStri
   return table;
 }
 
-template <class Rows, class Make>
-int PrintReport(const Expected<Rows>& rows, Make make, ReportFormat format) {
-  if (!rows) return StoreFailed(rows.error());
-  Print(make(*rows), format);
+int Write(const QByteArray& bytes) {
+#ifdef _WIN32
+  // Bytes as they are: CR LF stays CR LF, never CR CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  if (std::fwrite(bytes.constData(), 1, bytes.size(), stdout) != std::size_t(bytes.size()) ||
+      std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "%s: cannot write the report: %s\n", kName, std::strerror(errno));
+    return 2;
+  }
   return 0;
 }
 
@@ -127,14 +257,20 @@ int Report(const CommandLine& line) {
     return Usage("--by takes station, jig, lot, revision or operator, not '" +
                  line.parser.value(line.by) + "'");
   }
-  if (line.parser.isSet(line.by) && kind != "yield" && kind != "capability") {
-    return Usage("--by goes with --report yield or capability alone");
+  const bool by_given = line.parser.isSet(line.by);
+  if (by_given && kind != "yield" && kind != "channels" && kind != "capability") {
+    return Usage("--by goes with --report yield, channels or capability");
   }
-  const QString format_name = line.parser.value(line.format);
-  if (format_name != "text" && format_name != "csv") {
-    return Usage("--format takes text or csv, not '" + format_name + "'");
+  if (by_given && kind == "channels" && *by != store::YieldBy::kJig &&
+      *by != store::YieldBy::kLot) {
+    return Usage("--by takes jig or lot with --report channels, not '" +
+                 line.parser.value(line.by) + "'");
   }
-  const ReportFormat format = format_name == "csv" ? ReportFormat::kCsv : ReportFormat::kText;
+  const auto format = ReportFormatNamed(line.parser.value(line.format));
+  if (!format) {
+    return Usage("--format takes text, csv, csv-excel or html, not '" +
+                 line.parser.value(line.format) + "'");
+  }
   const auto since = Day(line, line.since);
   const auto until = Day(line, line.until);
   if (!since || !until) return Usage("--since and --until take a day as yyyy-mm-dd");
@@ -150,31 +286,53 @@ int Report(const CommandLine& line) {
     return Usage("--report history needs --serial");
   }
   if (!line.parser.isSet(line.store)) return Usage("--store is needed");
+  if (*format == ReportFormat::kHtml) {
+    // A page for a person: in the system's language and numbers, as the printed page is.
+    QLocale::setDefault(QLocale::system());
+    translations::Install();
+  }
   // A report reads: a store that is not there is a mistake, never made here empty.
   const auto results = OpenStore(line, store::ForReading);
   if (!results) return StoreFailed(results.error());
   ResultsStore& store = **results;
+  const QString period = Tr("From %1 to %2")
+                             .arg(QLocale().toString(*since, QLocale::ShortFormat),
+                                  QLocale().toString(*until, QLocale::ShortFormat));
+  ReportDocument report;
   if (kind == "yield") {
-    return PrintReport(
-        store.Yield(*since, *until, *by), [by](const auto& days) { return YieldTable(days, *by); },
-        format);
-  }
-  if (kind == "capability") {
+    const auto days = store.Yield(*since, *until, *by);
+    if (!days) return StoreFailed(days.error());
+    report = {Tr("Yield"), period, {YieldTable(*days, *by)}};
+  } else if (kind == "stations") {
+    const auto stations = store.StationsLatest();
+    if (!stations) return StoreFailed(stations.error());
+    report = {Tr("Stations' latest runs"), {}, {StationsTable(*stations)}};
+  } else if (kind == "channels") {
+    const std::optional<store::YieldBy> grouped =
+        by_given ? std::optional<store::YieldBy>(*by) : std::nullopt;
+    const auto faults = store.FaultPareto(*since, *until, grouped);
+    if (!faults) return StoreFailed(faults.error());
+    const auto channels = store.FailuresPerChannel(*since, *until);
+    if (!channels) return StoreFailed(channels.error());
+    const auto retests = store.NoFaultFoundRetests(*since, *until);
+    if (!retests) return StoreFailed(retests.error());
+    report = {Tr("Faults by channel"),
+              period,
+              {FaultsTable(*faults, grouped), MarginalTable(*channels), RetestsTable(*retests)}};
+  } else if (kind == "capability") {
     // Per jig always; what --by names goes beside it.
     const std::optional<store::YieldBy> beside =
-        line.parser.isSet(line.by) && *by != store::YieldBy::kJig ? by : std::nullopt;
-    return PrintReport(
-        store.SettleGroups(*since, *until, beside),
-        [beside](const auto& groups) { return CapabilityTable(groups, beside); }, format);
+        by_given && *by != store::YieldBy::kJig ? by : std::nullopt;
+    const auto groups = store.SettleGroups(*since, *until, beside);
+    if (!groups) return StoreFailed(groups.error());
+    report = {Tr("Capability of the settle times"), period, {CapabilityTable(*groups, beside)}};
+  } else {
+    const QString serial = line.parser.value(line.serial);
+    const auto runs = store.History(serial);
+    if (!runs) return StoreFailed(runs.error());
+    report = {Tr("History of %1").arg(serial), {}, {HistoryTable(*runs, serial)}};
   }
-  if (kind == "stations") return PrintReport(store.StationsLatest(), StationsTable, format);
-  if (kind == "channels") {
-    return PrintReport(store.FailuresPerChannel(*since, *until), ChannelsTable, format);
-  }
-  const QString serial = line.parser.value(line.serial);
-  return PrintReport(
-      store.History(serial), [&serial](const auto& runs) { return HistoryTable(runs, serial); },
-      format);
+  return Write(Printed(report, *format));
 }
 
 int Import(const CommandLine& line) {

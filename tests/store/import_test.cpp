@@ -228,6 +228,77 @@ TEST_P(Import, ADayThatFirstTestedNoUnitHasNoYield) {
             "0               —\n");
 }
 
+// The channels report: the faults as a Pareto (the most frequent first, each with its share
+// and the share of it and those above it), by jig when asked; the channels' marginal passes;
+// and per station the retests that passed right after a FAIL of the same unit.
+TEST_P(Import, ChannelsReportIsAParetoWithTheRetestsThatFoundNothing) {
+  using record::Fault;
+  using record::FaultKind;
+  const QDateTime at = QDateTime::fromString("2026-12-03T08:00:00Z", Qt::ISODate);
+  const auto run = [&](const char* id, const char* alarm, const char* relay, Outcome outcome,
+                       int minute, const char* station, const char* jig,
+                       std::vector<Fault> faults = {}) {
+    auto r = testing::SampleRun(id, alarm, relay, outcome, at.addSecs(minute * 60), faults);
+    r.station = station;
+    r.jig = jig;
+    Write(records_ + "/" + id + ".json", record::RecordJson(r));
+    return r;
+  };
+  const Fault stuck{FaultKind::kStuckAt0, 3, 0, 2, "channel 3 stuck at 0"};
+  const Fault bridge{FaultKind::kBridgedOr, 4, 5, 3, "channels 4 and 5 bridged (wired-OR)"};
+  run("f1", "A1", "R1", Outcome::kFail, 0, "line-1", "J1", {stuck, bridge});
+  run("f2", "A1", "R1", Outcome::kPass, 1, "line-2", "J1");  // a retest that found nothing
+  run("f3", "A2", "R2", Outcome::kFail, 2, "line-1", "J2", {stuck});
+  run("f4", "A2", "R2", Outcome::kFail, 3, "line-1", "J2", {stuck});
+  run("f5", "A2", "R2", Outcome::kPass, 4, "line-2", "J2");  // after a FAIL: one
+  run("f6", "A3", "R3", Outcome::kPass, 5, "line-1", "J1");  // a first pass: none
+  auto marginal = testing::SampleRun("f7", "A4", "R4", Outcome::kPass, at.addSecs(360));
+  marginal.result.steps[0].channels[6].verdict = record::ChannelVerdict::kMarginal;
+  Write(records_ + "/f7.json", record::RecordJson(marginal));
+  // The day before: a FAIL whose retest on the day asked about still counts.
+  run("f0", "A9", "R9", Outcome::kFail, -24 * 60, "line-1", "J1", {stuck});
+  run("f8", "A9", "R9", Outcome::kPass, 7, "line-3", "J1");
+  Run();
+  const auto report = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), {"--report", "channels", "--since", "2026-12-03", "--until",
+                                       "2026-12-03", "--store", where_.toStdString()});
+    return testing::RunProgram(KOVIT_PRODUCTION_TEST, arguments);
+  };
+  const auto csv = report({"--format", "csv"});
+  EXPECT_EQ(csv.exit_status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "Faults by kind and channel\r\n"
+            "fault,channel,count,share,cumulative share\r\n"
+            "stuck_at_0,3,3,60.0 %,60.0 %\r\n"
+            "bridged_or,4,1,20.0 %,80.0 %\r\n"
+            "bridged_or,5,1,20.0 %,100.0 %\r\n"
+            "\r\n"
+            "Marginal passes by channel\r\n"
+            "channel,runs marked marginal\r\n"
+            "7,1\r\n"
+            "\r\n"
+            "Retests that passed with no fault found\r\n"
+            "station,retests passed\r\n"
+            "line-2,2\r\n"
+            "line-3,1\r\n");
+  const auto by_jig = report({"--format", "csv-excel", "--by", "jig"});
+  EXPECT_EQ(by_jig.exit_status, 0) << by_jig.err;
+  EXPECT_EQ(by_jig.out.substr(0, by_jig.out.find("\r\n\r\n")),
+            "\xEF\xBB\xBF"
+            "Faults by kind and channel\r\n"
+            "jig;fault;channel;count;share;cumulative share\r\n"
+            "J2;stuck_at_0;3;2;40,0 %;40,0 %\r\n"
+            "J1;bridged_or;4;1;20,0 %;60,0 %\r\n"
+            "J1;bridged_or;5;1;20,0 %;80,0 %\r\n"
+            "J1;stuck_at_0;3;1;20,0 %;100,0 %");
+  for (const char* refused : {"station", "revision"}) {
+    const auto wrong = report({"--by", refused});
+    EXPECT_EQ(wrong.exit_status, 64) << refused;
+    EXPECT_NE(wrong.err.find("--by takes jig or lot with --report channels"), std::string::npos)
+        << wrong.err;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Import, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
 

@@ -38,14 +38,16 @@ constexpr const char* kRecalledLot = "RECALLED-7";
 std::set<QString> Ids(ResultsStore& store, const QString& where_sql = {}) {
   std::set<QString> ids;
   QSqlQuery query(store.Database());
-  EXPECT_TRUE(query.exec("SELECT id FROM runs " + where_sql)) << query.lastError().text().toStdString();
+  EXPECT_TRUE(query.exec("SELECT id FROM runs " + where_sql))
+      << query.lastError().text().toStdString();
   while (query.next()) ids.insert(query.value(0).toString());
   return ids;
 }
 
 int Count(ResultsStore& store, const QString& sql) {
   QSqlQuery query(store.Database());
-  EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+  EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ": "
+                               << query.lastError().text().toStdString();
   return query.next() ? query.value(0).toInt() : -1;
 }
 
@@ -101,8 +103,8 @@ TEST(Line, TenStationsThroughOutagesLoseNothingAndDoubleNothing) {
   recalled.SetNextExtra({});
   RunFor(20000);
   for (auto& station : stations) station->StopStarting();
-  WAIT_UNTIL(std::none_of(stations.begin(), stations.end(),
-                          [](const auto& s) { return s->Busy(); }));
+  WAIT_UNTIL(
+      std::none_of(stations.begin(), stations.end(), [](const auto& s) { return s->Busy(); }));
 
   // What each station kept, and what it still holds: forwarded straight to the server now.
   std::set<QString> kept;

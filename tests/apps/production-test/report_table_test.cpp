@@ -1,0 +1,145 @@
+// A report's rows written out: the CSV a script reads, the CSV a spreadsheet set to Russian
+// opens as it is, and the page, whose words come from the stations and must stay words.
+#include <gtest/gtest.h>
+#include <QRegularExpression>
+
+#include "apps/production-test/report_table.h"
+#include "page/drawings.h"
+#include "page/markup.h"
+#include "page/svg_chart.h"
+
+namespace kovit::production::cli {
+namespace {
+
+ReportDocument OneTable(const QStringList& row) {
+  return {"Yield", {}, {{"Yield", {}, {"lot", "share"}, {row}, {1}, {}}}};
+}
+
+struct CsvCase {
+  const char* name;
+  QStringList row;
+  ReportFormat format;
+  QByteArray expected;
+};
+
+TEST(ReportCsv, QuotesWhatTheSeparatorOrALineEndWouldSplit) {
+  const QByteArray bom = "\xEF\xBB\xBF";
+  const CsvCase cases[] = {
+      {"plain", {"L1", "50.0 %"}, ReportFormat::kCsv, "lot,share\r\nL1,50.0 %\r\n"},
+      {"a comma quoted", {"L1,2", "1"}, ReportFormat::kCsv, "lot,share\r\n\"L1,2\",1\r\n"},
+      {"a semicolon is a plain letter", {"a;b", "1"}, ReportFormat::kCsv, "lot,share\r\na;b,1\r\n"},
+      {"a quote, a semicolon and a line",
+       {"a \"q\";\nb", "2"},
+       ReportFormat::kCsv,
+       "lot,share\r\n\"a \"\"q\"\";\nb\",2\r\n"},
+      {"excel: a semicolon, a quote and a line",
+       {"a \"q\";\nb", "2"},
+       ReportFormat::kExcelCsv,
+       bom + "lot;share\r\n\"a \"\"q\"\";\nb\";2\r\n"},
+      // The comma is the decimal comma, no separator: left bare.
+      {"excel: a comma bare, the number's point a comma",
+       {"L1,2", "50.5 %"},
+       ReportFormat::kExcelCsv,
+       bom + "lot;share\r\nL1,2;50,5 %\r\n"},
+      // A lot named like a number is a name: its point stays.
+      {"excel: a point in a word stays",
+       {"1.2", "3"},
+       ReportFormat::kExcelCsv,
+       bom + "lot;share\r\n1.2;3\r\n"},
+      {"excel: Cyrillic in UTF-8",
+       {"Партия 7", "1"},
+       ReportFormat::kExcelCsv,
+       bom + QString("lot;share\r\nПартия 7;1\r\n").toUtf8()},
+  };
+  for (const CsvCase& c : cases) {
+    EXPECT_EQ(Printed(OneTable(c.row), c.format), c.expected) << c.name;
+  }
+}
+
+// A report of several parts: each under its title, a blank line between, in both dialects.
+TEST(ReportCsv, PartsComeEachUnderItsTitle) {
+  ReportDocument report{"Faults", {}, {}};
+  report.parts.push_back({"Faults; by channel", {}, {"channel", "count"}, {{"3", "2"}}, {1}, {}});
+  report.parts.push_back({"Retests", {}, {"station", "retests"}, {{"line-1", "1"}}, {1}, {}});
+  EXPECT_EQ(Printed(report, ReportFormat::kExcelCsv),
+            "\xEF\xBB\xBF\"Faults; by channel\"\r\nchannel;count\r\n3;2\r\n\r\n"
+            "Retests\r\nstation;retests\r\nline-1;1\r\n");
+  EXPECT_EQ(Printed(report, ReportFormat::kText),
+            "Faults; by channel\nchannel  count\n3        2\n\n"
+            "Retests\nstation  retests\nline-1   1\n");
+}
+
+// What the stations name (a serial, a station, a jig) goes on the page as text, never as
+// markup: in the tables, the titles and the charts' labels.
+TEST(ReportHtml, EscapesTheStationsWords) {
+  const QString hostile = "<img src=x onerror=\"alert('1')\">&";
+  const QString escaped = "&lt;img src=x onerror=&quot;alert(&#39;1&#39;)&quot;&gt;&amp;";
+  EXPECT_EQ(page::Escaped(hostile), escaped);
+  ReportDocument report{hostile, hostile, {}};
+  report.parts.push_back({"Stations",
+                          {},
+                          {"station"},
+                          {{hostile}},
+                          {},
+                          {page::BarChartSvg("bars", {hostile, hostile, hostile, hostile},
+                                             {{hostile, 1}}, page::Plain())}});
+  const QString html = QString::fromUtf8(Printed(report, ReportFormat::kHtml));
+  EXPECT_FALSE(html.contains("<img")) << qPrintable(html);
+  EXPECT_FALSE(html.contains("<script")) << qPrintable(html);
+  // The title, the subtitle, the cell, and the chart's title (twice: its <title> and its
+  // text), axes and label, each as text; a label too long is cut, but never inside an entity.
+  EXPECT_GE(html.count(escaped), 5) << qPrintable(html);
+  EXPECT_FALSE(html.contains(QRegularExpression("&[a-z#0-9]*…"))) << qPrintable(html);
+}
+
+// The Pareto's bars come largest first whatever order they are given in, and its line climbs
+// to the whole: the last point of the cumulative line stands at 100 %.
+TEST(ReportCharts, ParetoSortsItsBarsAndClimbsToTheWhole) {
+  const QString svg = page::ParetoSvg("p", {"t", "x", "y", "none"},
+                                      {{"small", 1}, {"large", 6}, {"middle", 3}}, "rest");
+  const qsizetype large = svg.indexOf(">large<");
+  const qsizetype middle = svg.indexOf(">middle<");
+  const qsizetype small = svg.indexOf(">small<");
+  ASSERT_GE(large, 0) << qPrintable(svg);
+  EXPECT_LT(large, middle);
+  EXPECT_LT(middle, small);
+  const QRegularExpressionMatch line =
+      QRegularExpression("<polyline points=\"([^\"]*)\"").match(svg);
+  ASSERT_TRUE(line.hasMatch());
+  const QStringList points = line.captured(1).split(' ');
+  ASSERT_EQ(points.size(), 3);
+  // The plot's top is where 100 % stands: the same height as the 100 % label's grid line.
+  const double top = points.back().split(',').back().toDouble();
+  const double first = points.front().split(',').back().toDouble();
+  EXPECT_LT(top, first);
+  EXPECT_DOUBLE_EQ(top, 44.0);
+}
+
+// A control chart's points past a limit are drawn in the limit's colour, the rest not.
+TEST(ReportCharts, PointsPastALimitTakeItsColour) {
+  const QString svg =
+      page::PointsWithLimitsSvg("c", {"t", "x", "y", "none"}, {1, 2, 9, 2, -5}, 2, 0, 4);
+  const QString limit = "fill=\"" + page::ChartLimitColour().name() + "\"";
+  EXPECT_EQ(svg.count("<circle"), 5);
+  EXPECT_EQ(svg.count(limit), 2) << qPrintable(svg);
+  EXPECT_EQ(svg.count("stroke-dasharray"), 2);  // the two limits
+}
+
+// A histogram's bins over the samples' range and the limits', and the limit where its value
+// stands: 1 to 9 in four bins of 2, the limit at 5 halfway across the plot (64 to 656).
+TEST(ReportCharts, AHistogramBinsItsSamplesAndStandsItsLimitByValue) {
+  const QString svg = page::HistogramSvg("h", {"t", "x", "y", "none"}, {1, 1.5, 2, 9}, {5}, 4);
+  QList<double> heights;
+  for (const auto& bar : QRegularExpression("<rect [^>]*height=\"([0-9.]+)\"").globalMatch(svg)) {
+    heights << bar.captured(1).toDouble();
+  }
+  ASSERT_EQ(heights.size(), 4) << qPrintable(svg);
+  EXPECT_GT(heights[0], 0);
+  EXPECT_EQ(heights[1], 0);
+  EXPECT_EQ(heights[2], 0);
+  EXPECT_DOUBLE_EQ(heights[0], 3 * heights[3]);
+  EXPECT_TRUE(svg.contains("<line x1=\"360.0\" y1=\"44.0\" x2=\"360.0\"")) << qPrintable(svg);
+}
+
+}  // namespace
+}  // namespace kovit::production::cli
