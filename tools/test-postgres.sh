@@ -44,7 +44,10 @@ case "${1:-}" in
     if ! pg_lsclusters -h | grep -q "^$version $cluster "; then
       pg_createcluster "$version" "$cluster" >/dev/null
     fi
-    pg_ctlcluster "$version" "$cluster" start >/dev/null 2>&1 || true
+    # Restarted when it runs already: a server started before its packages were upgraded
+    # cannot load their new procedural languages.
+    pg_ctlcluster "$version" "$cluster" restart >/dev/null 2>&1 ||
+      pg_ctlcluster "$version" "$cluster" start >/dev/null 2>&1 || true
     for _ in $(seq 100); do
       pg_isready -q -h localhost -p "$port" && break
       sleep 0.1
