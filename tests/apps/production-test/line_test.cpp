@@ -103,8 +103,15 @@ TEST(Line, TenStationsThroughOutagesLoseNothingAndDoubleNothing) {
   recalled.SetNextExtra({});
   RunFor(20000);
   for (auto& station : stations) station->StopStarting();
-  WAIT_UNTIL(
-      std::none_of(stations.begin(), stations.end(), [](const auto& s) { return s->Busy(); }));
+  // A run's last forward may wait out its bounds (connect, answer) on a loaded machine, and
+  // a sanitizer build runs each program slower still.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return std::none_of(stations.begin(), stations.end(),
+                            [](const auto& s) { return s->Busy(); });
+      },
+      120000))
+      << "a station's last run had not ended 120 s after the line stopped starting runs";
 
   // What each station kept, and what it still holds: forwarded straight to the server now.
   std::set<QString> kept;
