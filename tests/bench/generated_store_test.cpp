@@ -10,23 +10,13 @@
 
 #include "store/results_store.h"
 #include "store/units.h"
+#include "tests/store/query_rows.h"
 
 namespace kovit::bench {
 namespace {
 
 std::vector<QStringList> UnitsTable(QSqlDatabase& database) {
-  QSqlQuery query(database);
-  EXPECT_TRUE(query.exec("SELECT * FROM units ORDER BY serial, side"))
-      << query.lastError().text().toStdString();
-  std::vector<QStringList> rows;
-  while (query.next()) {
-    QStringList row;
-    for (int c = 0; c < query.record().count(); ++c) {
-      row << (query.value(c).isNull() ? QString("<null>") : query.value(c).toString());
-    }
-    rows.push_back(row);
-  }
-  return rows;
+  return testing::QueryRows(database, "SELECT * FROM units ORDER BY serial, side");
 }
 
 TEST(GeneratedLineStore, ItsUnitsAreWhatItsRunsMake) {

@@ -13,6 +13,7 @@
 #include "store/run_rows.h"
 #include "tests/store/checked.h"
 #include "tests/store/empty_store.h"
+#include "tests/store/query_rows.h"
 #include "tests/store/sample_runs.h"
 
 namespace kovit::store {
@@ -92,20 +93,7 @@ void AddAll(ResultsStore& store, const std::vector<UnitRun>& runs) {
 
 // Rows of a query as text, a null shown as such: what two stores are compared by.
 std::vector<QStringList> Rows(ResultsStore& store, const QString& sql) {
-  QSqlQuery query(store.Database());
-  if (!query.exec(sql)) {
-    ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
-    return {};
-  }
-  std::vector<QStringList> rows;
-  while (query.next()) {
-    QStringList row;
-    for (int c = 0; c < query.record().count(); ++c) {
-      row << (query.value(c).isNull() ? QString("<null>") : query.value(c).toString());
-    }
-    rows.push_back(row);
-  }
-  return rows;
+  return testing::QueryRows(store.Database(), sql);
 }
 
 std::vector<QStringList> UnitsTable(ResultsStore& store) {
