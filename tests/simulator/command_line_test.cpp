@@ -233,8 +233,9 @@ TEST(SimulatorSignals, LinksLeftByAKilledSimulatorGoWhenTheNextStarts) {
 // in a quick run (on, off, on, off), so with --wear 5:20@4 the first run is unworn and the
 // second run's operations 5 to 8 take 20, 40, 60 and 80 ms longer. Its last step opens
 // relay 5 in 4 + 80 = 84 ms; the first run's in 4 ms. The earliest bound of a settle time
-// lies at most a poll's gap before the true time, and the relay byte's way to the simulator
-// adds little after it.
+// lies at most a poll's gap before the true time; the relay byte's way to the simulator adds
+// after it whatever a busy machine makes it wait (7.4 ms seen on CI). A wear counted one
+// operation early or late moves these times by 20 ms, so 15 ms either way still tells it.
 TEST(SimulatorJigOptions, WearSlowsTheRelayInARealRun) {
   const RunningSimulator running =
       Start({"--jig", "--wear", "5:20@4", "--scatter", "3:0.4", "--seed", "11"}, true);
@@ -273,9 +274,10 @@ TEST(SimulatorJigOptions, WearSlowsTheRelayInARealRun) {
     last_step_ms.push_back(
         std::chrono::duration<double, std::milli>(*channel_5.settled_after).count());
   }
-  EXPECT_LT(last_step_ms[0], 4 + 2);
-  EXPECT_GT(last_step_ms[1], 84 - 15);
-  EXPECT_LT(last_step_ms[1], 84 + 2);
+  constexpr double kSlack = 15;
+  EXPECT_LT(last_step_ms[0], 4 + kSlack);
+  EXPECT_GT(last_step_ms[1], 84 - kSlack);
+  EXPECT_LT(last_step_ms[1], 84 + kSlack);
 }
 
 }  // namespace signals
