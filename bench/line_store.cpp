@@ -68,6 +68,8 @@ bool MeasureAdding(ResultsStore& store, const record::RunRecord& pair, bool quic
   std::vector<double> kept_ms;
   std::vector<double> floor_ms;
   int added_of[2] = {0, 0};  // floor, kept: each its own line of units
+  // Its statements kept prepared as the store keeps its own.
+  store::RunWriter without_units(database);
   const auto add = [&](bool with_units) -> double {
     int& n = added_of[with_units ? 1 : 0];
     ++n;
@@ -87,13 +89,8 @@ bool MeasureAdding(ResultsStore& store, const record::RunRecord& pair, bool quic
       failure = "cannot begin: " + database.lastError().text().toStdString();
       return 0;
     }
-    // Everything AddRun writes but the units' rows: the run's own and its channels'.
-    auto added = store::AddRunRows(database, run, QString());
-    if (added) {
-      if (const Done settles = store::AddChannelSettlesOf(database, run); !settles) {
-        added = settles.error();
-      }
-    }
+    // Everything the store writes but the units' rows: the run's own and its channels'.
+    const auto added = without_units.AddWithoutUnits(run, QString());
     if (!added || !database.commit()) {
       failure =
           added ? database.lastError().text().toStdString() : added.error().text.toStdString();

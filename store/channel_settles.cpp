@@ -47,9 +47,10 @@ std::optional<double> MsAt(const QStringList& values, int c) {
 // Runs per statement as the upgrade fills the table: well under SQLite's oldest limit of 999
 // bound values.
 constexpr int kRunsPerInsert = 20;
-constexpr int kColumns = 6;
 
-QString InsertOf(int rows) {
+}  // namespace
+
+QString ChannelSettlesInsert(int rows) {
   QStringList places;
   for (int i = 0; i < rows; ++i) places << "(?, ?, ?, ?, ?, ?)";
   return "INSERT INTO channel_settles (run_id, channel, earliest_ms, latest_ms, verdict, "
@@ -57,7 +58,8 @@ QString InsertOf(int rows) {
          places.join(", ");
 }
 
-void Bind(QSqlQuery& insert, const QString& run_id, const std::vector<ChannelSettle>& channels) {
+void BindChannelSettles(QSqlQuery& insert, const QString& run_id,
+                        const std::vector<ChannelSettle>& channels) {
   for (const ChannelSettle& c : channels) {
     insert.addBindValue(run_id);
     insert.addBindValue(c.channel);
@@ -69,8 +71,6 @@ void Bind(QSqlQuery& insert, const QString& run_id, const std::vector<ChannelSet
     insert.addBindValue(c.marginal ? 1 : 0);
   }
 }
-
-}  // namespace
 
 std::vector<ChannelSettle> ChannelSettlesOf(const std::vector<PackedStep>& steps) {
   if (steps.empty()) return {};
@@ -107,23 +107,14 @@ std::vector<ChannelSettle> ChannelSettlesOf(const std::vector<PackedStep>& steps
   return channels;
 }
 
-Done AddChannelSettlesOf(QSqlDatabase& database, const record::RunRecord& record) {
-  std::vector<PackedStep> packed;
-  for (const record::StepResult& step : record.result.steps) {
-    const StepColumns columns{step.channels};
-    packed.push_back(
-        {int{step.expected}, columns.Settles(), columns.SettledAfter(), columns.Results()});
-  }
-  return AddChannelSettles(database, record.id, ChannelSettlesOf(packed));
-}
-
 Done AddChannelSettles(QSqlDatabase& database, const QString& run_id,
                        const std::vector<ChannelSettle>& channels) {
   if (channels.empty()) return {};
   QSqlQuery insert(database);
   const QString doing = "cannot add the channel settles of run " + run_id;
-  if (!insert.prepare(InsertOf(static_cast<int>(channels.size())))) return Failed(doing, insert);
-  Bind(insert, run_id, channels);
+  if (!insert.prepare(ChannelSettlesInsert(static_cast<int>(channels.size()))))
+    return Failed(doing, insert);
+  BindChannelSettles(insert, run_id, channels);
   if (!insert.exec()) return Failed(doing, insert);
   return {};
 }
@@ -142,7 +133,8 @@ Done FillChannelSettles(QSqlDatabase& database, int runs_a_page) {
                     "ORDER BY run_id, step_index")) {
     return Failed(doing, read);
   }
-  if (!full.prepare(InsertOf(kRunsPerInsert * protocol::kChannels))) return Failed(doing, full);
+  if (!full.prepare(ChannelSettlesInsert(kRunsPerInsert * protocol::kChannels)))
+    return Failed(doing, full);
   QString after("");  // before every id: empty, never null (NULL would match none)
   for (;;) {
     page.addBindValue(after);
@@ -172,7 +164,7 @@ Done FillChannelSettles(QSqlDatabase& database, int runs_a_page) {
     std::size_t next = 0;
     for (; next + kRunsPerInsert <= runs.size(); next += kRunsPerInsert) {
       for (std::size_t i = next; i < next + kRunsPerInsert; ++i) {
-        Bind(full, runs[i].first, ChannelSettlesOf(runs[i].second));
+        BindChannelSettles(full, runs[i].first, ChannelSettlesOf(runs[i].second));
       }
       if (!full.exec()) return Failed(doing, full);
     }

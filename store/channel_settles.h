@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <optional>
 #include <vector>
 
 #include "record/expected.h"
-#include "record/run_record.h"
 
 namespace kovit::store {
 
@@ -32,14 +32,16 @@ struct ChannelSettle {
   bool marginal = false;
 };
 
-// A run's eight channels from its steps in step order; none for a run without steps. The
-// relays are all off before the first step.
+// A run's eight channels from its steps in step order, from their columns as the store keeps
+// them (a run going in, the upgrade and an archive's import alike); none for a run without
+// steps. The relays are all off before the first step.
 std::vector<ChannelSettle> ChannelSettlesOf(const std::vector<PackedStep>& steps);
 
-// A run's rows as it goes in, from its steps' columns as the store keeps them (the upgrade
-// and an archive's import read the same columns back), in one statement, inside the
-// caller's transaction.
-Done AddChannelSettlesOf(QSqlDatabase& database, const record::RunRecord& record);
+// The statement that adds `channels` rows, and their values bound to it in its order: for a
+// caller that keeps it prepared.
+QString ChannelSettlesInsert(int channels);
+void BindChannelSettles(QSqlQuery& insert, const QString& run_id,
+                        const std::vector<ChannelSettle>& channels);
 
 // The rows of one run, in one statement, inside the caller's transaction.
 Done AddChannelSettles(QSqlDatabase& database, const QString& run_id,

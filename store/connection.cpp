@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include "store/server_address.h"
+#include "store/server_watch.h"
 #include "store/sql.h"
 
 namespace kovit::store {
@@ -71,9 +72,21 @@ Done OpenConnection(const QString& connection, const QString& where, OpenMode mo
     return Error{"this build has no Qt SQL driver " + database.driverName() + " for the store " +
                  where};
   }
-  if (!database.open()) {
-    return Failed("cannot open the store " + where.section('?', 0, 0), database);
+  bool opened = false;
+  bool cut = false;
+  {
+    const ServerWatch watch(ServerWatch::Opening{}, database, kServerAnswerBound);
+    opened = database.open();
+    cut = watch.Cut();
   }
+  // The driver may call a connection open whose questions after connecting went unanswered.
+  if (cut) {
+    database.close();
+    return Error{QString("cannot open the store %1: the server did not answer within %2 s")
+                     .arg(where.section('?', 0, 0))
+                     .arg(kServerAnswerBound.count())};
+  }
+  if (!opened) return Failed("cannot open the store " + where.section('?', 0, 0), database);
   if (!IsPostgres(database)) {
     QSqlQuery pragma(database);
     if (!pragma.exec("PRAGMA foreign_keys = ON")) {

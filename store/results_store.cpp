@@ -58,7 +58,12 @@ Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where,
 }
 
 ResultsStore::~ResultsStore() {
-  upkeep_.reset();
+  {
+    // A network gone silent since the last run would hold each prepared statement's freeing
+    // for ever.
+    const ServerWatch watch(Database(), kServerPartingBound);
+    writer_.reset();
+  }
   {
     QSqlDatabase database = Database();
     database.close();
@@ -93,7 +98,7 @@ Expected<ResultsStore::Added> ResultsStore::Add(const record::RunRecord& record,
     database.rollback();
     return why;
   };
-  const auto added = AddRun(database, record, record_path);
+  const auto added = Writer().Add(record, record_path);
   if (!added) return rollback(added.error());
   if (*added == Added::kAdded) {
     if (const Done queued = QueueRun(database, record, record_path); !queued) {
@@ -109,10 +114,9 @@ Expected<std::vector<ResultsStore::Added>> ResultsStore::AddAll(const std::vecto
   if (!database.transaction()) {
     return Error{"cannot begin adding to the store: " + database.lastError().text()};
   }
-  if (!upkeep_) upkeep_ = std::make_unique<UnitsUpkeep>(database);
   std::vector<Added> added;
   for (const RecordAt& run : runs) {
-    const auto one = AddRun(database, run.record, run.path, upkeep_.get());
+    const auto one = Writer().Add(run.record, run.path);
     if (!one) {
       database.rollback();
       return one.error();
@@ -125,6 +129,11 @@ Expected<std::vector<ResultsStore::Added>> ResultsStore::AddAll(const std::vecto
     return why;
   }
   return added;
+}
+
+RunWriter& ResultsStore::Writer() {
+  if (!writer_) writer_ = std::make_unique<RunWriter>(Database());
+  return *writer_;
 }
 
 Done ResultsStore::AddRefusal(const Refusal& refusal) {

@@ -119,8 +119,9 @@ class ResultsStore {
 
   QString connection_;
   QString where_;
-  // The units' upkeep on this connection, made at the first run added; gone before it is.
-  std::unique_ptr<UnitsUpkeep> upkeep_;
+  // Adds runs on this connection, made at the first run added; gone before the connection is.
+  std::unique_ptr<RunWriter> writer_;
+  RunWriter& Writer();
 };
 
 }  // namespace kovit::store

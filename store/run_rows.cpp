@@ -4,6 +4,9 @@
 #include <QSqlQuery>
 #include <QTimeZone>
 #include <QVariant>
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "record/attempts.h"
@@ -123,10 +126,19 @@ const std::vector<Column<RunRow>>& RunColumns() {
   return columns;
 }
 
+// A step's row, its channels' columns joined once: the channels' settle rows come from the
+// same columns.
 struct StepRow {
+  StepRow(const QString& run_id, const record::StepResult& step) : run_id(run_id), step(step) {
+    const StepColumns columns{step.channels};
+    packed = {int{step.expected}, columns.Settles(), columns.SettledAfter(), columns.Results()};
+    chatters = columns.Chatters();
+  }
+
   const QString& run_id;
   const record::StepResult& step;
-  StepColumns channels;
+  PackedStep packed;
+  QString chatters;
 };
 
 const std::vector<Column<StepRow>>& StepColumnsOfRow() {
@@ -143,10 +155,10 @@ const std::vector<Column<StepRow>>& StepColumnsOfRow() {
       {"confirmed", [](const StepRow& s) { return Flag(s.step.confirmed); }},
       {"settle_ms", [](const StepRow& s) { return Ms(s.step.settle); }},
       {"duration_ms", [](const StepRow& s) { return s.step.duration.count() / 1000.0; }},
-      {"channel_settle_us", [](const StepRow& s) { return s.channels.Settles(); }},
-      {"channel_settled_after_us", [](const StepRow& s) { return s.channels.SettledAfter(); }},
-      {"channel_chatter", [](const StepRow& s) { return s.channels.Chatters(); }},
-      {"channel_results", [](const StepRow& s) { return s.channels.Results(); }},
+      {"channel_settle_us", [](const StepRow& s) { return s.packed.settle_us; }},
+      {"channel_settled_after_us", [](const StepRow& s) { return s.packed.settled_after_us; }},
+      {"channel_chatter", [](const StepRow& s) { return s.chatters; }},
+      {"channel_results", [](const StepRow& s) { return s.packed.results; }},
   };
   return columns;
 }
@@ -169,6 +181,49 @@ const std::vector<Column<FaultRow>>& FaultColumns() {
       {"text", [](const FaultRow& f) { return Text(f.fault.text); }},
   };
   return columns;
+}
+
+// Well under SQLite's oldest limit of 999 bound values a statement.
+constexpr int kMostValuesAStatement = 900;
+
+// The statement kept in `slot`, prepared first when it is not.
+Expected<QSqlQuery*> PreparedIn(QSqlDatabase& database, std::optional<QSqlQuery>& slot,
+                                const QString& statement, const QString& doing) {
+  if (slot) return &*slot;
+  slot.emplace(database);
+  if (!slot->prepare(statement)) {
+    const Error why = Failed(doing, *slot);
+    slot.reset();
+    return why;
+  }
+  return &*slot;
+}
+
+// The query's failure, the query dropped so that its next use prepares it again.
+Error Spoilt(std::optional<QSqlQuery>& slot, const QString& doing) {
+  const Error why = Failed(doing, *slot);
+  slot.reset();
+  return why;
+}
+
+// The rows into `table`, as many in a statement as its values allow, each statement kept in
+// `kept` by its number of rows.
+template <class Row>
+Done InsertRows(QSqlDatabase& database, std::map<int, std::optional<QSqlQuery>>& kept,
+                const char* table, const std::vector<Column<Row>>& columns,
+                const std::vector<Row>& rows, const QString& doing) {
+  const std::size_t most = kMostValuesAStatement / columns.size();
+  for (std::size_t from = 0; from < rows.size(); from += most) {
+    const int count = static_cast<int>(std::min(most, rows.size() - from));
+    std::optional<QSqlQuery>& slot = kept[count];
+    const auto insert = PreparedIn(database, slot, InsertInto(table, columns, count), doing);
+    if (!insert) return insert.error();
+    for (std::size_t r = from; r < from + static_cast<std::size_t>(count); ++r) {
+      BindRow(**insert, columns, rows[r]);
+    }
+    if (!(*insert)->exec()) return Spoilt(slot, doing);
+  }
+  return {};
 }
 
 // The attempts the run made at each of its units (none, one or two), by record::IsAttempt.
@@ -201,50 +256,89 @@ Expected<bool> IsArchived(QSqlDatabase& database, const QString& id) {
   return archived.next();
 }
 
-Expected<Added> AddRun(QSqlDatabase& database, const RunRecord& record, const QString& record_path,
-                       UnitsUpkeep* upkeep) {
-  const auto archived = IsArchived(database, record.id);
-  if (!archived) return archived.error();
-  if (*archived) return Added::kAlreadyThere;
-  const auto added = AddRunRows(database, record, record_path);
-  if (!added || *added == Added::kAlreadyThere) return added;
-  if (const Done settles = AddChannelSettlesOf(database, record); !settles) {
-    return settles.error();
-  }
-  const std::vector<UnitAttempt> attempts = UnitAttemptsOf(record);
-  if (const Done counted = upkeep ? upkeep->Count(attempts) : CountAttempts(database, attempts);
-      !counted) {
-    return counted.error();
-  }
-  return added;
+Expected<Added> AddRun(QSqlDatabase& database, const RunRecord& record,
+                       const QString& record_path) {
+  return RunWriter(database).Add(record, record_path);
 }
 
 Expected<Added> AddRunRows(QSqlDatabase& database, const RunRecord& record,
                            const QString& record_path) {
-  QSqlQuery run(database);
-  if (!run.prepare(InsertInto("runs", RunColumns()) + " ON CONFLICT (id) DO NOTHING")) {
-    return Failed("cannot add run " + record.id, run);
-  }
-  BindRow(run, RunColumns(), RunRow{record, record_path});
-  if (!run.exec()) return Failed("cannot add run " + record.id, run);
-  if (run.numRowsAffected() == 0) return Added::kAlreadyThere;
+  return RunWriter(database).AddOwnRows(record, record_path);
+}
 
-  QSqlQuery step(database);
-  if (!step.prepare(InsertInto("steps", StepColumnsOfRow()))) {
-    return Failed("cannot add the steps of run " + record.id, step);
+RunWriter::RunWriter(QSqlDatabase database) : database_(database), units_(std::move(database)) {}
+
+RunWriter::~RunWriter() = default;
+
+Expected<Added> RunWriter::Add(const RunRecord& record, const QString& record_path) {
+  return AddCounting(record, record_path, true);
+}
+
+Expected<Added> RunWriter::AddWithoutUnits(const RunRecord& record, const QString& record_path) {
+  return AddCounting(record, record_path, false);
+}
+
+Expected<Added> RunWriter::AddCounting(const RunRecord& record, const QString& record_path,
+                                       bool count_units) {
+  const QString doing = "cannot add run " + record.id;
+  const auto archived =
+      PreparedIn(database_, archived_, "SELECT 1 FROM archived_runs WHERE id = ?", doing);
+  if (!archived) return archived.error();
+  (*archived)->addBindValue(record.id);
+  if (!(*archived)->exec()) return Spoilt(archived_, doing);
+  const bool gone = (*archived)->next();
+  (*archived)->finish();
+  if (gone) return Added::kAlreadyThere;
+
+  std::vector<PackedStep> packed;
+  const auto added = AddOwnRows(record, record_path, &packed);
+  if (!added || *added == Added::kAlreadyThere) return added;
+  const std::vector<ChannelSettle> settles = ChannelSettlesOf(packed);
+  if (!settles.empty()) {
+    const QString doing_channels = "cannot add the channel settles of run " + record.id;
+    const auto insert =
+        PreparedIn(database_, channels_, ChannelSettlesInsert(static_cast<int>(settles.size())),
+                   doing_channels);
+    if (!insert) return insert.error();
+    BindChannelSettles(**insert, record.id, settles);
+    if (!(*insert)->exec()) return Spoilt(channels_, doing_channels);
   }
+  if (count_units) {
+    if (const Done counted = units_.Count(UnitAttemptsOf(record)); !counted) {
+      return counted.error();
+    }
+  }
+  return added;
+}
+
+Expected<Added> RunWriter::AddOwnRows(const RunRecord& record, const QString& record_path,
+                                      std::vector<PackedStep>* packed) {
+  const QString doing = "cannot add run " + record.id;
+  const auto run = PreparedIn(
+      database_, run_, InsertInto("runs", RunColumns()) + " ON CONFLICT (id) DO NOTHING", doing);
+  if (!run) return run.error();
+  BindRow(**run, RunColumns(), RunRow{record, record_path});
+  if (!(*run)->exec()) return Spoilt(run_, doing);
+  if ((*run)->numRowsAffected() == 0) return Added::kAlreadyThere;
+
+  std::vector<StepRow> steps;
+  steps.reserve(record.result.steps.size());
   for (const record::StepResult& s : record.result.steps) {
-    BindRow(step, StepColumnsOfRow(), StepRow{record.id, s, StepColumns{s.channels}});
-    if (!step.exec()) return Failed("cannot add the steps of run " + record.id, step);
+    steps.emplace_back(record.id, s);
+    if (packed) packed->push_back(steps.back().packed);
   }
-  QSqlQuery fault(database);
-  if (!fault.prepare(InsertInto("faults", FaultColumns()))) {
-    return Failed("cannot add the faults of run " + record.id, fault);
+  if (const Done added = InsertRows(database_, steps_, "steps", StepColumnsOfRow(), steps,
+                                    "cannot add the steps of run " + record.id);
+      !added) {
+    return added.error();
   }
+  std::vector<FaultRow> faults;
   int ordinal = 0;
-  for (const record::Fault& f : record.result.faults) {
-    BindRow(fault, FaultColumns(), FaultRow{record.id, ++ordinal, f});
-    if (!fault.exec()) return Failed("cannot add the faults of run " + record.id, fault);
+  for (const record::Fault& f : record.result.faults) faults.push_back({record.id, ++ordinal, f});
+  if (const Done added = InsertRows(database_, faults_, "faults", FaultColumns(), faults,
+                                    "cannot add the faults of run " + record.id);
+      !added) {
+    return added.error();
   }
   return Added::kAdded;
 }

@@ -228,13 +228,24 @@ Done KeepBookkeepingToTheOwner(QSqlDatabase& database) {
 
 Expected<int> SchemaVersionOf(QSqlDatabase& database, const QString& where) {
   QSqlQuery query(database);
-  // A store that has no version table yet has no schema: version 0.
-  if (!database.tables().contains("kovit_schema")) {
+  // A store that has no version table yet has no schema: version 0. The server is asked
+  // itself: Qt's list of its tables is empty, not failed, when the question went unanswered.
+  // Its catalog is read as a table, in this statement's snapshot: a name looked up as such
+  // (to_regclass) may still miss a table another upgrade made while this one waited its turn.
+  if (IsPostgres(database)) {
+    if (!query.exec("SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN "
+                    "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = "
+                    "'kovit_schema' AND n.nspname = ANY (pg_catalog.current_schemas(false)))") ||
+        !query.next()) {
+      return Failed("cannot read the store " + where, query);
+    }
+    if (!query.value(0).toBool()) return 0;
+  } else if (!database.tables().contains("kovit_schema")) {
     if (database.lastError().isValid()) {
       return Error{"cannot read the store " + where + ": " + database.lastError().text()};
     }
     // SQLite lists no tables of a file that is not a database: ask it once to be sure.
-    if (!IsPostgres(database) && !query.exec("SELECT 1 FROM sqlite_master LIMIT 1")) {
+    if (!query.exec("SELECT 1 FROM sqlite_master LIMIT 1")) {
       return Failed("cannot read the store " + where, query);
     }
     return 0;

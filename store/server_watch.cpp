@@ -16,9 +16,13 @@ namespace kovit::store {
 
 namespace {
 
+// How often a watch on an opening looks again for the connection's socket, once its bound
+// passed while libpq was still connecting (which connect_timeout ends).
+constexpr std::chrono::milliseconds kOpeningLooksAgain{100};
+
 // The socket under the driver's connection, or -1.
-int SocketOf(const QSqlDatabase& database) {
-  const QVariant handle = database.driver()->handle();
+int SocketOf(const QSqlDriver* driver) {
+  const QVariant handle = driver->handle();
   // Qt names the type by libpq's typedef or by the struct behind it, as the build saw it.
   if (!handle.isValid() ||
       (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
@@ -33,8 +37,17 @@ int SocketOf(const QSqlDatabase& database) {
 // The socket is read here, on the connection's own thread: the watcher touches nothing of
 // the driver's but it.
 ServerWatch::ServerWatch(const QSqlDatabase& database, std::chrono::milliseconds bound)
-    : socket_(IsPostgres(database) ? SocketOf(database) : -1) {
+    : socket_(IsPostgres(database) ? SocketOf(database.driver()) : -1) {
   if (socket_ >= 0) watcher_ = std::thread([this, bound] { Watch(bound); });
+}
+
+// The driver's connection is read from the watcher once the bound has passed, while open() may
+// still run on its own thread: libpq has made the connection and the driver keeps it (one
+// pointer, written once) before the driver's first question waits on the server, and no
+// question can be bounded without its socket.
+ServerWatch::ServerWatch(Opening, const QSqlDatabase& database, std::chrono::milliseconds bound)
+    : socket_(-1), opening_(IsPostgres(database) ? database.driver() : nullptr) {
+  if (opening_) watcher_ = std::thread([this, bound] { Watch(bound); });
 }
 
 ServerWatch::~ServerWatch() {
@@ -48,15 +61,24 @@ ServerWatch::~ServerWatch() {
 
 void ServerWatch::Watch(std::chrono::milliseconds bound) {
   std::unique_lock lock(mutex_);
-  if (done_.wait_for(lock, bound, [this] { return finished_; })) return;
+  const auto finished = [this] { return finished_; };
+  if (done_.wait_for(lock, bound, finished)) return;
+  if (!opening_) return ShutDown(socket_);
+  for (;;) {
+    if (const int socket = SocketOf(opening_); socket >= 0) return ShutDown(socket);
+    if (done_.wait_for(lock, kOpeningLooksAgain, finished)) return;
+  }
+}
+
+void ServerWatch::ShutDown(int socket) {
   // Said before the cut, so that the call it ends already sees why. Shutting the socket down,
   // not closing it: the descriptor stays the driver's to close, and its blocked read returns
   // with the connection ended.
   cut_ = true;
 #ifdef _WIN32
-  ::shutdown(static_cast<SOCKET>(socket_), SD_BOTH);
+  ::shutdown(static_cast<SOCKET>(socket), SD_BOTH);
 #else
-  ::shutdown(socket_, SHUT_RDWR);
+  ::shutdown(socket, SHUT_RDWR);
 #endif
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,9 @@ namespace kovit::store {
 // The longest a program waits for a server to answer one piece of work (a run added, a
 // version read) on a connection it already has; an answer takes milliseconds on a line.
 inline constexpr std::chrono::seconds kServerAnswerBound{20};
+// The longest a program waits to part from a server: the statements it kept prepared are freed
+// there one round trip each, though the session's end frees them anyway.
+inline constexpr std::chrono::seconds kServerPartingBound{2};
 
 // Bounds the work on a server's connection while it lives: once `bound` has passed, the
 // connection's socket is shut down from a thread of its own, and the driver's call that waits
@@ -22,6 +26,10 @@ inline constexpr std::chrono::seconds kServerAnswerBound{20};
 class ServerWatch {
  public:
   ServerWatch(const QSqlDatabase& database, std::chrono::milliseconds bound);
+  // Bounds the connection's opening, made after this: Qt's driver asks the server several
+  // things once libpq has connected, and connect_timeout bounds none of them.
+  struct Opening {};
+  ServerWatch(Opening, const QSqlDatabase& database, std::chrono::milliseconds bound);
   ~ServerWatch();
   ServerWatch(const ServerWatch&) = delete;
   ServerWatch& operator=(const ServerWatch&) = delete;
@@ -31,8 +39,10 @@ class ServerWatch {
 
  private:
   void Watch(std::chrono::milliseconds bound);
+  void ShutDown(int socket);
 
   const int socket_;
+  QSqlDriver* const opening_ = nullptr;
   std::mutex mutex_;
   std::condition_variable done_;
   bool finished_ = false;

@@ -27,16 +27,20 @@ struct Column {
   std::function<QVariant(const Row&)> value;
 };
 
-// "INSERT INTO table (a, b, c) VALUES (?, ?, ?)" for those columns.
+// "INSERT INTO table (a, b, c) VALUES (?, ?, ?)" for those columns, with as many rows of
+// places as `rows` asks.
 template <class Row>
-QString InsertInto(const char* table, const std::vector<Column<Row>>& columns) {
+QString InsertInto(const char* table, const std::vector<Column<Row>>& columns, int rows = 1) {
   QStringList names;
   QStringList places;
   for (const Column<Row>& column : columns) {
     names << column.name;
     places << "?";
   }
-  return QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(", "), places.join(", "));
+  const QString row = "(" + places.join(", ") + ")";
+  QStringList values;
+  for (int r = 0; r < rows; ++r) values << row;
+  return QString("INSERT INTO %1 (%2) VALUES %3").arg(table, names.join(", "), values.join(", "));
 }
 
 template <class Row>

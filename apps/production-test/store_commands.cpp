@@ -16,6 +16,7 @@
 
 #include "apps/production-test/capability_table.h"
 #include "apps/production-test/command_line.h"
+#include "apps/production-test/record_batches.h"
 #include "apps/production-test/report_table.h"
 #include "finish/record_files.h"
 #include "page/svg_chart.h"
@@ -397,22 +398,15 @@ int Import(const CommandLine& line) {
   const QStringList records =
       one_archive ? QStringList{}
                   : folder.entryList({"*.json"}, QDir::Files | QDir::Hidden, QDir::Name);
-  for (const QString& name : records) {
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      std::fprintf(stderr, "%s: refused: %s\n", qPrintable(name), qPrintable(file.errorString()));
+  RecordBatches batches(folder, records, kBatch);
+  while (auto read = batches.Next()) {
+    for (const RecordBatches::Refused& refusal : read->refused) {
+      std::fprintf(stderr, "%s: refused: %s\n", qPrintable(refusal.name),
+                   qPrintable(refusal.reason));
       ++refused;
-      continue;
     }
-    auto read = RecordFromJson(file.readAll());
-    if (!read) {
-      std::fprintf(stderr, "%s: refused: %s\n", qPrintable(name), qPrintable(read.error().text));
-      ++refused;
-      continue;
-    }
-    batch.push_back({std::move(*read), path});
-    if (batch.size() >= kBatch && !flush()) break;
+    batch = std::move(read->records);
+    if (!flush()) break;
   }
   if (!flush() || !store.Reachable()) {
     std::fprintf(stderr,

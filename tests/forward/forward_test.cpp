@@ -212,6 +212,90 @@ TEST_F(Forwarding, ServerThatStopsAnsweringMidPassIsAnOutageWithinTheBound) {
   EXPECT_EQ(line_.Count("SELECT COUNT(*) FROM runs"), kRuns);
 }
 
+// A station's connection to the line's store ends after its last run, and the network may
+// have gone silent since: the statements the store kept prepared are freed on the server one
+// round trip each, and ending waited on them for ever (a station's forward never ended).
+TEST_F(Forwarding, StoreLeftOnANetworkGoneSilentLetsGoWithinItsBound) {
+  // The store lives and ends on a thread of its own, as a connection is its thread's.
+  std::atomic<int> stage{0};  // 1 added, 2 the network stalled, 3 the store ended; -1 failed
+  std::string failure;
+  std::thread station([&] {
+    auto line = ResultsStore::Open(line_.Address(), ResultsStore::Mode::kAsItIs);
+    const auto added = line ? (*line)->Add(SampleRun("run-1"), "/records/run-1.json")
+                            : Expected<ResultsStore::Added>(line.error());
+    if (!added) {
+      failure = added.error().text.toStdString();
+      stage = -1;
+      return;
+    }
+    stage = 1;
+    while (stage != 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    line->reset();
+    stage = 3;
+  });
+  const auto waited = [&](int until, std::chrono::seconds bound) {
+    const auto start = std::chrono::steady_clock::now();
+    while (stage != until && stage != -1 && std::chrono::steady_clock::now() - start < bound) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return stage == until;
+  };
+  if (waited(1, std::chrono::seconds(60))) {
+    line_.Proxy().Stall();
+    stage = 2;
+  }
+  const bool ended_in_time = waited(3, std::chrono::seconds(30));
+  // A store still waiting is let go, so that the test ends either way.
+  if (!ended_in_time) line_.Proxy().Cut();
+  station.join();
+  ASSERT_NE(stage, -1) << failure;
+  EXPECT_TRUE(ended_in_time) << "closing the store still waited 30 s after the network stalled";
+  line_.Proxy().Pass();
+  EXPECT_EQ(OnTheLine("run-1"), 1);
+}
+
+// The network may go silent the moment the connection is made, while the driver still asks
+// the server what it is: connect_timeout bounds none of that, and a station's pass waited there
+// for ever.
+TEST_F(Forwarding, ServerThatStopsAnsweringAsTheConnectionOpensIsAnOutageWithinTheBound) {
+  Keep({SampleRun("run-1")});
+  line_.Proxy().StallEachAfterItsStartup();
+  std::atomic<bool> ended{false};
+  PassResult pass;
+  std::thread passing([&] {
+    // Without TLS, so that the proxy sees where the connection's start ends.
+    pass = ForwardPass(local_, line_.Address() + "?sslmode=disable");
+    ended = true;
+  });
+  const auto started = std::chrono::steady_clock::now();
+  while (!ended && std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const bool ended_in_time = ended;
+  if (!ended_in_time) line_.Proxy().Cut();
+  passing.join();
+  ASSERT_TRUE(ended_in_time) << "the pass still waited 60 s after the connection was made";
+  EXPECT_EQ(pass.ended, Ended::kAway) << pass.why.toStdString();
+  EXPECT_TRUE(pass.why.contains("did not answer within 20 s")) << pass.why.toStdString();
+  EXPECT_EQ(pass.left, 1);
+  EXPECT_EQ(OnTheLine("run-1"), 0);
+}
+
+// Qt lists no tables, without an error, of a connection that is gone: the store's version read
+// from that list said "no results store", and a station would have stopped forwarding as if
+// the line's store had no schema.
+TEST_F(Forwarding, LostConnectionIsNeverTakenForAStoreWithoutASchema) {
+  auto line = Checked(ResultsStore::Open(line_.Address(), ResultsStore::Mode::kAsItIs));
+  ASSERT_TRUE(line);
+  ASSERT_EQ(Checked(line->SchemaVersion()), ResultsStore::kSchemaVersion);
+  line_.Proxy().Cut();
+  const auto version = line->SchemaVersion();
+  ASSERT_FALSE(version) << "read version " << *version;
+  EXPECT_TRUE(version.error().text.contains("cannot read the store"))
+      << version.error().text.toStdString();
+  line_.Proxy().Pass();
+}
+
 TEST_F(Forwarding, RunAlreadyOnTheServerIsNotAddedTwice) {
   const record::RunRecord run = SampleRun("run-1");
   {

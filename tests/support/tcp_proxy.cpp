@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -94,15 +95,26 @@ void TcpProxy::Accept() {
     close(client);
     return;
   }
-  links_.push_back({client, server});
+  links_.push_back({client, server, stall_after_startup_.load()});
 }
 
-bool TcpProxy::Relay(int from, int to) {
+bool TcpProxy::Relay(Link& link, bool from_client) {
+  const int from = from_client ? link.client : link.server;
+  const int to = from_client ? link.server : link.client;
   char buffer[16384];
-  const ssize_t got = read(from, buffer, sizeof buffer);
+  ssize_t got = read(from, buffer, sizeof buffer);
   if (got <= 0) return false;
   // Stalled, or a connection that never reached the server: taken in, and dropped.
-  if (applied_ == Mode::kStall || to < 0) return true;
+  if (applied_ == Mode::kStall || to < 0 || link.stalled) return true;
+  if (link.stall_after_startup && !from_client) {
+    // ReadyForQuery: 'Z', its length 5, the transaction's state. What follows it is dropped.
+    static constexpr char kReady[] = {'Z', 0, 0, 0, 5};
+    const char* const ready = std::search(buffer, buffer + got, kReady, kReady + sizeof kReady);
+    if (ready + sizeof kReady < buffer + got) {
+      got = ready + sizeof kReady + 1 - buffer;
+      link.stalled = true;
+    }
+  }
   for (ssize_t sent = 0; sent < got;) {
     const ssize_t wrote = write(to, buffer + sent, static_cast<size_t>(got - sent));
     if (wrote <= 0) return false;
@@ -151,14 +163,14 @@ void TcpProxy::Loop() {
     if (listener_ >= 0 && watched[at++].revents) Accept();
     std::vector<Link> alive;
     for (std::size_t i = 0; i < links_.size(); ++i) {
-      const Link link = links_[i];
+      Link link = links_[i];
       bool open = true;
       if (at < watched.size() && watched[at].fd == link.client) {
-        if (watched[at].revents) open = Relay(link.client, link.server);
+        if (watched[at].revents) open = Relay(link, true);
         ++at;
       }
       if (link.server >= 0 && at < watched.size() && watched[at].fd == link.server) {
-        if (open && watched[at].revents) open = Relay(link.server, link.client);
+        if (open && watched[at].revents) open = Relay(link, false);
         ++at;
       }
       if (open) {

@@ -27,12 +27,18 @@ class TcpProxy {
   void Pass() { Become(Mode::kPass); }
   void Stall() { Become(Mode::kStall); }
   void Cut() { Become(Mode::kCut); }
+  // Each connection taken from now on stalls once the server has said it is ready for the
+  // client's first query (PostgreSQL's ReadyForQuery; a connection without TLS, whose bytes the
+  // proxy can read): the connection is made, what the client asks next is never answered.
+  void StallEachAfterItsStartup() { stall_after_startup_ = true; }
 
  private:
   enum class Mode { kPass, kStall, kCut };
   struct Link {
     int client;
     int server;  // -1 for a connection taken while stalled: it never reaches the server
+    bool stall_after_startup = false;
+    bool stalled = false;  // this connection alone
   };
 
   void Become(Mode mode);
@@ -41,7 +47,7 @@ class TcpProxy {
   void CloseAll();
   void Accept();
   // Moves what one side sent to the other; false when either side closed.
-  bool Relay(int from, int to);
+  bool Relay(Link& link, bool from_client);
 
   std::uint16_t target_port_;
   std::uint16_t port_ = 0;
@@ -53,6 +59,7 @@ class TcpProxy {
   std::vector<Link> links_;
   std::atomic<bool> quit_{false};
   std::atomic<int> accepted_{0};
+  std::atomic<bool> stall_after_startup_{false};
   std::thread thread_;
 };
 
