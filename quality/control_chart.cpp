@@ -14,9 +14,15 @@ namespace {
 // d2 for moving ranges of two points: the mean range of two normal draws in sigmas.
 constexpr double kD2 = 1.128;
 
+// Closer to the centre line than this, in sigmas, a point is on it: the centre is a mean
+// summed in floating point, and a channel that reads the same in every run would otherwise
+// lie a hair to one side of it, eight in a row.
+constexpr double kOnTheLine = 1e-9;
+
 // Where a point lies, in sigmas from the centre line, on one side.
 double Sigmas(double value, const ChartLimits& limits, Side side) {
   const double off = (value - limits.centre_ms) / limits.sigma_ms;
+  if (std::abs(off) < kOnTheLine) return 0;
   return side == Side::kUp ? off : -off;
 }
 
@@ -50,6 +56,20 @@ constexpr std::array kRules{Rule::kBeyond3Sigma, Rule::kTwoOfThreeBeyond2Sigma,
 constexpr std::array kSides{Side::kUp, Side::kDown};
 
 }  // namespace
+
+const char* Name(Rule rule) {
+  switch (rule) {
+    case Rule::kBeyond3Sigma:
+      return "one point beyond 3 sigma";
+    case Rule::kTwoOfThreeBeyond2Sigma:
+      return "two of three beyond 2 sigma";
+    case Rule::kFourOfFiveBeyond1Sigma:
+      return "four of five beyond 1 sigma";
+    case Rule::kEightOnOneSide:
+      break;
+  }
+  return "eight in a row on one side";
+}
 
 double SigmaOf(const std::vector<ChartPoint>& baseline, const ChartRules& rules) {
   double ranges = 0;

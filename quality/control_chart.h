@@ -24,6 +24,8 @@ enum class Rule {
   kEightOnOneSide,          // eight in a row on one side of the centre line
 };
 enum class Side { kUp, kDown };
+// "one point beyond 3 sigma", …, as the rules above say.
+const char* Name(Rule rule);
 
 // A rule broken, at the point (index into the series) where the excursion began.
 struct RuleBreak {

@@ -215,6 +215,13 @@ Expected<std::vector<SettleGroup>> ResultsStore::SettleGroups(const QDate& since
   return SettleGroupsOf(database, since, until, by);
 }
 
+Expected<std::vector<SettleSeries>> ResultsStore::SeriesInRunOrder(const QDate& since,
+                                                                   const QDate& until,
+                                                                   bool with_product) {
+  QSqlDatabase database = Database();
+  return SettleSeriesOf(database, since, until, with_product);
+}
+
 Expected<std::vector<FaultCount>> ResultsStore::FaultPareto(const QDate& since, const QDate& until,
                                                             std::optional<YieldBy> by) {
   QSqlDatabase database = Database();

@@ -16,6 +16,7 @@
 #include "store/run_rows.h"
 #include "store/schema.h"
 #include "store/settle_capability.h"
+#include "store/settle_series.h"
 #include "store/units.h"
 
 namespace kovit::store {
@@ -96,6 +97,10 @@ class ResultsStore {
   // the runs measured, for capability.
   Expected<std::vector<SettleGroup>> SettleGroups(const QDate& since, const QDate& until,
                                                   std::optional<YieldBy> by = std::nullopt);
+  // Each channel's settle times in run order, in the series the control charts watch (see
+  // SettleSeriesOf): the jig's own, and the product's when asked for.
+  Expected<std::vector<SettleSeries>> SeriesInRunOrder(const QDate& since, const QDate& until,
+                                                       bool with_product);
   // The faults of those days' attempts, most first (see FaultParetoOf), and the passing
   // retests that found no fault per station (see NoFaultFoundRetestsOf).
   Expected<std::vector<FaultCount>> FaultPareto(const QDate& since, const QDate& until,

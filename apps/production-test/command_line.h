@@ -54,8 +54,8 @@ struct CommandLine {
                            "(the password from ~/.pgpass or PGPASSWORD).",
                            "where"};
   QCommandLineOption report{"report",
-                            "Answer from the store: yield, channels, history, stations or "
-                            "capability.",
+                            "Answer from the store: yield, channels, history, stations, "
+                            "capability or drift.",
                             "kind"};
   QCommandLineOption since{"since", "First day of the report (yyyy-mm-dd; default today).", "date"};
   QCommandLineOption until{"until", "Last day of the report (default: today).", "date"};
@@ -66,6 +66,9 @@ struct CommandLine {
                         "beside the jig. With --report channels: the faults by the jig or the "
                         "lot of their run.",
                         "what", "station"};
+  QCommandLineOption all{"all",
+                         "With --report drift: every control-chart rule broken, the jigs' and "
+                         "the product's, beside the warnings in force."};
   QCommandLineOption format{"format",
                             "A report as text (default), csv, csv-excel (';', a decimal comma, "
                             "a byte-order mark) or html (one page with its charts).",

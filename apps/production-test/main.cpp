@@ -44,7 +44,7 @@ CommandLine::CommandLine()
       "Proves a KOVIT alarm module and relay module on the production jig: steps the relays\n"
       "through a pattern set, reads the inputs back, names the faults by channel and writes\n"
       "a JSON and a JUnit record of the run (and adds it to --store when given).\n"
-      "Also: --report yield|channels|history|stations|capability, --import DIR,\n"
+      "Also: --report yield|channels|history|stations|capability|drift, --import DIR,\n"
       "--page RECORD.json [--force], --upgrade-store, --archive --before DATE --out DIR,\n"
       "--forward --store FILE --line-store ADDRESS.\n"
       "Exit status: 0 PASS, 1 FAIL, 2 ERROR (the station could not test), 3 ABORTED,\n"
@@ -53,8 +53,8 @@ CommandLine::CommandLine()
                      relay_revision, lot, known_good, station, jig, operator_name, out, patterns,
                      wiring});
   for (const QCommandLineOption& limit : limits) parser.addOption(limit);
-  parser.addOptions({store, line_store, report, since, until, serial, by, format, import_folder,
-                     forward, upgrade_store, archive, before, page, force});
+  parser.addOptions({store, line_store, report, since, until, serial, by, all, format,
+                     import_folder, forward, upgrade_store, archive, before, page, force});
 }
 
 int Usage(const QString& what) {

@@ -16,6 +16,7 @@
 
 #include "apps/production-test/capability_table.h"
 #include "apps/production-test/command_line.h"
+#include "apps/production-test/drift_table.h"
 #include "apps/production-test/record_batches.h"
 #include "apps/production-test/report_table.h"
 #include "finish/record_files.h"
@@ -249,9 +250,12 @@ int Write(const QByteArray& bytes) {
 int Report(const CommandLine& line) {
   const QString kind = line.parser.value(line.report);
   if (kind != "yield" && kind != "channels" && kind != "history" && kind != "stations" &&
-      kind != "capability") {
-    return Usage("--report takes yield, channels, history, stations or capability, not '" + kind +
-                 "'");
+      kind != "capability" && kind != "drift") {
+    return Usage("--report takes yield, channels, history, stations, capability or drift, not '" +
+                 kind + "'");
+  }
+  if (line.parser.isSet(line.all) && kind != "drift") {
+    return Usage("--all goes with --report drift");
   }
   const auto by = store::YieldByNamed(line.parser.value(line.by));
   if (!by) {
@@ -327,6 +331,12 @@ int Report(const CommandLine& line) {
     const auto groups = store.SettleGroups(*since, *until, beside);
     if (!groups) return StoreFailed(groups.error());
     report = {Tr("Capability of the settle times"), period, {CapabilityTable(*groups, beside)}};
+  } else if (kind == "drift") {
+    const bool all = line.parser.isSet(line.all);
+    const auto series = store.SeriesInRunOrder(*since, *until, all);
+    if (!series) return StoreFailed(series.error());
+    report = {Tr("Drift of the settle times"), period, {DriftWarningsTable(*series)}};
+    if (all) report.parts.push_back(RuleBreaksTable(*series));
   } else {
     const QString serial = line.parser.value(line.serial);
     const auto runs = store.History(serial);

@@ -73,6 +73,15 @@ const std::vector<ChartCase>& ChartCases() {
        0.05,
        {{0, 10, 0.25}},
        {}},
+      // A channel that reads 7.4 ms in every run: every point on the centre line, on neither
+      // side of it. Summed in floating point, 25 × 7.4 / 25 comes out a hair above 7.4, and
+      // the points after the baseline were "eight in a row below".
+      {"a channel that never moves: on the centre line, no side",
+       std::vector<double>(36, 7.4),
+       {},
+       1.15,
+       {{0, 7.4, 1.15 / std::sqrt(12.0)}},
+       {}},
       // 25: 10.5 (0.5 s)  26: 13.5 beyond 13 -> rule 1 up  27: 10.2  28: 9.7  29: 10.3.
       // Rule 2 at 26 sees one point beyond 12; rule 3 one beyond 11; at most 3 in a row up.
       {"rule 1 once",

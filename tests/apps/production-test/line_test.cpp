@@ -98,8 +98,12 @@ TEST(Line, TenStationsThroughOutagesLoseNothingAndDoubleNothing) {
   proxy.Pass();
   RunFor(6000);
   LineStation& recalled = *stations[4];
+  // One run of the lot at least, however long the busy machine makes a run take.
+  const std::size_t runs_before = recalled.Runs().size();
   recalled.SetNextExtra({"--lot", kRecalledLot});
-  RunFor(2500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recalled.Runs().size() > runs_before; }, 60000))
+      << "no run of the recalled lot started within 60 s";
+  RunFor(1500);
   recalled.SetNextExtra({});
   RunFor(20000);
   for (auto& station : stations) station->StopStarting();

@@ -1,0 +1,91 @@
+#include "apps/production-test/drift_table.h"
+
+#include "page/svg_chart.h"
+#include "quality/control_chart.h"
+#include "quality/drift_warning.h"
+
+namespace kovit::production::cli {
+
+namespace {
+
+std::vector<quality::ChartPoint> PointsOf(const store::SettleSeries& series) {
+  std::vector<quality::ChartPoint> points;
+  points.reserve(series.points.size());
+  for (const store::SeriesPoint& p : series.points) {
+    points.push_back({p.earliest_ms, p.resolution_ms, false});
+  }
+  return points;
+}
+
+QString Ms(double value) {
+  return QString::number(value, 'f', 2);
+}
+
+// "known-good relay R-77 on jig J-3", "station S-1, lot L-12".
+QString Whose(const store::SettleSeries& s) {
+  if (s.measured == "pair") return QString("station %1, lot %2").arg(s.station, s.lot);
+  return QString("%1 %2 on jig %3").arg(s.measured, s.module, s.jig);
+}
+
+}  // namespace
+
+ReportTable DriftWarningsTable(const std::vector<store::SettleSeries>& series) {
+  ReportTable table{
+      "Warnings in force",
+      "A known-good module's or the reference pair's channel slower than its baseline: an "
+      "upward rule broken at the latest run, and the median of the last 8 runs at least 3 "
+      "sigma and 5 % of the settle limit above the centre line.",
+      {"jig", "runs of", "module", "settle limit (ms)", "patterns", "channel", "runs",
+       "centre (ms)", "sigma (ms)", "median of the last 8 (ms)", "threshold (ms)", "rule",
+       "latest run"},
+      {},
+      {3, 5, 6, 7, 8, 9, 10},
+      {}};
+  for (const store::SettleSeries& s : series) {
+    if (s.measured == "pair") continue;
+    const std::vector<quality::ChartPoint> points = PointsOf(s);
+    const auto warning = quality::WarningOf(s.channel, points, s.settle_limit_ms);
+    if (!warning) continue;
+    table.rows.push_back({s.jig, s.measured, s.module, QString::number(s.settle_limit_ms),
+                          s.patterns, QString::number(s.channel), QString::number(points.size()),
+                          Ms(warning->limits.centre_ms), Ms(warning->limits.sigma_ms),
+                          Ms(warning->median_ms), Ms(warning->threshold_ms),
+                          quality::Name(warning->rule), s.points.back().run_id});
+    std::vector<double> values;
+    for (const quality::ChartPoint& p : points) values.push_back(p.value_ms);
+    table.charts.push_back(page::PointsWithLimitsSvg(
+        QString("drift-%1").arg(table.rows.size()),
+        {Tr("%1, channel %2").arg(Whose(s)).arg(s.channel),
+         Tr("runs in order"),
+         Tr("settle time (ms)"),
+         {}},
+        values, warning->limits.centre_ms, warning->limits.lower_ms, warning->limits.upper_ms));
+  }
+  return table;
+}
+
+ReportTable RuleBreaksTable(const std::vector<store::SettleSeries>& series) {
+  ReportTable table{
+      "Rule breaks",
+      "Every Western Electric rule broken, once per excursion, at the run where it began. A "
+      "stable process breaks one of them about once every 92 points: a break alone is a "
+      "question, not a verdict.",
+      {"series", "settle limit (ms)", "patterns", "channel", "run in the series", "started", "run",
+       "rule", "side"},
+      {},
+      {1, 3, 4},
+      {}};
+  for (const store::SettleSeries& s : series) {
+    const quality::ControlChart chart = quality::ChartOf(PointsOf(s));
+    for (const quality::RuleBreak& b : chart.breaks) {
+      const store::SeriesPoint& at = s.points[static_cast<std::size_t>(b.point)];
+      table.rows.push_back({Whose(s), QString::number(s.settle_limit_ms), s.patterns,
+                            QString::number(s.channel), QString::number(b.point + 1),
+                            at.started_utc, at.run_id, quality::Name(b.rule),
+                            b.side == quality::Side::kUp ? "up" : "down"});
+    }
+  }
+  return table;
+}
+
+}  // namespace kovit::production::cli

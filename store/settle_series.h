@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <vector>
+
+#include "record/expected.h"
+
+namespace kovit::store {
+
+// One run's settle time of a channel, a point of a control chart.
+struct SeriesPoint {
+  QString run_id;
+  QString started_utc;
+  double earliest_ms = 0;  // the channel's settle time as capability and the margins judge it
+  double resolution_ms = 0;
+};
+
+// One channel's settle times in run order, in one of the series the control charts watch:
+// - the jig's own health: the runs through one known-good module on one jig, or the reference
+//   pair's runs on it (`module` names the known-good module, or the reference pair);
+// - the product: the pairs tested at one station from one lot.
+// Each apart by settle limit and pattern set. A known-good module replaced is a series of its
+// own: its baseline starts again.
+struct SettleSeries {
+  QString measured;  // "known-good alarm", "known-good relay", "reference", "pair"
+  QString jig;
+  QString module;
+  QString station;  // of the product's series
+  QString lot;      // of the product's series
+  int settle_limit_ms = 0;
+  QString patterns;
+  int channel = 0;
+  std::vector<SeriesPoint> points;
+};
+
+// The series of the runs that tested (no ERROR, no aborted run: their times are the
+// station's) started (their local day) from `since` to `until`, both included: the jig's
+// always, the product's when asked for.
+Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const QDate& since,
+                                                   const QDate& until, bool with_product);
+
+}  // namespace kovit::store

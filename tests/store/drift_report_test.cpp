@@ -1,0 +1,153 @@
+// kovit-production-test --report drift over a store's runs, on SQLite and on a PostgreSQL
+// database of the test's own: the warnings and rule breaks worked by hand below.
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "record/record.h"
+#include "store/results_store.h"
+#include "testkit/run_program.h"
+#include "tests/store/checked.h"
+#include "tests/store/own_database.h"
+#include "tests/store/sample_runs.h"
+
+namespace kovit::store {
+namespace {
+
+using namespace std::chrono;
+using record::Outcome;
+
+// Three series of channel 5's settle time (its earliest bound in every step, ms), the other
+// channels at 7.4 ms throughout; a 30 ms limit, poll resolution 1.15 ms:
+//   jig J1 through known-good relay R-77, 36 runs: 10, 10.5, 10, 10.5, … for 25 runs, then
+//     13 for 11 runs (its relay 5 wearing);
+//   jig J2 through known-good relay R-88, 36 runs: 10, 10.5, … throughout;
+//   pairs at station S1 from lot L7, 30 runs: 10, 10.5, … for 25 runs, then 12 for 5 runs.
+// Worked by hand: each baseline (the first 25 runs: thirteen 10s, twelve 10.5s) has its centre
+// at 256 / 25 = 10.24 ms; every moving range is 0.5 ms, so sigma-hat = 0.5 / 1.128 = 0.443262
+// (above 1.15 / sqrt 12 = 0.331976 and the 0.25 floor); the upper limit 11.569787.
+//   J1: the 26th run is past 3 sigma; two of three past 2 sigma (11.126525) from the 27th;
+//     four of five past 1 sigma (10.683262) from the 29th; eight in a row above the centre
+//     from the 33rd. At the 36th the first rule still breaks, and the median of the last 8
+//     runs, 13, is past 10.24 + max(3 × 0.443262, 5 % of 30) = 10.24 + 1.5 = 11.74: a warning.
+//   J2: no rule broken, no warning.
+//   S1, L7: past 3 sigma at the 26th, two of three from the 27th, four of five from the
+//     29th; never eight in a row. The product is never warned of, only listed with --all.
+class DriftReport : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) {
+      database_ = std::make_unique<testing::OwnDatabase>("kovit_drift");
+      if (!database_->Ready()) GTEST_SKIP() << database_->WhyNot();
+      where_ = database_->Address();
+    } else {
+      where_ = folder_.filePath("results.sqlite");
+    }
+    ASSERT_TRUE(testing::Checked(ResultsStore::Open(where_, OpenMode::kCreate)));
+    const QString records = folder_.filePath("records");
+    QDir().mkpath(records);
+    const QDateTime first = QDateTime::fromString("2026-12-01T08:00:00", Qt::ISODate);
+    const auto baseline = [](int n) { return n % 2 == 1 ? 10.0 : 10.5; };
+    for (int n = 1; n <= 36; ++n) {
+      const QDateTime at = first.addSecs(60 * n);
+      auto worn = Run(QString("j1-%1").arg(n, 2, 10, QChar('0')), at, "J1", "R-77");
+      SetChannel5(worn, n <= 25 ? baseline(n) : 13.0);
+      Write(records, worn);
+      auto steady = Run(QString("j2-%1").arg(n, 2, 10, QChar('0')), at.addSecs(10), "J2", "R-88");
+      SetChannel5(steady, baseline(n));
+      Write(records, steady);
+      if (n > 30) continue;
+      auto pair = Run(QString("p-%1").arg(n, 2, 10, QChar('0')), at.addSecs(20), "J3", {});
+      pair.station = "S1";
+      pair.lot = "L7";
+      SetChannel5(pair, n <= 25 ? baseline(n) : 12.0);
+      Write(records, pair);
+    }
+    const auto imported =
+        testing::RunProgram(KOVIT_PRODUCTION_TEST,
+                            {"--import", records.toStdString(), "--store", where_.toStdString()});
+    ASSERT_EQ(imported.out, "102 added, 0 already in the store, 0 refused\n") << imported.err;
+  }
+
+  // A known-good relay module's run on `jig` when `module` names it, else a pair's.
+  static record::RunRecord Run(const QString& id, const QDateTime& at, const std::string& jig,
+                               const std::string& module) {
+    auto run =
+        testing::SampleRun(id, ("A-" + id).toStdString(),
+                           module.empty() ? ("R-" + id).toStdString() : module, Outcome::kPass, at);
+    run.jig = jig;
+    if (!module.empty()) run.known_good = record::KnownGood::kRelay;
+    return run;
+  }
+  static void SetChannel5(record::RunRecord& run, double earliest_ms) {
+    for (auto& step : run.result.steps) {
+      auto& m = step.channels[4];
+      m.settled_after = microseconds(qRound64(earliest_ms * 1000));
+      m.settle = microseconds(qRound64((earliest_ms + 1.1) * 1000));
+    }
+  }
+  static void Write(const QString& folder, const record::RunRecord& run) {
+    QFile file(folder + "/" + run.id + ".json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_GT(file.write(record::RecordJson(run)), 0);
+  }
+  testing::ProgramOutcome Report(std::vector<std::string> more) {
+    std::vector<std::string> arguments{"--report", "drift",      "--since", "2026-12-01",
+                                       "--until",  "2026-12-01", "--store", where_.toStdString()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return testing::RunProgram(KOVIT_PRODUCTION_TEST, arguments);
+  }
+
+  QTemporaryDir folder_;
+  std::unique_ptr<testing::OwnDatabase> database_;
+  QString where_;
+};
+
+TEST_P(DriftReport, WarnsOfTheWearingKnownGoodModuleAlone) {
+  const auto report = Report({"--format", "csv"});
+  ASSERT_EQ(report.exit_status, 0) << report.err;
+  EXPECT_EQ(report.out,
+            "jig,runs of,module,settle limit (ms),patterns,channel,runs,centre (ms),sigma (ms),"
+            "median of the last 8 (ms),threshold (ms),rule,latest run\r\n"
+            "J1,known-good relay,R-77,30,full,5,36,10.24,0.44,13.00,11.74,"
+            "one point beyond 3 sigma,j1-36\r\n");
+}
+
+TEST_P(DriftReport, AllListsEveryRuleBreakOncePerExcursion) {
+  const auto report = Report({"--all", "--format", "csv"});
+  ASSERT_EQ(report.exit_status, 0) << report.err;
+  const std::string breaks =
+      "series,settle limit (ms),patterns,channel,run in the series,started,run,rule,side\r\n";
+  const auto at = report.out.find(breaks);
+  ASSERT_NE(at, std::string::npos) << report.out;
+  const auto row = [](const std::string& series, int point, const std::string& started,
+                      const std::string& run, const std::string& rule) {
+    return series + ",30,full,5," + std::to_string(point) + "," + started + "," + run + "," + rule +
+           ",up\r\n";
+  };
+  const std::string j1 = "known-good relay R-77 on jig J1";
+  const std::string s1 = "\"station S1, lot L7\"";
+  EXPECT_EQ(report.out.substr(at + breaks.size()),
+            row(j1, 26, "2026-12-01T08:26:00.000Z", "j1-26", "one point beyond 3 sigma") +
+                row(j1, 27, "2026-12-01T08:27:00.000Z", "j1-27", "two of three beyond 2 sigma") +
+                row(j1, 29, "2026-12-01T08:29:00.000Z", "j1-29", "four of five beyond 1 sigma") +
+                row(j1, 33, "2026-12-01T08:33:00.000Z", "j1-33", "eight in a row on one side") +
+                row(s1, 26, "2026-12-01T08:26:20.000Z", "p-26", "one point beyond 3 sigma") +
+                row(s1, 27, "2026-12-01T08:27:20.000Z", "p-27", "two of three beyond 2 sigma") +
+                row(s1, 29, "2026-12-01T08:29:20.000Z", "p-29", "four of five beyond 1 sigma"));
+}
+
+TEST_P(DriftReport, AllGoesWithDriftAlone) {
+  const auto report = testing::RunProgram(
+      KOVIT_PRODUCTION_TEST, {"--report", "capability", "--all", "--store", where_.toStdString()});
+  EXPECT_EQ(report.exit_status, 64);
+  EXPECT_NE(report.err.find("--all goes with --report drift"), std::string::npos) << report.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DriftReport, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
+
+}  // namespace
+}  // namespace kovit::store
