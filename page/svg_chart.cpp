@@ -108,6 +108,31 @@ double RoundTop(double value) {
   return 10 * power;
 }
 
+// The smallest round step (1, 2, 2.5 or 5 times a power of ten) of at least `value`.
+double RoundStep(double value) {
+  const double power = std::pow(10.0, std::floor(std::log10(value)));
+  for (const double step : {1.0, 2.0, 2.5, 5.0}) {
+    if (step * power >= value) return step * power;
+  }
+  return 10 * power;
+}
+
+// The range widened to five round steps, so that the value axis reads 7.5, 10, 12.5 rather
+// than 7.913, 9.127.
+void RoundRange(double& low, double& high) {
+  if (!(high > low)) return;
+  double step = RoundStep((high - low) / 5);
+  for (;;) {
+    const double from = std::floor(low / step) * step;
+    if (from + 5 * step >= high) {
+      low = from;
+      high = from + 5 * step;
+      return;
+    }
+    step = RoundStep(step * 1.01);
+  }
+}
+
 double Y(double value, double low, double high) {
   return kBottom - (value - low) / (high - low) * (kBottom - kTop);
 }
@@ -228,6 +253,7 @@ QString PointsWithLimitsSvg(const QString& id, const ChartWords& words,
   const double margin = high > low ? (high - low) * 0.08 : std::max(std::abs(high) * 0.1, 1.0);
   low -= margin;
   high += margin;
+  RoundRange(low, high);
   ValueAxis(svg, low, high, Plain());
   const auto across = [&values](std::size_t i) {
     return kLeft + (kRight - kLeft) * (i + 0.5) / values.size();

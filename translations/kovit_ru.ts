@@ -952,5 +952,105 @@
         <source>Yield</source>
         <translation>Выход годных</translation>
     </message>
+    <message>
+        <source>Drift of the settle times</source>
+        <translation>Дрейф времени срабатывания</translation>
+    </message>
+    <message>
+        <source>Warnings in force</source>
+        <translation>Действующие предупреждения</translation>
+    </message>
+    <message>
+        <source>A known-good module's or the reference pair's channel slower than its baseline: an upward rule broken at the latest run, and the median of the last 8 runs at least 3 sigma and 5 % of the settle limit above the centre line.</source>
+        <translation>Канал эталонного модуля или эталонной пары медленнее своей базы: на последнем прогоне нарушено правило вверх, и медиана последних 8 прогонов выше центральной линии не меньше чем на 3 сигмы и на 5 % предела срабатывания.</translation>
+    </message>
+    <message>
+        <source>Rule breaks</source>
+        <translation>Нарушения правил</translation>
+    </message>
+    <message>
+        <source>Every Western Electric rule broken, once per excursion, at the run where it began. A stable process breaks one of them about once every 92 points: a break alone is a question, not a verdict.</source>
+        <translation>Каждое нарушение правил Western Electric, по разу на выброс, у прогона, где он начался. Стабильный процесс нарушает одно из них примерно раз в 92 точки: одно нарушение — вопрос, а не приговор.</translation>
+    </message>
+    <message>
+        <source>runs of</source>
+        <translation>прогоны</translation>
+    </message>
+    <message>
+        <source>module</source>
+        <translation>модуль</translation>
+    </message>
+    <message>
+        <source>settle limit (ms)</source>
+        <translation>предел, мс</translation>
+    </message>
+    <message>
+        <source>patterns</source>
+        <translation>шаблоны</translation>
+    </message>
+    <message>
+        <source>centre (ms)</source>
+        <translation>центр, мс</translation>
+    </message>
+    <message>
+        <source>sigma (ms)</source>
+        <translation>сигма, мс</translation>
+    </message>
+    <message>
+        <source>median of the last 8 (ms)</source>
+        <translation>медиана 8 последних, мс</translation>
+    </message>
+    <message>
+        <source>threshold (ms)</source>
+        <translation>порог, мс</translation>
+    </message>
+    <message>
+        <source>rule</source>
+        <translation>правило</translation>
+    </message>
+    <message>
+        <source>series</source>
+        <translation>ряд</translation>
+    </message>
+    <message>
+        <source>run in the series</source>
+        <translation>прогон в ряду</translation>
+    </message>
+    <message>
+        <source>side</source>
+        <translation>сторона</translation>
+    </message>
+    <message>
+        <source>runs in order</source>
+        <translation>прогоны по порядку</translation>
+    </message>
+    <message>
+        <source>settle time (ms)</source>
+        <translation>время срабатывания, мс</translation>
+    </message>
+    <message>
+        <source>latest run</source>
+        <translation>последний прогон</translation>
+    </message>
+    <message>
+        <source>Capability of the settle times</source>
+        <translation>Воспроизводимость времени срабатывания</translation>
+    </message>
+    <message>
+        <source>mean (ms)</source>
+        <translation>среднее, мс</translation>
+    </message>
+    <message>
+        <source>mean latest (ms)</source>
+        <translation>среднее поздней границы, мс</translation>
+    </message>
+    <message>
+        <source>marginal</source>
+        <translation>на грани</translation>
+    </message>
+    <message>
+        <source>mark</source>
+        <translation>отметка</translation>
+    </message>
 </context>
 </TS>
