@@ -126,6 +126,21 @@ class HtmlReport : public ::testing::Test {
         }
       }
     }
+    // A jig's known-good relay module wearing: channel 5 steady at 10 and 10.5 ms for 25 runs,
+    // then 13 ms, a warning in force at the last.
+    for (int run = 1; run <= 36; ++run) {
+      auto worn =
+          testing::SampleRun(QString("kg%1").arg(run), QString("KV9-%1").arg(run).toStdString(),
+                             "R-77", Outcome::kPass, at.addSecs(run * 1800));
+      worn.station = "line-kg";
+      worn.jig = "J-KG";
+      worn.known_good = record::KnownGood::kRelay;
+      const double ms = run <= 25 ? (run % 2 ? 10.0 : 10.5) : 13.0;
+      for (auto& step : worn.result.steps) {
+        step.channels[4].settled_after = std::chrono::microseconds(qRound64(ms * 1000));
+      }
+      records_.push_back(worn);
+    }
     for (const auto& r : records_) {
       Write(folder_.filePath("records/" + r.id + ".json"), record::RecordJson(r));
     }
@@ -203,6 +218,7 @@ const std::vector<Page>& Pages() {
        3},
       {"history", {"--report", "history", "--serial", "KV1-3-0"}, {}, 1},
       {"stations", {"--report", "stations"}, {}, 1},
+      {"drift", {"--report", "drift", "--all"}, {"drift-1"}, 2},
   };
   return pages;
 }
