@@ -1,16 +1,9 @@
 // kovit-production-test --report capability over a store's runs, on SQLite and on a
 // PostgreSQL database of the test's own: the figures worked by hand below.
 #include <gtest/gtest.h>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <memory>
 
 #include "record/record.h"
-#include "store/results_store.h"
-#include "testkit/run_program.h"
-#include "tests/store/checked.h"
-#include "tests/store/own_database.h"
+#include "tests/store/report_over_runs.h"
 #include "tests/store/sample_runs.h"
 
 namespace kovit::store {
@@ -34,19 +27,12 @@ using record::Outcome;
 //   the others: no spread.
 // Apart from them: a reference run and a run with a known-good relay module (one run each),
 // and a run whose poll took 4 ms, more than a tenth of the limit.
-class CapabilityReport : public ::testing::TestWithParam<bool> {
+class CapabilityReport : public testing::ReportOverRuns {
  protected:
   void SetUp() override {
-    if (GetParam()) {
-      database_ = std::make_unique<testing::OwnDatabase>("kovit_capability");
-      if (!database_->Ready()) GTEST_SKIP() << database_->WhyNot();
-      where_ = database_->Address();
-    } else {
-      where_ = folder_.filePath("results.sqlite");
-    }
-    ASSERT_TRUE(testing::Checked(ResultsStore::Open(where_, OpenMode::kCreate)));
-    const QString records = folder_.filePath("records");
-    QDir().mkpath(records);
+    OpenStore("kovit_capability");
+    if (IsSkipped() || HasFatalFailure()) return;
+    const QString records = Records();
     const double channel_1[] = {10, 12, 11, 13, 9, 11};
     const double channel_3[] = {26, 27, 25, 26, 27, 25};
     const QDateTime first = QDateTime::fromString("2026-12-01T08:00:00", Qt::ISODate);
@@ -69,9 +55,7 @@ class CapabilityReport : public ::testing::TestWithParam<bool> {
     auto coarse = Run("coarse", first.addSecs(720));
     coarse.result.resolution = microseconds(4000);
     Write(records + "/coarse.json", coarse);
-    const auto imported =
-        testing::RunProgram(KOVIT_PRODUCTION_TEST,
-                            {"--import", records.toStdString(), "--store", where_.toStdString()});
+    const auto imported = Import();
     ASSERT_EQ(imported.out, "9 added, 0 already in the store, 0 refused\n") << imported.err;
   }
 
@@ -90,21 +74,9 @@ class CapabilityReport : public ::testing::TestWithParam<bool> {
     m.settle = microseconds(qRound64((earliest_ms + 1.1) * 1000));
     m.verdict = verdict;
   }
-  static void Write(const QString& path, const record::RunRecord& run) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(record::RecordJson(run));
+  testing::ProgramOutcome Report(const std::vector<std::string>& more) {
+    return ReportOverRuns::Report("capability", more);
   }
-  testing::ProgramOutcome Report(std::vector<std::string> more) {
-    std::vector<std::string> arguments{"--report", "capability", "--since", "2026-12-01",
-                                       "--until",  "2026-12-01", "--store", where_.toStdString()};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    return testing::RunProgram(KOVIT_PRODUCTION_TEST, arguments);
-  }
-
-  QTemporaryDir folder_;
-  std::unique_ptr<testing::OwnDatabase> database_;
-  QString where_;
 };
 
 TEST_P(CapabilityReport, GivesTheFiguresWorkedByHand) {

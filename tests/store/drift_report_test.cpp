@@ -1,16 +1,9 @@
 // kovit-production-test --report drift over a store's runs, on SQLite and on a PostgreSQL
 // database of the test's own: the warnings and rule breaks worked by hand below.
 #include <gtest/gtest.h>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <memory>
 
 #include "record/record.h"
-#include "store/results_store.h"
-#include "testkit/run_program.h"
-#include "tests/store/checked.h"
-#include "tests/store/own_database.h"
+#include "tests/store/report_over_runs.h"
 #include "tests/store/sample_runs.h"
 
 namespace kovit::store {
@@ -35,39 +28,30 @@ using record::Outcome;
 //   J2: no rule broken, no warning.
 //   S1, L7: past 3 sigma at the 26th, two of three from the 27th, four of five from the
 //     29th; never eight in a row. The product is never warned of, only listed with --all.
-class DriftReport : public ::testing::TestWithParam<bool> {
+class DriftReport : public testing::ReportOverRuns {
  protected:
   void SetUp() override {
-    if (GetParam()) {
-      database_ = std::make_unique<testing::OwnDatabase>("kovit_drift");
-      if (!database_->Ready()) GTEST_SKIP() << database_->WhyNot();
-      where_ = database_->Address();
-    } else {
-      where_ = folder_.filePath("results.sqlite");
-    }
-    ASSERT_TRUE(testing::Checked(ResultsStore::Open(where_, OpenMode::kCreate)));
-    const QString records = folder_.filePath("records");
-    QDir().mkpath(records);
+    OpenStore("kovit_drift");
+    if (IsSkipped() || HasFatalFailure()) return;
+    const QString records = Records();
     const QDateTime first = QDateTime::fromString("2026-12-01T08:00:00", Qt::ISODate);
     const auto baseline = [](int n) { return n % 2 == 1 ? 10.0 : 10.5; };
     for (int n = 1; n <= 36; ++n) {
       const QDateTime at = first.addSecs(60 * n);
       auto worn = Run(QString("j1-%1").arg(n, 2, 10, QChar('0')), at, "J1", "R-77");
       SetChannel5(worn, n <= 25 ? baseline(n) : 13.0);
-      Write(records, worn);
+      Write(records + "/" + worn.id + ".json", worn);
       auto steady = Run(QString("j2-%1").arg(n, 2, 10, QChar('0')), at.addSecs(10), "J2", "R-88");
       SetChannel5(steady, baseline(n));
-      Write(records, steady);
+      Write(records + "/" + steady.id + ".json", steady);
       if (n > 30) continue;
       auto pair = Run(QString("p-%1").arg(n, 2, 10, QChar('0')), at.addSecs(20), "J3", {});
       pair.station = "S1";
       pair.lot = "L7";
       SetChannel5(pair, n <= 25 ? baseline(n) : 12.0);
-      Write(records, pair);
+      Write(records + "/" + pair.id + ".json", pair);
     }
-    const auto imported =
-        testing::RunProgram(KOVIT_PRODUCTION_TEST,
-                            {"--import", records.toStdString(), "--store", where_.toStdString()});
+    const auto imported = Import();
     ASSERT_EQ(imported.out, "102 added, 0 already in the store, 0 refused\n") << imported.err;
   }
 
@@ -88,21 +72,9 @@ class DriftReport : public ::testing::TestWithParam<bool> {
       m.settle = microseconds(qRound64((earliest_ms + 1.1) * 1000));
     }
   }
-  static void Write(const QString& folder, const record::RunRecord& run) {
-    QFile file(folder + "/" + run.id + ".json");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_GT(file.write(record::RecordJson(run)), 0);
+  testing::ProgramOutcome Report(const std::vector<std::string>& more) {
+    return ReportOverRuns::Report("drift", more);
   }
-  testing::ProgramOutcome Report(std::vector<std::string> more) {
-    std::vector<std::string> arguments{"--report", "drift",      "--since", "2026-12-01",
-                                       "--until",  "2026-12-01", "--store", where_.toStdString()};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    return testing::RunProgram(KOVIT_PRODUCTION_TEST, arguments);
-  }
-
-  QTemporaryDir folder_;
-  std::unique_ptr<testing::OwnDatabase> database_;
-  QString where_;
 };
 
 TEST_P(DriftReport, WarnsOfTheWearingKnownGoodModuleAlone) {
