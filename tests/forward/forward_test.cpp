@@ -28,6 +28,17 @@ record::RunRecord SampleRun(const QString& id) {
                             QDateTime::fromString("2026-12-01T08:00:00", Qt::ISODate));
 }
 
+// Whether `holds` came true within `bound`, looked at every 20 ms.
+template <class Condition>
+bool HoldsWithin(std::chrono::seconds bound, Condition holds) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 class Forwarding : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -180,23 +191,15 @@ TEST_F(Forwarding, ServerThatStopsAnsweringMidPassIsAnOutageWithinTheBound) {
   limits.answer_bound = std::chrono::milliseconds(1500);
   std::atomic<bool> ended{false};
   PassResult pass;
-  std::chrono::steady_clock::time_point stalled;
   std::thread passing([&] {
     pass = ForwardPass(local_, line_.Address(), limits);
     ended = true;
   });
   // Some runs are over before the way stalls; a run under way then waits on it.
-  const auto started = std::chrono::steady_clock::now();
-  while (line_.Count("SELECT COUNT(*) FROM runs") < 5 && !ended &&
-         std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  HoldsWithin(std::chrono::seconds(60),
+              [&] { return ended || line_.Count("SELECT COUNT(*) FROM runs") >= 5; });
   line_.Proxy().Stall();
-  stalled = std::chrono::steady_clock::now();
-  while (!ended && std::chrono::steady_clock::now() - stalled < std::chrono::seconds(30)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  const bool ended_in_time = ended;
+  const bool ended_in_time = HoldsWithin(std::chrono::seconds(30), [&] { return ended.load(); });
   // A pass still waiting is let go, so that the test ends either way.
   if (!ended_in_time) line_.Proxy().Cut();
   passing.join();
@@ -234,10 +237,7 @@ TEST_F(Forwarding, StoreLeftOnANetworkGoneSilentLetsGoWithinItsBound) {
     stage = 3;
   });
   const auto waited = [&](int until, std::chrono::seconds bound) {
-    const auto start = std::chrono::steady_clock::now();
-    while (stage != until && stage != -1 && std::chrono::steady_clock::now() - start < bound) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    HoldsWithin(bound, [&] { return stage == until || stage == -1; });
     return stage == until;
   };
   if (waited(1, std::chrono::seconds(60))) {
@@ -267,11 +267,7 @@ TEST_F(Forwarding, ServerThatStopsAnsweringAsTheConnectionOpensIsAnOutageWithinT
     pass = ForwardPass(local_, line_.Address() + "?sslmode=disable");
     ended = true;
   });
-  const auto started = std::chrono::steady_clock::now();
-  while (!ended && std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  const bool ended_in_time = ended;
+  const bool ended_in_time = HoldsWithin(std::chrono::seconds(60), [&] { return ended.load(); });
   if (!ended_in_time) line_.Proxy().Cut();
   passing.join();
   ASSERT_TRUE(ended_in_time) << "the pass still waited 60 s after the connection was made";
