@@ -215,6 +215,13 @@ Expected<std::vector<SettleGroup>> ResultsStore::SettleGroups(const QDate& since
   return SettleGroupsOf(database, since, until, by);
 }
 
+Expected<std::vector<double>> ResultsStore::SettleTimes(const QDate& since, const QDate& until,
+                                                        std::optional<YieldBy> by,
+                                                        const SettleGroup& group) {
+  QSqlDatabase database = Database();
+  return SettleTimesOf(database, since, until, by, group);
+}
+
 Expected<std::vector<SettleSeries>> ResultsStore::SeriesInRunOrder(const QDate& since,
                                                                    const QDate& until,
                                                                    bool with_product) {

@@ -97,6 +97,9 @@ class ResultsStore {
   // the runs measured, for capability.
   Expected<std::vector<SettleGroup>> SettleGroups(const QDate& since, const QDate& until,
                                                   std::optional<YieldBy> by = std::nullopt);
+  // The settle times of one of SettleGroups' groups, in run order.
+  Expected<std::vector<double>> SettleTimes(const QDate& since, const QDate& until,
+                                            std::optional<YieldBy> by, const SettleGroup& group);
   // Each channel's settle times in run order, in the series the control charts watch (see
   // SettleSeriesOf): the jig's own, and the product's when asked for.
   Expected<std::vector<SettleSeries>> SeriesInRunOrder(const QDate& since, const QDate& until,

@@ -29,6 +29,18 @@ QString GroupKey(std::optional<YieldBy> by) {
   return "''";
 }
 
+// Every run's channel with its group's keys: the rows the groups sum up, bound to the days.
+QString SettleRows(std::optional<YieldBy> by) {
+  return "SELECT COALESCE(r.jig, '') AS jig, " + GroupKey(by) +
+         " AS grp, r.settle_limit_ms,"
+         " r.patterns, CASE WHEN r.reference = 1 THEN 'reference'"
+         " WHEN r.known_good <> '' THEN 'known-good ' || r.known_good ELSE 'pair' END AS measured,"
+         " CASE WHEN r.resolution_ms * 10 > r.settle_limit_ms THEN 1 ELSE 0 END AS coarse,"
+         " c.channel, c.earliest_ms AS x, c.latest_ms AS y, c.marginal, r.resolution_ms,"
+         " r.started_utc, r.id FROM channel_settles c JOIN runs r ON r.id = c.run_id"
+         " WHERE r.started_day BETWEEN ? AND ? AND c.earliest_ms IS NOT NULL";
+}
+
 }  // namespace
 
 Expected<std::vector<SettleGroup>> SettleGroupsOf(QSqlDatabase& database, const QDate& since,
@@ -44,19 +56,8 @@ Expected<std::vector<SettleGroup>> SettleGroupsOf(QSqlDatabase& database, const 
       keys +
       ") AS mean,"
       " LAG(x) OVER (PARTITION BY " +
-      keys +
-      " ORDER BY started_utc, id) AS previous FROM ("
-      "  SELECT COALESCE(r.jig, '') AS jig, " +
-      GroupKey(by) +
-      " AS grp, r.settle_limit_ms,"
-      "  r.patterns, CASE WHEN r.reference = 1 THEN 'reference'"
-      "  WHEN r.known_good <> '' THEN 'known-good ' || r.known_good ELSE 'pair' END AS measured,"
-      "  CASE WHEN r.resolution_ms * 10 > r.settle_limit_ms THEN 1 ELSE 0 END AS coarse,"
-      "  c.channel, c.earliest_ms AS x, c.latest_ms AS y, c.marginal, r.resolution_ms,"
-      "  r.started_utc, r.id FROM channel_settles c JOIN runs r ON r.id = c.run_id"
-      "  WHERE r.started_day BETWEEN ? AND ? AND c.earliest_ms IS NOT NULL) k) m"
-      " GROUP BY " +
-      keys + " ORDER BY " + keys;
+      keys + " ORDER BY started_utc, id) AS previous FROM (" + SettleRows(by) + ") k) m" +
+      " GROUP BY " + keys + " ORDER BY " + keys;
   QSqlQuery query(database);
   query.setForwardOnly(true);
   const QString doing = "cannot read the channels' settle times";
@@ -85,6 +86,30 @@ Expected<std::vector<SettleGroup>> SettleGroupsOf(QSqlDatabase& database, const 
   }
   if (query.lastError().isValid()) return Failed(doing, query);
   return groups;
+}
+
+Expected<std::vector<double>> SettleTimesOf(QSqlDatabase& database, const QDate& since,
+                                            const QDate& until, std::optional<YieldBy> by,
+                                            const SettleGroup& group) {
+  const QString sql = "SELECT x FROM (" + SettleRows(by) +
+                      ") k WHERE jig = ? AND grp = ? AND settle_limit_ms = ? AND patterns = ?"
+                      " AND measured = ? AND coarse = ? AND channel = ? ORDER BY started_utc, id";
+  QSqlQuery query(database);
+  query.setForwardOnly(true);
+  const QString doing = "cannot read the channel's settle times";
+  if (!query.prepare(sql)) return Failed(doing, query);
+  for (const QVariant& value :
+       {QVariant(since.toString(Qt::ISODate)), QVariant(until.toString(Qt::ISODate)),
+        QVariant(group.jig), QVariant(group.group), QVariant(group.settle_limit_ms),
+        QVariant(group.patterns), QVariant(group.measured), QVariant(group.coarse ? 1 : 0),
+        QVariant(group.channel)}) {
+    query.addBindValue(value);
+  }
+  if (!query.exec()) return Failed(doing, query);
+  std::vector<double> times;
+  while (query.next()) times.push_back(query.value(0).toDouble());
+  if (query.lastError().isValid()) return Failed(doing, query);
+  return times;
 }
 
 }  // namespace kovit::store

@@ -39,4 +39,9 @@ Expected<std::vector<SettleGroup>> SettleGroupsOf(QSqlDatabase& database, const 
                                                   const QDate& until,
                                                   std::optional<YieldBy> by = std::nullopt);
 
+// The settle times (earliest bounds) of one of those groups, in run order, for its histogram.
+Expected<std::vector<double>> SettleTimesOf(QSqlDatabase& database, const QDate& since,
+                                            const QDate& until, std::optional<YieldBy> by,
+                                            const SettleGroup& group);
+
 }  // namespace kovit::store

@@ -1,8 +1,18 @@
 #include "apps/production-test/capability_table.h"
 
+#include "page/svg_chart.h"
 #include "quality/capability.h"
 
 namespace kovit::production::cli {
+
+namespace {
+
+quality::Capability CapabilityOfGroup(const store::SettleGroup& g) {
+  return quality::CapabilityOf({g.units, g.mean_ms, g.squared_deviations, g.mean_moving_range_ms},
+                               g.settle_limit_ms, g.coarsest_resolution_ms);
+}
+
+}  // namespace
 
 ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
                             std::optional<store::YieldBy> by) {
@@ -21,10 +31,7 @@ ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
     return QString::number(value, 'f', decimals);
   };
   for (const store::SettleGroup& g : groups) {
-    const quality::SettleSummary summary{g.units, g.mean_ms, g.squared_deviations,
-                                         g.mean_moving_range_ms};
-    const quality::Capability capability =
-        quality::CapabilityOf(summary, g.settle_limit_ms, g.coarsest_resolution_ms);
+    const quality::Capability capability = CapabilityOfGroup(g);
     const QString why = quality::Why(capability.none, g.coarsest_resolution_ms);
     QStringList row{g.jig};
     if (by) row << g.group;
@@ -42,6 +49,19 @@ ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
     table.rows.push_back(row);
   }
   return table;
+}
+
+bool WorthAHistogram(const store::SettleGroup& group) {
+  return CapabilityOfGroup(group).mark != quality::Mark::kNone;
+}
+
+QString SettleHistogram(const store::SettleGroup& group, const std::vector<double>& times,
+                        int number) {
+  const QString whose = group.group.isEmpty() ? group.jig : group.jig + ", " + group.group;
+  return page::HistogramSvg(
+      QString("capability-%1").arg(number),
+      {Tr("%1, channel %2").arg(whose).arg(group.channel), Tr("settle time (ms)"), Tr("runs"), {}},
+      times, {double(group.settle_limit_ms)});
 }
 
 }  // namespace kovit::production::cli

@@ -331,6 +331,16 @@ int Report(const CommandLine& line) {
     const auto groups = store.SettleGroups(*since, *until, beside);
     if (!groups) return StoreFailed(groups.error());
     report = {Tr("Capability of the settle times"), period, {CapabilityTable(*groups, beside)}};
+    // On a page, how the times of each channel to watch or act on spread against the limit.
+    if (*format == ReportFormat::kHtml) {
+      for (const store::SettleGroup& group : *groups) {
+        if (!WorthAHistogram(group)) continue;
+        const auto times = store.SettleTimes(*since, *until, beside, group);
+        if (!times) return StoreFailed(times.error());
+        auto& charts = report.parts.front().charts;
+        charts.push_back(SettleHistogram(group, *times, static_cast<int>(charts.size()) + 1));
+      }
+    }
   } else if (kind == "drift") {
     const bool all = line.parser.isSet(line.all);
     const auto series = store.SeriesInRunOrder(*since, *until, all);

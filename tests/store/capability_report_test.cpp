@@ -119,6 +119,17 @@ TEST_P(CapabilityReport, ByLotBesideTheJig) {
   EXPECT_NE(text.out.find("cannot tell (resolution 4 ms)"), std::string::npos) << text.out;
 }
 
+// On a page, the channel to watch has its settle times drawn against the limit; the channels
+// without a mark have no chart.
+TEST_P(CapabilityReport, APageDrawsTheChannelsToWatch) {
+  const auto page = Report({"--format", "html"});
+  ASSERT_EQ(page.exit_status, 0) << page.err;
+  const QString html = QString::fromStdString(page.out);
+  EXPECT_EQ(html.count("<svg "), 1) << page.out;
+  EXPECT_TRUE(html.contains("id=\"capability-1\"")) << page.out;
+  EXPECT_TRUE(html.contains("J1, channel 3")) << page.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CapabilityReport, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
 
