@@ -40,20 +40,43 @@ double Seconds(Clock::duration time) {
   return std::chrono::duration<double>(time).count();
 }
 
-// The program's yield report over the month, median of five runs, in seconds.
-double YieldReportSeconds(const QString& where, std::string& failure) {
+// A report of the program over the month (`report`: --report's kind and more options), median
+// of five runs, in seconds.
+double ReportSeconds(const QString& where, const std::vector<std::string>& report,
+                     std::string& failure) {
+  std::vector<std::string> arguments{"--report"};
+  arguments.insert(arguments.end(), report.begin(), report.end());
+  arguments.insert(arguments.end(),
+                   {"--since", kMonthFirst, "--until", kMonthLast, "--store", where.toStdString()});
   std::vector<double> seconds;
   for (int i = 0; i < 5; ++i) {
     const auto start = Clock::now();
-    const auto outcome = testing::RunProgram(
-        KOVIT_PRODUCTION_TEST, {"--report", "yield", "--since", kMonthFirst, "--until", kMonthLast,
-                                "--store", where.toStdString()});
+    const auto outcome = testing::RunProgram(KOVIT_PRODUCTION_TEST, arguments);
     seconds.push_back(Seconds(Clock::now() - start));
     if (outcome.exit_status != 0) {
       failure = "exit " + std::to_string(outcome.exit_status) + ": " + outcome.err;
     }
   }
   return Summarise(seconds).median;
+}
+
+double YieldReportSeconds(const QString& where, std::string& failure) {
+  return ReportSeconds(where, {"yield"}, failure);
+}
+
+// The quality engineer's reports over the month, and the capability report as a page.
+struct QualityReport {
+  const char* figure;
+  std::vector<std::string> report;
+};
+const std::vector<QualityReport>& QualityReports() {
+  static const std::vector<QualityReport> reports{
+      {": capability report", {"capability"}},
+      {": drift report, all", {"drift", "--all"}},
+      {": channels report", {"channels"}},
+      {": capability page", {"capability", "--format", "html"}},
+  };
+  return reports;
 }
 
 // Runs added one by one, each in its own transaction as a station adds it: with the units'
@@ -141,6 +164,9 @@ void NotMeasuredAt(const std::string& name, const std::string& why, Figures& fig
         ": add a run", ": add a run, no units"}) {
     figures[name + figure] = NotMeasured(why);
   }
+  for (const QualityReport& report : QualityReports()) {
+    figures[name + report.figure] = NotMeasured(why);
+  }
 }
 
 // Generates the store at `where`, then measures the report and the adding on it.
@@ -168,6 +194,12 @@ void MeasureAt(const QString& where, const std::string& name, const record::RunR
   figures[name + ": yield report"] =
       failure.empty() ? Once(yield_s * 1000, "%.1f ms") : NotMeasured(failure);
   failure.clear();
+  for (const QualityReport& report : QualityReports()) {
+    const double report_s = ReportSeconds(where, report.report, failure);
+    figures[name + report.figure] =
+        failure.empty() ? Once(report_s * 1000, "%.1f ms") : NotMeasured(failure);
+    failure.clear();
+  }
   const double answer_s = YieldAnswerSeconds(**opened, failure);
   figures[name + ": yield, the store's answer"] =
       failure.empty() ? Once(answer_s * 1000, "%.1f ms") : NotMeasured(failure);
