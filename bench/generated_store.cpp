@@ -131,7 +131,7 @@ QString UnitsOfSide(const Dialect& d, const char* side, const char* prefix, cons
            d.series);
 }
 
-// The runs, the steps of the month, the faults and the units, in one transaction.
+// The runs, the steps of the month, the faults, the channels and the units, in one transaction.
 }  // namespace
 
 bool GenerateLineStore(QSqlDatabase& database, int runs_made, const QString& steps_from,
@@ -173,13 +173,23 @@ bool GenerateLineStore(QSqlDatabase& database, int runs_made, const QString& ste
       "INSERT INTO faults (run_id, ordinal, kind, channel, other, first_step, text) "
       "SELECT id, 1, 'stuck_at_0', 3, 0, 2, 'channel 3 stuck at 0' FROM runs "
       "WHERE outcome = 'FAIL'";
+  // Every run's eight channels, as the store keeps them for capability and the charts: settle
+  // times spread over 0.5 ms by the run and the channel; channel 3 wrong where the run failed.
+  const QString spread = "((r.k * 7 + n.i * 3) % 11) * 0.05";
+  const QString channels =
+      "INSERT INTO channel_settles (run_id, channel, earliest_ms, latest_ms, verdict, marginal) "
+      "SELECT r.id, n.i, 7.4 + " +
+      spread + ", 8.5 + " + spread +
+      ", CASE WHEN r.outcome = 'FAIL' AND n.i = 3 THEN 'wrong' ELSE 'pass' END, 0 "
+      "FROM (SELECT id, outcome, CAST(substr(id, 5) AS INTEGER) AS k FROM runs) r CROSS JOIN " +
+      d.series;
   if (!database.transaction()) {
     failure = "cannot begin: " + database.lastError().text().toStdString();
     return false;
   }
   const bool made = Exec(database, runs, {runs_made}, failure) &&
                     Exec(database, steps, {18, steps_from, steps_until}, failure) &&
-                    Exec(database, faults, {}, failure);
+                    Exec(database, faults, {}, failure) && Exec(database, channels, {8}, failure);
   const bool units =
       made &&
       Exec(database, UnitsOfSide(d, "alarm", "KV1-", "B"), {runs_made, runs_made + 1}, failure) &&
@@ -191,7 +201,7 @@ bool GenerateLineStore(QSqlDatabase& database, int runs_made, const QString& ste
   }
   // The planner's figures, as a line's store has them once it has lived a while.
   if (!store::IsPostgres(database)) return Exec(database, "ANALYZE", {}, failure);
-  for (const char* table : {"runs", "steps", "faults", "units"}) {
+  for (const char* table : {"runs", "steps", "faults", "units", "channel_settles"}) {
     if (!Exec(database, QString("VACUUM ANALYZE %1").arg(table), {}, failure)) return false;
   }
   return true;

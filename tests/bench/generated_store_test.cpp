@@ -44,6 +44,15 @@ TEST(GeneratedLineStore, ItsUnitsAreWhatItsRunsMake) {
   QSqlQuery steps(database);
   ASSERT_TRUE(steps.exec("SELECT COUNT(*) FROM steps") && steps.next());
   EXPECT_EQ(steps.value(0).toInt(), 18 * 24 * 60);  // one day's runs, 18 steps each
+  // Every run's eight channels, channel 3 wrong in each failed run.
+  QSqlQuery channels(database);
+  ASSERT_TRUE(channels.exec("SELECT COUNT(*), SUM(CASE WHEN verdict = 'wrong' THEN 1 ELSE 0 END), "
+                            "MIN(earliest_ms), MAX(earliest_ms) FROM channel_settles") &&
+              channels.next());
+  EXPECT_EQ(channels.value(0).toInt(), 41000 * 8);
+  EXPECT_EQ(channels.value(1).toInt(), 41000 / 20);
+  EXPECT_DOUBLE_EQ(channels.value(2).toDouble(), 7.4);
+  EXPECT_DOUBLE_EQ(channels.value(3).toDouble(), 7.9);
 }
 
 }  // namespace
