@@ -16,4 +16,13 @@ bool IsPostgres(const QSqlDatabase& database) {
   return database.driverName() == "QPSQL";
 }
 
+bool RefusesTheValues(const QString& code) {
+  if (code.size() == 5) return code.startsWith("22") || code.startsWith("23");
+  // SQLite's primary result codes: SQLITE_TOOBIG, SQLITE_CONSTRAINT, SQLITE_MISMATCH,
+  // SQLITE_RANGE; an extended code carries its primary one in its low byte.
+  bool number = false;
+  const int result = code.toInt(&number) & 0xff;
+  return number && (result == 18 || result == 19 || result == 20 || result == 25);
+}
+
 }  // namespace kovit::store

@@ -18,6 +18,12 @@ Error Failed(const QString& doing, const QSqlDatabase& database);
 
 bool IsPostgres(const QSqlDatabase& database);
 
+// Whether a failure's code (PostgreSQL's SQLSTATE, or SQLite's result code) says that the store
+// will not take the values of what was being added: a value (SQLSTATE class 22; SQLite's
+// mismatch, too big, out of range) or a constraint (class 23; SQLite's constraint). Anything
+// else (a full disk, a lost connection, a lock held too long) is the store's, not the run's.
+bool RefusesTheValues(const QString& code);
+
 // A column of a table the store fills: its name, and how its value comes from a `Row`. A
 // table of them makes the INSERT and its bound values together, so that a column and its
 // value cannot drift apart.

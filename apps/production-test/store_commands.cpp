@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include "record/attempts.h"
 #include "record/record_reader.h"
 #include "store/results_store.h"
+#include "store/sql.h"
 #include "translations/translations.h"
 
 namespace kovit::production::cli {
@@ -379,7 +381,17 @@ int Import(const CommandLine& line) {
       ++(outcome == ResultsStore::Added::kAdded ? added : already);
     }
   };
-  // False when the server is gone: the import ends there, and a re-run finishes it.
+  // Why the store can take no more: a server gone, a full disk. The import ends there, and a
+  // re-run finishes it.
+  std::optional<QString> stopped;
+  const auto stops = [&](const Error& error) {
+    if (!store.Reachable()) {
+      stopped = QString();
+    } else if (!error.code.isEmpty() && !store::RefusesTheValues(error.code)) {
+      stopped = error.text;
+    }
+    return stopped.has_value();
+  };
   const auto flush = [&]() -> bool {
     if (batch.empty()) return true;
     const auto all = store.AddAll(batch);
@@ -392,7 +404,7 @@ int Import(const CommandLine& line) {
           count({*one});
           continue;
         }
-        if (!store.Reachable()) return false;
+        if (stops(one.error())) return false;
         std::fprintf(stderr, "%s: not added: %s\n", qPrintable(QDir(run.path).dirName()),
                      qPrintable(one.error().text));
         ++refused;
@@ -409,7 +421,7 @@ int Import(const CommandLine& line) {
       already += imported->already;
       continue;
     }
-    if (!store.Reachable()) break;
+    if (stops(imported.error())) break;
     std::fprintf(stderr, "%s: refused: %s\n", qPrintable(QFileInfo(path).fileName()),
                  qPrintable(imported.error().text));
     ++refused;
@@ -419,7 +431,7 @@ int Import(const CommandLine& line) {
       one_archive ? QStringList{}
                   : folder.entryList({"*.json"}, QDir::Files | QDir::Hidden, QDir::Name);
   RecordBatches batches(folder, records, kBatch);
-  while (auto read = batches.Next()) {
+  while (auto read = stopped ? std::nullopt : batches.Next()) {
     for (const RecordBatches::Refused& refusal : read->refused) {
       std::fprintf(stderr, "%s: refused: %s\n", qPrintable(refusal.name),
                    qPrintable(refusal.reason));
@@ -428,11 +440,18 @@ int Import(const CommandLine& line) {
     batch = std::move(read->records);
     if (!flush()) break;
   }
-  if (!flush() || !store.Reachable()) {
+  if (stopped && stopped->isEmpty()) {
     std::fprintf(stderr,
                  "%s: the store %s stopped answering; %d added before it did. Run the import "
                  "again when it is back: what is in already is not added twice.\n",
                  kName, qPrintable(store.Where()), added);
+    return 2;
+  }
+  if (stopped) {
+    std::fprintf(stderr,
+                 "%s: the store %s can take no more runs: %s; %d added before. Run the import "
+                 "again when it can: what is in already is not added twice.\n",
+                 kName, qPrintable(store.Where()), qPrintable(*stopped), added);
     return 2;
   }
   std::printf("%d added, %d already in the store, %d refused\n", added, already, refused);

@@ -1,13 +1,17 @@
 // kovit-production-test --import: a folder of stations' records into the store, on SQLite
 // and on PostgreSQL, as the line's server runs it.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -318,6 +322,45 @@ int RunsIn(ResultsStore& store) {
   QSqlQuery count(store.Database());
   if (!count.exec("SELECT COUNT(*) FROM runs") || !count.next()) return -1;
   return count.value(0).toInt();
+}
+
+// A store whose disk fills mid-import takes no more runs, and none of the records behind is
+// the record's fault: the import stops at once, says why and how many went in, and leaves the
+// store whole. It went on refusing every record left, one by one, each "not added".
+TEST(ImportOntoAFullDisk, StopsAtOnceSayingWhyAndLeavesTheStoreWhole) {
+  QTemporaryDir folder;
+  WriteRecords(folder.filePath("records"), 1500, "full");
+  const QString small = folder.filePath("small");
+  QDir().mkpath(small);
+  if (mount("tmpfs", small.toLocal8Bit().constData(), "tmpfs", 0, "size=768k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  }
+  const QString where = small + "/results.sqlite";
+  const auto imported = testing::RunProgram(
+      KOVIT_PRODUCTION_TEST,
+      {"--import", folder.filePath("records").toStdString(), "--store", where.toStdString()});
+  int kept = -1;
+  bool whole = false;
+  {
+    auto store = ResultsStore::Open(where, ResultsStore::Mode::kExisting);
+    if (store) {
+      kept = RunsIn(**store);
+      QSqlQuery check((*store)->Database());
+      whole =
+          check.exec("PRAGMA integrity_check") && check.next() && check.value(0).toString() == "ok";
+    }
+  }
+  umount(small.toLocal8Bit().constData());
+  EXPECT_EQ(imported.exit_status, 2) << imported.out;
+  EXPECT_NE(imported.err.find("can take no more runs"), std::string::npos) << imported.err;
+  EXPECT_NE(imported.err.find("database or disk is full"), std::string::npos) << imported.err;
+  EXPECT_EQ(imported.err.find(": not added:"), std::string::npos) << imported.err;
+  EXPECT_EQ(imported.out, "") << "no summary as if the rest were refused";
+  ASSERT_GT(kept, 0) << "the disk should hold some runs";
+  EXPECT_LT(kept, 1500);
+  EXPECT_NE(imported.err.find(std::to_string(kept) + " added before"), std::string::npos)
+      << imported.err;
+  EXPECT_TRUE(whole);
 }
 
 class PostgresImport : public ::testing::Test {
