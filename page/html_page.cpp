@@ -55,7 +55,9 @@ QString HtmlPage(const QString& title, const QString& subtitle, const QString& l
                      "<h1>%2</h1>\n<p class=\"subtitle\">%4</p>\n")
                      .arg(Escaped(language), Escaped(title), Style(), Escaped(subtitle));
   for (const HtmlSection& section : sections) {
-    html += "<section>\n<h2>" + Escaped(section.title) + "</h2>\n";
+    html += "<section>\n";
+    // A report of one part needs no heading beside its own: an empty one reads as a gap.
+    if (!section.title.isEmpty()) html += "<h2>" + Escaped(section.title) + "</h2>\n";
     if (!section.note.isEmpty()) html += "<p>" + Escaped(section.note) + "</p>\n";
     for (const QString& chart : section.charts) html += "<figure>" + chart + "</figure>\n";
     if (!section.header.isEmpty()) {

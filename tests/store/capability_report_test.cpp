@@ -128,6 +128,7 @@ TEST_P(CapabilityReport, APageDrawsTheChannelsToWatch) {
   EXPECT_EQ(html.count("<svg "), 1) << page.out;
   EXPECT_TRUE(html.contains("id=\"capability-1\"")) << page.out;
   EXPECT_TRUE(html.contains("J1, channel 3")) << page.out;
+  EXPECT_FALSE(html.contains("<h2></h2>")) << "an empty heading where the one part has none";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CapabilityReport, ::testing::Values(false, true),
