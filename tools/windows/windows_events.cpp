@@ -51,13 +51,39 @@ bool SendConsoleEvent() {
   return false;
 }
 
+// Wine's console host and process start now and then fail on a loaded machine (error 1359,
+// an internal error); a few tries apart is what an operator would do.
+constexpr int kStartTries = 5;
+constexpr DWORD kBetweenTriesMs = 500;
+
+bool ConsoleOfItsOwn() {
+  FreeConsole();
+  for (int tried = 1;; ++tried) {
+    if (AllocConsole()) return true;
+    std::fprintf(stderr, "windows-events: no console (error %lu), try %d\n", GetLastError(), tried);
+    if (tried == kStartTries) return false;
+    Sleep(kBetweenTriesMs);
+  }
+}
+
+bool Start(std::wstring command, STARTUPINFOW& startup, PROCESS_INFORMATION& process) {
+  for (int tried = 1;; ++tried) {
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process))
+      return true;
+    std::fprintf(stderr, "windows-events: cannot start the program (error %lu), try %d\n",
+                 GetLastError(), tried);
+    if (tried == kStartTries) return false;
+    Sleep(kBetweenTriesMs);
+  }
+}
+
 int BreakAtFirstStep(int argc, wchar_t* argv[]) {
   // A console of its own, whatever this was started from, for the event to go through; the
   // output stays where it was sent.
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  FreeConsole();
-  AllocConsole();
+  if (!ConsoleOfItsOwn()) return 125;
   SetStdHandle(STD_OUTPUT_HANDLE, out);
   SetStdHandle(STD_ERROR_HANDLE, err);
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -75,11 +101,7 @@ int BreakAtFirstStep(int argc, wchar_t* argv[]) {
   startup.hStdError = write_end;
   PROCESS_INFORMATION process{};
   SetConsoleCtrlHandler(Ignore, TRUE);
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    std::fprintf(stderr, "windows-events: cannot start the program (error %lu)\n", GetLastError());
-    return 125;
-  }
+  if (!Start(command, startup, process)) return 125;
   CloseHandle(write_end);
   bool sent = false;
   std::string line;
