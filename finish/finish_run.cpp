@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "finish/jig_health.h"
 #include "finish/record_files.h"
 #include "page/unit_page.h"
 #include "store/results_store.h"
@@ -53,6 +54,14 @@ Finished FinishRun(const record::RunRecord& record, const FinishPlan& plan) {
       return Unkept(finished, Error{"cannot add the run to the store: " + added.error().text});
     }
     finished.stored = true;
+    if (record.reference || record.known_good != record::KnownGood::kNone) {
+      auto warnings = JudgeJigHealth(**results, record);
+      if (warnings) {
+        finished.jig_warnings = std::move(*warnings);
+      } else {
+        finished.jig_health = Error{"cannot judge the jig's health: " + warnings.error().text};
+      }
+    }
   }
 
   if (plan.print) {

@@ -3,9 +3,11 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "record/expected.h"
 #include "record/run_record.h"
+#include "store/jig_health.h"
 
 namespace kovit::finish {
 
@@ -30,12 +32,18 @@ struct Finished {
   // folder and no entry in the store, and the unit must be tested again.
   std::optional<Error> failure;
   std::optional<Error> printing;  // why the page was not printed, when it was asked for
+  // After a run of the jig's known-good module or reference pair that went into the store:
+  // the jig's warnings it gave, kept there with the run, or why the jig could not be judged
+  // (which leaves the run kept).
+  std::vector<store::JigWarningRow> jig_warnings;
+  std::optional<Error> jig_health;
 
   bool Kept() const { return !failure; }
 };
 
 // Finishes a run for every program the same way: its records written new and whole, its
-// page beside them, then the run added to the store, then the page printed. Blocks on
+// page beside them, then the run added to the store and the jig's health judged after it, then
+// the page printed. Blocks on
 // files, the store and the printer: run it off a window's thread.
 Finished FinishRun(const record::RunRecord& record, const FinishPlan& plan);
 

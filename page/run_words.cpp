@@ -106,4 +106,24 @@ QString LatencyInWords(const record::ReplyLatency& latency, const record::Limits
       .arg(limits.LatencyLimit().count());
 }
 
+JigWarningWords JigWarningInWords(const QString& jig, const QString& measured,
+                                  const QString& module, int channel, qint64 module_operations,
+                                  qint64 jig_operations) {
+  const QString on = jig.isEmpty() ? Tr("The jig") : Tr("Jig %1").arg(jig);
+  QString warning;
+  if (measured == "known-good relay") {
+    warning = Tr("%1, known-good relay module %2: relay %3 slower than usual — replace it.");
+  } else if (measured == "known-good alarm") {
+    warning = Tr("%1, known-good alarm module %2: input %3 slower than usual — replace it.");
+  } else {
+    warning = Tr("%1, reference pair %2: channel %3 slower than usual — service the jig.");
+  }
+  QLocale locale;
+  return {warning.arg(on, module).arg(channel),
+          Tr("Channel %1 has switched %2 times in this module, %3 times on the jig since it was "
+             "last serviced.")
+              .arg(channel)
+              .arg(locale.toString(module_operations), locale.toString(jig_operations))};
+}
+
 }  // namespace kovit::page

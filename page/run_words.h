@@ -25,4 +25,16 @@ QString Decimal(double value, int decimals = 1);
 // when it is not.
 QString LatencyInWords(const record::ReplyLatency& latency, const record::Limits& limits);
 
+// A warning that the jig's known-good module (`measured` "known-good relay" or "known-good
+// alarm") or its reference pair ("reference") is slowing on a channel, in the operator's
+// words: "Jig J-3, known-good relay module R-77: relay 5 slower than usual — replace it.", and
+// the channel's operations beside it.
+struct JigWarningWords {
+  QString warning;
+  QString operations;
+};
+JigWarningWords JigWarningInWords(const QString& jig, const QString& measured,
+                                  const QString& module, int channel, qint64 module_operations,
+                                  qint64 jig_operations);
+
 }  // namespace kovit::page

@@ -17,6 +17,20 @@ std::vector<std::uint8_t> Patterns(PatternSet set) {
   return patterns;
 }
 
+int SwitchingsPerRun(PatternSet set, int channel) {
+  const std::uint8_t bit = protocol::ChannelBit(channel);
+  std::vector<std::uint8_t> states = Patterns(set);
+  states.push_back(0x00);
+  int switchings = 0;
+  bool on = false;
+  for (const std::uint8_t state : states) {
+    const bool now = (state & bit) != 0;
+    switchings += now != on ? 1 : 0;
+    on = now;
+  }
+  return switchings;
+}
+
 const char* Name(PatternSet set) {
   return set == PatternSet::kQuick ? "quick" : "full";
 }

@@ -18,6 +18,9 @@ enum class PatternSet {
 };
 
 std::vector<std::uint8_t> Patterns(PatternSet set);
+// How many times a run switches a channel's relay, on or off: from all off, through the
+// patterns, to all off at its end.
+int SwitchingsPerRun(PatternSet set, int channel);
 const char* Name(PatternSet set);
 std::optional<PatternSet> PatternSetNamed(const std::string& name);
 

@@ -181,6 +181,11 @@ Expected<std::vector<RunSummary>> ResultsStore::History(const QString& serial) {
   return HistoryOf(database, serial);
 }
 
+Done ResultsStore::MarkJig(const JigMark& mark) {
+  QSqlDatabase database = Database();
+  return AddJigMark(database, mark);
+}
+
 Expected<std::vector<RunSummary>> ResultsStore::Latest(int count) {
   QSqlDatabase database = Database();
   return LatestRuns(database, count);

@@ -9,6 +9,7 @@
 #include "record/expected.h"
 #include "record/run_record.h"
 #include "store/connection.h"
+#include "store/jig_health.h"
 #include "store/line_queries.h"
 #include "store/outbox.h"
 #include "store/refusals.h"
@@ -109,6 +110,8 @@ class ResultsStore {
   Expected<std::vector<FaultCount>> FaultPareto(const QDate& since, const QDate& until,
                                                 std::optional<YieldBy> by = std::nullopt);
   Expected<std::vector<StationCount>> NoFaultFoundRetests(const QDate& since, const QDate& until);
+  // A mark on a jig: its charts start a new baseline at its next run.
+  Done MarkJig(const JigMark& mark);
   // The newest runs, newest first.
   Expected<std::vector<RunSummary>> Latest(int count);
 

@@ -173,6 +173,28 @@ const std::vector<Migration>& Migrations() {
         "verdict VARCHAR(8) NOT NULL, marginal INTEGER NOT NULL, PRIMARY KEY (run_id, channel))"},
        [](QSqlDatabase& database) { return FillChannelSettles(database); },
        {}},
+      // The jig's own health, as each station judges it after a run of its known-good module
+      // or reference pair: the marks after which a jig's charts start a new baseline (serviced,
+      // known-good module replaced), and the warnings given, each kept with the run it came
+      // after. A module's and a jig's runs found in run order by index, for the charts'
+      // baselines and latest points and their operations; the module's indexes take the place
+      // of the ones before that lacked the id.
+      {10,
+       {"CREATE TABLE jig_marks (jig TEXT NOT NULL, kind VARCHAR(32) NOT NULL, "
+        "module VARCHAR(64) NOT NULL, station TEXT NOT NULL, at_utc VARCHAR(40) NOT NULL)",
+        "CREATE INDEX jig_marks_in_order ON jig_marks (jig, at_utc)",
+        "CREATE TABLE jig_warnings (run_id VARCHAR(64) NOT NULL, channel INTEGER NOT NULL, "
+        "jig TEXT NOT NULL, measured VARCHAR(24) NOT NULL, module TEXT NOT NULL, "
+        "rule TEXT NOT NULL, centre_ms DOUBLE PRECISION NOT NULL, "
+        "sigma_ms DOUBLE PRECISION NOT NULL, median_ms DOUBLE PRECISION NOT NULL, "
+        "threshold_ms DOUBLE PRECISION NOT NULL, module_operations BIGINT NOT NULL, "
+        "jig_operations BIGINT NOT NULL, PRIMARY KEY (run_id, channel))",
+        "DROP INDEX runs_by_alarm_serial_and_start", "DROP INDEX runs_by_relay_serial_and_start",
+        "CREATE INDEX runs_by_alarm_serial_in_order ON runs (alarm_serial, started_utc, id)",
+        "CREATE INDEX runs_by_relay_serial_in_order ON runs (relay_serial, started_utc, id)",
+        "CREATE INDEX runs_by_jig_and_start ON runs (jig, started_utc)"},
+       {},
+       {}},
   };
   return migrations;
 }

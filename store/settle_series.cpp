@@ -3,15 +3,32 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <map>
 #include <tuple>
 
+#include "store/jig_health.h"
 #include "store/sql.h"
 
 namespace kovit::store {
 
+namespace {
+
+// Whether the jig was marked after one run and before the next.
+bool MarkedBetween(const std::map<QString, std::vector<QString>>& marks, const QString& jig,
+                   const QString& before, const QString& after) {
+  const auto found = marks.find(jig);
+  if (found == marks.end()) return false;
+  const auto next = std::upper_bound(found->second.begin(), found->second.end(), before);
+  return next != found->second.end() && *next < after;
+}
+
+}  // namespace
+
 Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const QDate& since,
                                                    const QDate& until, bool with_product) {
+  const auto marks = JigMarkTimes(database);
+  if (!marks) return marks.error();
   const QString sql =
       "SELECT CASE WHEN r.reference = 1 THEN 'reference'"
       " WHEN r.known_good <> '' THEN 'known-good ' || r.known_good ELSE 'pair' END,"
@@ -51,8 +68,11 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
     if (one.points.empty()) {
       one = {measured, jig, module, station, lot, limit, patterns, channel, {}};
     }
-    one.points.push_back({query.value(11).toString(), query.value(10).toString(),
-                          query.value(8).toDouble(), query.value(9).toDouble()});
+    SeriesPoint point{query.value(11).toString(), query.value(10).toString(),
+                      query.value(8).toDouble(), query.value(9).toDouble(), false};
+    if (!product && !one.points.empty())
+      point.restart = MarkedBetween(*marks, jig, one.points.back().started_utc, point.started_utc);
+    one.points.push_back(std::move(point));
   }
   if (query.lastError().isValid()) return Failed(doing, query);
   std::vector<SettleSeries> all;

@@ -15,6 +15,8 @@ struct SeriesPoint {
   QString started_utc;
   double earliest_ms = 0;  // the channel's settle time as capability and the margins judge it
   double resolution_ms = 0;
+  // The first run of its series after a mark on its jig: a new baseline starts here.
+  bool restart = false;
 };
 
 // One channel's settle times in run order, in one of the series the control charts watch:
@@ -22,7 +24,7 @@ struct SeriesPoint {
 //   pair's runs on it (`module` names the known-good module, or the reference pair);
 // - the product: the pairs tested at one station from one lot.
 // Each apart by settle limit and pattern set. A known-good module replaced is a series of its
-// own: its baseline starts again.
+// own; a jig's series starts a new baseline at its first run after a mark on the jig.
 struct SettleSeries {
   QString measured;  // "known-good alarm", "known-good relay", "reference", "pair"
   QString jig;

@@ -76,7 +76,8 @@ BEGIN
   END IF;
   SELECT array_agg(tablename) INTO tables FROM pg_tables
     WHERE schemaname = 'public' AND tablename IN ('runs', 'steps', 'faults', 'refusals', 'units',
-                                                   'channel_settles');
+                                                   'channel_settles', 'jig_marks',
+                                                   'jig_warnings');
   IF tables IS NOT NULL THEN
     EXECUTE format('GRANT INSERT ON %s TO $station',
                    (SELECT string_agg(quote_ident(t), ', ') FROM unnest(tables) t));

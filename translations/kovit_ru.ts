@@ -60,6 +60,14 @@
         <translation>Серийный номер эталона:</translation>
     </message>
     <message>
+        <source>The jig has been serviced: its charts start again</source>
+        <translation>Стенд обслужен: его карты начинаются заново</translation>
+    </message>
+    <message>
+        <source>The jig's mark (%1) was not kept: %2</source>
+        <translation>Отметка стенда (%1) не сохранена: %2</translation>
+    </message>
+    <message>
         <source>Latest (Enter: the page):</source>
         <translation>Последние (Enter — страница):</translation>
     </message>
@@ -342,6 +350,30 @@
 </context>
 <context>
     <name>kovit::words</name>
+    <message>
+        <source>The jig</source>
+        <translation>Стенд</translation>
+    </message>
+    <message>
+        <source>Jig %1</source>
+        <translation>Стенд %1</translation>
+    </message>
+    <message>
+        <source>%1, known-good relay module %2: relay %3 slower than usual — replace it.</source>
+        <translation>%1, эталонный модуль реле %2: реле %3 медленнее обычного — замените его.</translation>
+    </message>
+    <message>
+        <source>%1, known-good alarm module %2: input %3 slower than usual — replace it.</source>
+        <translation>%1, эталонный модуль аварий %2: вход %3 медленнее обычного — замените его.</translation>
+    </message>
+    <message>
+        <source>%1, reference pair %2: channel %3 slower than usual — service the jig.</source>
+        <translation>%1, эталонная пара %2: канал %3 медленнее обычного — обслужите стенд.</translation>
+    </message>
+    <message>
+        <source>Channel %1 has switched %2 times in this module, %3 times on the jig since it was last serviced.</source>
+        <translation>Канал %1 переключился %2 раз в этом модуле и %3 раз на стенде после его обслуживания.</translation>
+    </message>
     <message>
         <source>ABORTED — stopped</source>
         <translation>ABORTED — прервано</translation>

@@ -43,6 +43,10 @@ std::vector<ModeOptions> Modes(const CommandLine& line) {
        &line.archive,
        "--archive",
        {&line.archive, &line.before, &line.out, &line.store}},
+      {Mode::kMarkJig,
+       &line.mark_jig,
+       "--mark-jig",
+       {&line.mark_jig, &line.jig, &line.serial, &line.station, &line.store}},
   };
 }
 

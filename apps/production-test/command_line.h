@@ -97,13 +97,17 @@ struct CommandLine {
                           "page that is there, under a reprint name.",
                           "record.json"};
   QCommandLineOption force{"force", "With --page: replace the page that is there."};
+  QCommandLineOption mark_jig{"mark-jig",
+                              "Mark --jig in --store: serviced, or its known-good module "
+                              "replaced (by --serial); its charts start a new baseline.",
+                              "serviced|module-replaced"};
 };
 
 // Says a mistake on the command line and gives the status for it.
 int Usage(const QString& what);
 
 // What a command line asks the program to do: each mode has options of its own.
-enum class Mode { kRun, kReport, kImport, kForward, kPage, kUpgradeStore, kArchive };
+enum class Mode { kRun, kReport, kImport, kForward, kPage, kUpgradeStore, kArchive, kMarkJig };
 
 // The mode the line asks for, or its mistake: nothing asked at all, two modes at once, or an
 // option that does not go with the mode (named, and the mode it goes with).
@@ -115,6 +119,7 @@ int Report(const CommandLine& line);
 int Import(const CommandLine& line);
 int UpgradeStore(const CommandLine& line);
 int Archive(const CommandLine& line);
+int MarkJig(const CommandLine& line);
 int Forward(const CommandLine& line);
 
 // A --line-store that cannot be used as given: its usage status, said.

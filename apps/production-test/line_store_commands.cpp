@@ -1,6 +1,7 @@
-// The line database's upkeep: its schema made and brought up to date by its owner, and old
-// runs moved out into archive files.
+// The line database's upkeep: its schema made and brought up to date by its owner, old runs
+// moved out into archive files, and the marks of a jig's service.
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <cstdio>
 
@@ -49,6 +50,29 @@ int Archive(const CommandLine& line) {
     std::printf("%s\n", qPrintable(QDir::toNativeSeparators(file)));
   }
   std::printf("%d runs archived and taken out of the store\n", archived->runs);
+  return 0;
+}
+
+int MarkJig(const CommandLine& line) {
+  const QString kind = line.parser.value(line.mark_jig);
+  if (kind != "serviced" && kind != "module-replaced") {
+    return Usage("--mark-jig takes serviced or module-replaced");
+  }
+  if (!line.parser.isSet(line.jig)) return Usage("--mark-jig needs --jig");
+  if (kind == "module-replaced" && !line.parser.isSet(line.serial)) {
+    return Usage("--mark-jig module-replaced needs the new module's --serial");
+  }
+  if (!line.parser.isSet(line.store)) return Usage("--store is needed");
+  const auto results = OpenStore(line, store::ForAdding);
+  if (!results) return StoreFailed(results.error());
+  const store::JigMark mark{
+      line.parser.value(line.jig),
+      kind == "serviced" ? store::JigMarkKind::kJigServiced : store::JigMarkKind::kModuleReplaced,
+      line.parser.value(line.serial), line.parser.value(line.station),
+      QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)};
+  if (const Done marked = (*results)->MarkJig(mark); !marked) return StoreFailed(marked.error());
+  std::printf("jig %s marked: %s at %s\n", qPrintable(mark.jig), store::Name(mark.kind),
+              qPrintable(mark.at_utc));
   return 0;
 }
 

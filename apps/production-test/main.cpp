@@ -46,7 +46,8 @@ CommandLine::CommandLine()
       "a JSON and a JUnit record of the run (and adds it to --store when given).\n"
       "Also: --report yield|channels|history|stations|capability|drift, --import DIR,\n"
       "--page RECORD.json [--force], --upgrade-store, --archive --before DATE --out DIR,\n"
-      "--forward --store FILE --line-store ADDRESS.\n"
+      "--forward --store FILE --line-store ADDRESS,\n"
+      "--mark-jig serviced|module-replaced --jig NAME [--serial S] --store FILE.\n"
       "Exit status: 0 PASS, 1 FAIL, 2 ERROR (the station could not test), 3 ABORTED,\n"
       "64 a usage error.");
   parser.addOptions({alarm_port, relay_port, alarm_serial, relay_serial, alarm_revision,
@@ -54,7 +55,8 @@ CommandLine::CommandLine()
                      wiring});
   for (const QCommandLineOption& limit : limits) parser.addOption(limit);
   parser.addOptions({store, line_store, report, since, until, serial, by, all, format,
-                     import_folder, forward, upgrade_store, archive, before, page, force});
+                     import_folder, forward, upgrade_store, archive, before, page, force,
+                     mark_jig});
 }
 
 int Usage(const QString& what) {
@@ -116,6 +118,8 @@ int main(int argc, char* argv[]) {
       return cli::UpgradeStore(line);
     case cli::Mode::kArchive:
       return cli::Archive(line);
+    case cli::Mode::kMarkJig:
+      return cli::MarkJig(line);
     case cli::Mode::kForward:
       return cli::Forward(line);
     case cli::Mode::kPage:

@@ -223,7 +223,15 @@ int RunTest(const CommandLine& line) {
   for (const QString& path : {finished.json, finished.junit}) {
     std::printf("record: %s\n", qPrintable(finish::Shown(path)));
   }
+  for (const store::JigWarningRow& w : finished.jig_warnings) {
+    const page::JigWarningWords said = page::JigWarningInWords(
+        w.jig, w.measured, w.module, w.channel, w.module_operations, w.jig_operations);
+    std::printf("warning: %s\n%s\n", qPrintable(said.warning), qPrintable(said.operations));
+  }
   std::fflush(stdout);
+  if (finished.jig_health) {
+    std::fprintf(stderr, "%s: %s\n", kName, qPrintable(finished.jig_health->text));
+  }
   // The run is kept and queued: whatever the line's store does, its status is the run's.
   if (for_line) ForwardAfterRun(line);
   return ExitStatus(result.outcome);

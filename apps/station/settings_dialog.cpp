@@ -124,6 +124,8 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   known_good_->addItems({Tr("none"), Tr("alarm module"), Tr("relay module")});
   known_good_->setCurrentIndex(static_cast<int>(settings.known_good));
   known_good_serial_ = new QLineEdit(settings.known_good_serial, this);
+  jig_serviced_ = new QCheckBox(Tr("The jig has been serviced: its charts start again"), this);
+  jig_serviced_->setObjectName("jig_serviced");
   print_ = new QCheckBox(Tr("Print the page after each test"), this);
   print_->setChecked(settings.print_pages);
   company_ = new QLineEdit(settings.company, this);
@@ -183,6 +185,7 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   units->addRow(Tr("Relay module's revision:"), relay_revision_);
   units->addRow(Tr("Known-good module on the jig:"), known_good_);
   units->addRow(Tr("Known-good module's serial:"), known_good_serial_);
+  units->addRow(jig_serviced_);
   units->addRow(reference_required_);
   units->addRow(Tr("Reference alarm module:"), reference_alarm_);
   units->addRow(Tr("Reference relay module:"), reference_relay_);
@@ -204,6 +207,10 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   layout->addWidget(pages);
   layout->addWidget(problem_);
   layout->addWidget(buttons);
+}
+
+bool SettingsDialog::JigServiced() const {
+  return jig_serviced_->isChecked();
 }
 
 StationSettings SettingsDialog::Chosen() const {

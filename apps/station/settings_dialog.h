@@ -23,6 +23,8 @@ class SettingsDialog : public QDialog {
   SettingsDialog(const StationSettings& settings, serial::PortList& ports,
                  QWidget* parent = nullptr);
   StationSettings Chosen() const;
+  // The operator says the jig was serviced: its charts start a new baseline.
+  bool JigServiced() const;
 
  private:
   void accept() override;
@@ -45,6 +47,7 @@ class SettingsDialog : public QDialog {
   QLineEdit* line_store_;
   QComboBox* known_good_;
   QLineEdit* known_good_serial_;
+  QCheckBox* jig_serviced_;
   QCheckBox* print_;
   QLineEdit* company_;
   QLineEdit* part_number_;

@@ -99,6 +99,15 @@ void StationWindow::BuildControls() {
                               .arg(page::WarningColour().name()));
   latency_->setFont(large);
   latency_->hide();
+  // The jig's known-good module wearing: as large as the adapter's warning, on the same
+  // ground; it does not stop the line.
+  jig_warning_ = Text("jig_warning", "", this);
+  jig_warning_->setStyleSheet(
+      QString("background: %1; color: white; font-weight: bold; padding: 4px;")
+          .arg(page::WarningColour().name()));
+  jig_warning_->setFont(large);
+  jig_warning_->setWordWrap(true);
+  jig_warning_->hide();
   units_ = Text("units", "", this);
   progress_ = new QProgressBar(this);
   progress_->setObjectName("progress");
@@ -174,6 +183,7 @@ void StationWindow::BuildControls() {
   page->addWidget(units_);
   page->addWidget(progress_);
   page->addWidget(banner_);
+  page->addWidget(jig_warning_);
   page->addLayout(middle, 1);
   page->addWidget(line_queue_label_);
   page->addLayout(bottom);
@@ -435,6 +445,8 @@ void StationWindow::ShowOutcome(const finish::Finished& finished) {
   if (!result.faults.empty()) words << page::LocationInWords(record_.known_good);
   words << page::MarginsInWords(record_);
   if (finished.printing) words << finished.printing->text;
+  if (finished.jig_health) words << finished.jig_health->text;
+  ShowJigWarnings(finished.jig_warnings);
   diagnosis_->setText(words.join("\n"));
   chart_->Show(result.steps, record_.setup.limits);
   QStringList paths;
@@ -447,6 +459,17 @@ void StationWindow::ShowOutcome(const finish::Finished& finished) {
   settings_button_->setEnabled(true);
   Refresh();
   AskNext();
+}
+
+void StationWindow::ShowJigWarnings(const std::vector<store::JigWarningRow>& warnings) {
+  QStringList words;
+  for (const store::JigWarningRow& w : warnings) {
+    const page::JigWarningWords said = page::JigWarningInWords(
+        w.jig, w.measured, w.module, w.channel, w.module_operations, w.jig_operations);
+    words << said.warning << said.operations;
+  }
+  jig_warning_->setText(words.join("\n"));
+  jig_warning_->setVisible(!warnings.empty());
 }
 
 void StationWindow::Refresh() {
@@ -495,7 +518,9 @@ void StationWindow::OpenPage(QListWidgetItem* item) {
 void StationWindow::OpenSettings() {
   SettingsDialog dialog(settings_, ports_, this);
   if (dialog.exec() != QDialog::Accepted) return;
+  const StationSettings before = settings_;
   settings_ = dialog.Chosen();
+  MarkTheJig(before, dialog.JigServiced());
   // A changed set-up is proved by the reference pair again.
   flow_ = ScanFlow(settings_, std::nullopt);
   stored_settings_.remove("reference/last_pass");
@@ -504,6 +529,29 @@ void StationWindow::OpenSettings() {
   OpenStore();
   Refresh();
   AskNext();
+}
+
+void StationWindow::MarkTheJig(const StationSettings& before, bool serviced) {
+  std::vector<store::JigMark> marks;
+  const QString at = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+  if (serviced) {
+    marks.push_back(
+        {settings_.jig_name, store::JigMarkKind::kJigServiced, {}, settings_.station_name, at});
+  }
+  // Another known-good module on the jig is a series of its own; the mark says when it came.
+  if (settings_.known_good != record::KnownGood::kNone &&
+      (settings_.known_good != before.known_good ||
+       settings_.known_good_serial != before.known_good_serial)) {
+    marks.push_back({settings_.jig_name, store::JigMarkKind::kModuleReplaced,
+                     settings_.known_good_serial, settings_.station_name, at});
+  }
+  for (const store::JigMark& mark : marks) {
+    const Done marked = store_ ? store_->MarkJig(mark) : Done(Error{store_problem_});
+    if (!marked) {
+      diagnosis_->setText(Tr("The jig's mark (%1) was not kept: %2")
+                              .arg(store::Name(mark.kind), marked.error().text));
+    }
+  }
 }
 
 void StationWindow::keyPressEvent(QKeyEvent* event) {

@@ -56,6 +56,8 @@ class StationWindow : public QWidget {
  private:
   void BuildControls();
   void OpenStore();
+  // What the operator changed on the jig, marked in the store: its charts start again.
+  void MarkTheJig(const StationSettings& before, bool serviced);
   // Asks for the serial the scanning flow wants next, in the entry, with the focus there.
   void AskNext();
   void SerialEntered();
@@ -70,6 +72,8 @@ class StationWindow : public QWidget {
   void ShowBanner(record::Outcome outcome, const QString& detail);
   void ShowLatency(const record::ReplyLatency& latency);
   void ShowOutcome(const finish::Finished& finished);
+  // The jig's warnings after a run of its known-good module or reference pair; none hides them.
+  void ShowJigWarnings(const std::vector<store::JigWarningRow>& warnings);
   // The records of the run were not kept in time: said, and the window closes without them.
   void GiveUpKeeping();
   void Refresh();
@@ -99,6 +103,7 @@ class StationWindow : public QWidget {
   QLabel* serial_problem_;
   QLabel* retest_;
   QLabel* latency_;
+  QLabel* jig_warning_;
   QLabel* units_;
   QProgressBar* progress_;
   QLabel* banner_;

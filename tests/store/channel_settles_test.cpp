@@ -163,13 +163,18 @@ TEST_P(ChannelSettles, TheUpgradeFillsThemAsAddingDoes) {
   }
   ASSERT_EQ(fresh.size(), 5u * 8);
   // Version 8 as a version-8 program left it, with its runs and steps: the runs added by
-  // this one, the table taken away again (version 9 adds nothing else).
+  // this one, what versions 9 and 10 add taken away again.
   {
     auto store = Open(1);
     for (const auto& run : Runs()) ASSERT_TRUE(store->Add(run, ""));
     QSqlQuery back(store->Database());
     for (const char* statement :
-         {"DROP TABLE channel_settles", "UPDATE kovit_schema SET version = 8"}) {
+         {"DROP TABLE channel_settles", "DROP TABLE jig_marks", "DROP TABLE jig_warnings",
+          "DROP INDEX runs_by_alarm_serial_in_order", "DROP INDEX runs_by_relay_serial_in_order",
+          "DROP INDEX runs_by_jig_and_start",
+          "CREATE INDEX runs_by_alarm_serial_and_start ON runs (alarm_serial, started_utc)",
+          "CREATE INDEX runs_by_relay_serial_and_start ON runs (relay_serial, started_utc)",
+          "UPDATE kovit_schema SET version = 8"}) {
       ASSERT_TRUE(back.exec(statement)) << back.lastError().text().toStdString();
     }
   }

@@ -2,7 +2,13 @@
 // database of the test's own: the warnings and rule breaks worked by hand below.
 #include <gtest/gtest.h>
 
+#include <QSqlError>
+#include <QSqlQuery>
+#include <optional>
+
+#include "finish/jig_health.h"
 #include "record/record.h"
+#include "tests/store/checked.h"
 #include "tests/store/report_over_runs.h"
 #include "tests/store/sample_runs.h"
 
@@ -116,6 +122,118 @@ TEST_P(DriftReport, AllGoesWithDriftAlone) {
       KOVIT_PRODUCTION_TEST, {"--report", "capability", "--all", "--store", where_.toStdString()});
   EXPECT_EQ(report.exit_status, 64);
   EXPECT_NE(report.err.find("--all goes with --report drift"), std::string::npos) << report.err;
+}
+
+// What the station judges after each run of the jig's known-good module, from the store's
+// series up to that run cut to its baseline and last runs, worked by hand from the runs above
+// (the module R-77 and the jig J1 have the same runs, of the full set: relay 5 switched 6 times
+// in each, up to run n 6n in all):
+//   j1-28: the median of runs 21..28 (10, 10, 10, 10.5, 10.5, 13, 13, 13) is 10.5: no warning;
+//   j1-29: runs 22..29 give (10.5 + 13) / 2 = 11.75, past 11.74: warned;
+//   j1-36: runs 29..36 all 13: warned, the same as the report's;
+//   j2-36 (steady) and p-30 (a pair, not the jig's) never.
+TEST_P(DriftReport, TheStationJudgesTheJigAfterEachRunAsTheReportDoes) {
+  auto results = testing::Checked(ResultsStore::Open(where_, OpenMode::kAsItIs));
+  ASSERT_TRUE(results);
+  const auto warned = [](const char* run, double median, qint64 runs) {
+    return std::optional<JigWarningRow>(
+        JigWarningRow{run, 5, "J1", "known-good relay", "R-77", "one point beyond 3 sigma", 10.24,
+                      0.5 / 1.128, median, 11.74, 6 * runs, 6 * runs});
+  };
+  const struct {
+    const char* run;
+    std::optional<JigWarningRow> warning;
+  } cases[] = {{"j1-28", std::nullopt},
+               {"j1-29", warned("j1-29", 11.75, 29)},
+               {"j1-36", warned("j1-36", 13, 36)},
+               {"j2-36", std::nullopt},
+               {"p-30", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.run);
+    record::RunRecord after;
+    after.id = c.run;
+    // Judged twice, as a station that asks again: kept once.
+    for (int time = 0; time < 2; ++time) {
+      const auto warnings = testing::Checked(finish::JudgeJigHealth(*results, after));
+      ASSERT_EQ(warnings.size(), c.warning ? 1u : 0u);
+      if (!c.warning) continue;
+      const JigWarningRow& w = warnings.front();
+      EXPECT_EQ(std::tie(w.run_id, w.channel, w.jig, w.measured, w.module, w.rule),
+                std::tie(c.warning->run_id, c.warning->channel, c.warning->jig, c.warning->measured,
+                         c.warning->module, c.warning->rule));
+      EXPECT_NEAR(w.centre_ms, c.warning->centre_ms, 1e-9);
+      EXPECT_NEAR(w.sigma_ms, c.warning->sigma_ms, 1e-6);
+      EXPECT_NEAR(w.median_ms, c.warning->median_ms, 1e-9);
+      EXPECT_NEAR(w.threshold_ms, c.warning->threshold_ms, 1e-9);
+      EXPECT_EQ(w.module_operations, c.warning->module_operations);
+      EXPECT_EQ(w.jig_operations, c.warning->jig_operations);
+    }
+    QSqlDatabase database = results->Database();
+    const auto kept = testing::Checked(JigWarningsOf(database, c.run));
+    EXPECT_EQ(kept.size(), c.warning ? 1u : 0u);
+  }
+}
+
+// A mark on the jig starts its charts again at the next run: the runs before it no longer
+// set the limits of the runs after it.
+//   serviced between j1-30 and j1-31: the first segment (runs 1..30) keeps its breaks at 26,
+//     27 and 29 but never has eight in a row (five runs at 13); the second, six runs, has no
+//     baseline yet: no warning after j1-36, and the report has none in force;
+//   the module replaced between j1-28 and j1-29: the same for the runs from j1-29.
+TEST_P(DriftReport, AMarkOnTheJigStartsItsBaselineAgain) {
+  const struct {
+    const char* kind;
+    const char* at;
+    std::vector<int> breaks;
+  } cases[] = {{"serviced", "2026-12-01T08:30:30.000Z", {26, 27, 29}},
+               {"module-replaced", "2026-12-01T08:28:30.000Z", {26, 27}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    {
+      auto results = testing::Checked(ResultsStore::Open(where_, OpenMode::kAsItIs));
+      ASSERT_TRUE(results);
+      QSqlDatabase database = results->Database();
+      QSqlQuery clear(database);
+      ASSERT_TRUE(clear.exec("DELETE FROM jig_marks")) << clear.lastError().text().toStdString();
+      // As --mark-jig writes it, at a time of the test's choosing.
+      ASSERT_TRUE(results->MarkJig(
+          {"J1",
+           *JigMarkNamed(c.kind == std::string("serviced") ? "jig serviced"
+                                                           : "known-good module replaced"),
+           "R-77", "S1", c.at}));
+      record::RunRecord after;
+      after.id = "j1-36";
+      EXPECT_TRUE(testing::Checked(finish::JudgeJigHealth(*results, after)).empty());
+    }
+    const auto warnings = Report({"--format", "csv"});
+    ASSERT_EQ(warnings.exit_status, 0) << warnings.err;
+    EXPECT_EQ(warnings.out.find("J1,"), std::string::npos) << warnings.out;
+    const auto all = Report({"--all", "--format", "csv"});
+    ASSERT_EQ(all.exit_status, 0) << all.err;
+    std::vector<int> breaks;
+    const std::string j1 = "\nknown-good relay R-77 on jig J1,30,full,5,";
+    for (auto at = all.out.find(j1); at != std::string::npos; at = all.out.find(j1, at + 1)) {
+      breaks.push_back(std::stoi(all.out.substr(at + j1.size())));
+    }
+    EXPECT_EQ(breaks, c.breaks) << all.out;
+  }
+}
+
+// The mark as a line's maintainer gives it, from the command line.
+TEST_P(DriftReport, MarkJigFromTheCommandLine) {
+  const auto marked = testing::RunProgram(
+      KOVIT_PRODUCTION_TEST, {"--mark-jig", "serviced", "--jig", "J1", "--station", "S1", "--store",
+                              where_.toStdString()});
+  ASSERT_EQ(marked.exit_status, 0) << marked.err;
+  EXPECT_EQ(marked.out.rfind("jig J1 marked: jig serviced at ", 0), 0u) << marked.out;
+  const auto without_jig = testing::RunProgram(
+      KOVIT_PRODUCTION_TEST, {"--mark-jig", "serviced", "--store", where_.toStdString()});
+  EXPECT_EQ(without_jig.exit_status, 64);
+  const auto without_module = testing::RunProgram(
+      KOVIT_PRODUCTION_TEST,
+      {"--mark-jig", "module-replaced", "--jig", "J1", "--store", where_.toStdString()});
+  EXPECT_EQ(without_module.exit_status, 64);
+  EXPECT_NE(without_module.err.find("--serial"), std::string::npos) << without_module.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DriftReport, ::testing::Values(false, true),

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <string>
 
@@ -30,10 +32,16 @@ inline QString TestPostgres(std::string* why_not) {
 inline void EmptyTheStore(const QString& where) {
   auto store = store::ResultsStore::Open(where, store::ResultsStore::Mode::kCreate, 0);
   ASSERT_TRUE(store) << store.error().text.toStdString();
+  // Every table there is, those of a newer schema than this test knows of included.
+  QSqlQuery tables((*store)->Database());
+  ASSERT_TRUE(tables.exec("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()"))
+      << tables.lastError().text().toStdString();
+  QStringList names;
+  while (tables.next()) names << tables.value(0).toString();
   QSqlQuery drop((*store)->Database());
-  for (const char* table : {"measurements", "channel_settles", "steps", "faults", "refusals",
-                            "units", "runs", "archived_runs", "outbox", "kovit_schema"}) {
-    drop.exec(QString("DROP TABLE IF EXISTS %1 CASCADE").arg(table));
+  for (const QString& table : names) {
+    ASSERT_TRUE(drop.exec(QString("DROP TABLE IF EXISTS \"%1\" CASCADE").arg(table)))
+        << drop.lastError().text().toStdString();
   }
 }
 

@@ -1,0 +1,289 @@
+#include "store/jig_health.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+
+#include "protocol/module_protocol.h"
+#include "store/sql.h"
+
+namespace kovit::store {
+
+namespace {
+
+constexpr const char* kTested = "r.outcome IN ('PASS', 'FAIL')";
+
+// The latest of a jig's marks before a time, of one kind or any; empty when it has none.
+Expected<QString> LatestMark(QSqlDatabase& database, const QString& jig, const QString& before,
+                             std::optional<JigMarkKind> kind) {
+  QSqlQuery query(database);
+  const QString doing = "cannot read the jig's marks";
+  if (!query.prepare(
+          kind ? "SELECT MAX(at_utc) FROM jig_marks WHERE jig = ? AND at_utc < ? AND kind = ?"
+               : "SELECT MAX(at_utc) FROM jig_marks WHERE jig = ? AND at_utc < ?")) {
+    return Failed(doing, query);
+  }
+  query.addBindValue(jig);
+  query.addBindValue(before);
+  if (kind) query.addBindValue(Name(*kind));
+  if (!query.exec() || !query.next()) return Failed(doing, query);
+  // No mark is the empty text, before every time (a NULL would compare with none).
+  return query.value(0).isNull() ? QString("") : query.value(0).toString();
+}
+
+// A condition on the runs `r` and the values it binds, in their order.
+struct Where {
+  QString sql;
+  QVariantList values;
+};
+
+Expected<std::map<QString, qint64>> RunsPerPatterns(QSqlDatabase& database, const Where& where) {
+  QSqlQuery query(database);
+  query.setForwardOnly(true);
+  const QString doing = "cannot count the runs the jig's operations come from";
+  if (!query.prepare("SELECT r.patterns, COUNT(*) FROM runs r WHERE " + where.sql +
+                     " GROUP BY r.patterns")) {
+    return Failed(doing, query);
+  }
+  for (const QVariant& value : where.values) query.addBindValue(value);
+  if (!query.exec()) return Failed(doing, query);
+  std::map<QString, qint64> runs;
+  while (query.next()) runs[query.value(0).toString()] = query.value(1).toLongLong();
+  if (query.lastError().isValid()) return Failed(doing, query);
+  return runs;
+}
+
+// One channel's points in the series, `count` of them from its start or (`newest_first`)
+// from its end.
+Expected<std::vector<SeriesPoint>> PointsOf(QSqlDatabase& database, const Where& where, int channel,
+                                            int count, bool newest_first) {
+  const QString order = newest_first ? "r.started_utc DESC, r.id DESC" : "r.started_utc, r.id";
+  QSqlQuery query(database);
+  query.setForwardOnly(true);
+  const QString doing = "cannot read the jig's settle times";
+  if (!query.prepare("SELECT c.earliest_ms, r.resolution_ms, r.started_utc, r.id FROM runs r"
+                     " JOIN channel_settles c ON c.run_id = r.id AND c.channel = ?"
+                     " WHERE " +
+                     where.sql + " AND c.earliest_ms IS NOT NULL ORDER BY " + order + " LIMIT ?")) {
+    return Failed(doing, query);
+  }
+  query.addBindValue(channel);
+  for (const QVariant& value : where.values) query.addBindValue(value);
+  query.addBindValue(count);
+  if (!query.exec()) return Failed(doing, query);
+  std::vector<SeriesPoint> points;
+  while (query.next()) {
+    points.push_back({query.value(3).toString(), query.value(2).toString(),
+                      query.value(0).toDouble(), query.value(1).toDouble(), false});
+  }
+  if (query.lastError().isValid()) return Failed(doing, query);
+  if (newest_first) std::reverse(points.begin(), points.end());
+  return points;
+}
+
+// A jig's runs: "jig = ?", or those that named none.
+Where OnJig(const QString& jig) {
+  if (jig.isEmpty()) return {"(r.jig IS NULL OR r.jig = '')", {}};
+  return {"r.jig = ?", {jig}};
+}
+
+}  // namespace
+
+const char* Name(JigMarkKind kind) {
+  return kind == JigMarkKind::kJigServiced ? "jig serviced" : "known-good module replaced";
+}
+
+std::optional<JigMarkKind> JigMarkNamed(const QString& name) {
+  for (const JigMarkKind kind : {JigMarkKind::kJigServiced, JigMarkKind::kModuleReplaced}) {
+    if (name == Name(kind)) return kind;
+  }
+  return std::nullopt;
+}
+
+Done AddJigMark(QSqlDatabase& database, const JigMark& mark) {
+  QSqlQuery query(database);
+  const QString doing = "cannot mark the jig";
+  if (!query.prepare("INSERT INTO jig_marks (jig, kind, module, station, at_utc)"
+                     " VALUES (?, ?, ?, ?, ?)")) {
+    return Failed(doing, query);
+  }
+  query.addBindValue(mark.jig);
+  query.addBindValue(Name(mark.kind));
+  // None given is the empty text, never NULL.
+  query.addBindValue(mark.module.isNull() ? QString("") : mark.module);
+  query.addBindValue(mark.station.isNull() ? QString("") : mark.station);
+  query.addBindValue(mark.at_utc);
+  if (!query.exec()) return Failed(doing, query);
+  return {};
+}
+
+Expected<std::map<QString, std::vector<QString>>> JigMarkTimes(QSqlDatabase& database) {
+  QSqlQuery query(database);
+  query.setForwardOnly(true);
+  const QString doing = "cannot read the jigs' marks";
+  if (!query.exec("SELECT jig, at_utc FROM jig_marks ORDER BY jig, at_utc")) {
+    return Failed(doing, query);
+  }
+  std::map<QString, std::vector<QString>> marks;
+  while (query.next()) marks[query.value(0).toString()].push_back(query.value(1).toString());
+  if (query.lastError().isValid()) return Failed(doing, query);
+  return marks;
+}
+
+Expected<std::optional<JigSeriesCut>> JigSeriesAt(QSqlDatabase& database, const QString& run_id,
+                                                  int baseline, int recent) {
+  QSqlQuery run(database);
+  const QString doing = "cannot read the run the jig's health is judged after";
+  if (!run.prepare("SELECT COALESCE(jig, ''), known_good, reference, alarm_serial, relay_serial,"
+                   " settle_limit_ms, patterns, outcome, started_utc FROM runs WHERE id = ?")) {
+    return Failed(doing, run);
+  }
+  run.addBindValue(run_id);
+  if (!run.exec()) return Failed(doing, run);
+  if (!run.next()) {
+    if (run.lastError().isValid()) return Failed(doing, run);
+    return Error{QString("%1: no run %2 in the store").arg(doing, run_id)};
+  }
+  const QString known_good = run.value(1).toString();
+  const bool reference = run.value(2).toInt() == 1;
+  const QString outcome = run.value(7).toString();
+  if ((!reference && known_good.isEmpty()) || (outcome != "PASS" && outcome != "FAIL")) {
+    return std::optional<JigSeriesCut>();
+  }
+  JigSeriesCut cut;
+  cut.jig = run.value(0).toString();
+  cut.settle_limit_ms = run.value(5).toInt();
+  cut.patterns = run.value(6).toString();
+  const QString started = run.value(8).toString();
+  const QString alarm = run.value(3).toString();
+  const QString relay = run.value(4).toString();
+
+  // The same series as the drift report's: a reference run first, else a known-good one.
+  Where series;
+  Where module_runs;
+  if (reference) {
+    cut.measured = "reference";
+    cut.module = alarm + " + " + relay;
+    series = {"r.reference = 1 AND r.alarm_serial = ? AND r.relay_serial = ?", {alarm, relay}};
+    module_runs = {"r.relay_serial = ?", {relay}};
+  } else {
+    const bool relay_side = known_good == "relay";
+    cut.measured = "known-good " + known_good;
+    cut.module = relay_side ? relay : alarm;
+    series = {QString("r.reference = 0 AND r.known_good = ? AND r.%1_serial = ?")
+                  .arg(relay_side ? "relay" : "alarm"),
+              {known_good, cut.module}};
+    module_runs = {QString("r.%1_serial = ?").arg(relay_side ? "relay" : "alarm"), {cut.module}};
+  }
+  // As the run left the jig: its runs up to it, whatever came after.
+  const Where up_to{"(r.started_utc < ? OR (r.started_utc = ? AND r.id <= ?))",
+                    {started, started, run_id}};
+  const auto since = LatestMark(database, cut.jig, started, std::nullopt);
+  if (!since) return since.error();
+  const Where on_jig = OnJig(cut.jig);
+  series.sql += " AND " + on_jig.sql +
+                " AND r.settle_limit_ms = ? AND r.patterns = ? AND r.started_utc > ? AND " +
+                kTested + " AND " + up_to.sql;
+  series.values << on_jig.values << cut.settle_limit_ms << cut.patterns << *since << up_to.values;
+
+  for (int channel = 1; channel <= protocol::kChannels; ++channel) {
+    auto first = PointsOf(database, series, channel, baseline, false);
+    if (!first) return first.error();
+    if (first->empty()) continue;
+    auto last = PointsOf(database, series, channel, recent, true);
+    if (!last) return last.error();
+    SettleSeries one{cut.measured, cut.jig, cut.module,       {}, {}, cut.settle_limit_ms,
+                     cut.patterns, channel, std::move(*first)};
+    // The last points that the first ones do not hold already.
+    const SeriesPoint& end = one.points.back();
+    for (SeriesPoint& p : *last) {
+      if (std::pair(p.started_utc, p.run_id) > std::pair(end.started_utc, end.run_id)) {
+        one.points.push_back(std::move(p));
+      }
+    }
+    cut.channels.push_back(std::move(one));
+  }
+
+  module_runs.sql += QString(" AND ") + kTested + " AND " + up_to.sql;
+  module_runs.values << up_to.values;
+  auto module_counts = RunsPerPatterns(database, module_runs);
+  if (!module_counts) return module_counts.error();
+  cut.module_runs = std::move(*module_counts);
+  const auto serviced = LatestMark(database, cut.jig, started, JigMarkKind::kJigServiced);
+  if (!serviced) return serviced.error();
+  Where jig_runs = on_jig;
+  jig_runs.sql += QString(" AND r.started_utc > ? AND ") + kTested + " AND " + up_to.sql;
+  jig_runs.values << *serviced << up_to.values;
+  auto jig_counts = RunsPerPatterns(database, jig_runs);
+  if (!jig_counts) return jig_counts.error();
+  cut.jig_runs = std::move(*jig_counts);
+  return std::optional<JigSeriesCut>(std::move(cut));
+}
+
+Done KeepJigWarnings(QSqlDatabase& database, const std::vector<JigWarningRow>& warnings) {
+  if (warnings.empty()) return {};
+  if (!database.transaction()) return Failed("cannot begin keeping the jig's warnings", database);
+  const QString doing = "cannot keep the jig's warning with its run";
+  for (const JigWarningRow& w : warnings) {
+    QSqlQuery exists(database);
+    if (!exists.prepare("SELECT 1 FROM jig_warnings WHERE run_id = ? AND channel = ?")) {
+      database.rollback();
+      return Failed(doing, exists);
+    }
+    exists.addBindValue(w.run_id);
+    exists.addBindValue(w.channel);
+    if (!exists.exec()) {
+      database.rollback();
+      return Failed(doing, exists);
+    }
+    if (exists.next()) continue;
+    QSqlQuery insert(database);
+    if (!insert.prepare("INSERT INTO jig_warnings (run_id, channel, jig, measured, module, rule,"
+                        " centre_ms, sigma_ms, median_ms, threshold_ms, module_operations,"
+                        " jig_operations) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) {
+      database.rollback();
+      return Failed(doing, insert);
+    }
+    for (const QVariant& value : QVariantList{
+             w.run_id, w.channel, w.jig, w.measured, w.module, w.rule, w.centre_ms, w.sigma_ms,
+             w.median_ms, w.threshold_ms, w.module_operations, w.jig_operations}) {
+      insert.addBindValue(value);
+    }
+    if (!insert.exec()) {
+      database.rollback();
+      return Failed(doing, insert);
+    }
+  }
+  if (!database.commit()) {
+    const Error why = Failed("cannot commit the jig's warnings", database);
+    database.rollback();
+    return why;
+  }
+  return {};
+}
+
+Expected<std::vector<JigWarningRow>> JigWarningsOf(QSqlDatabase& database, const QString& run_id) {
+  QSqlQuery query(database);
+  query.setForwardOnly(true);
+  const QString doing = "cannot read the jig's warnings of the run";
+  if (!query.prepare("SELECT run_id, channel, jig, measured, module, rule, centre_ms, sigma_ms,"
+                     " median_ms, threshold_ms, module_operations, jig_operations"
+                     " FROM jig_warnings WHERE run_id = ? ORDER BY channel")) {
+    return Failed(doing, query);
+  }
+  query.addBindValue(run_id);
+  if (!query.exec()) return Failed(doing, query);
+  std::vector<JigWarningRow> rows;
+  while (query.next()) {
+    rows.push_back({query.value(0).toString(), query.value(1).toInt(), query.value(2).toString(),
+                    query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
+                    query.value(6).toDouble(), query.value(7).toDouble(), query.value(8).toDouble(),
+                    query.value(9).toDouble(), query.value(10).toLongLong(),
+                    query.value(11).toLongLong()});
+  }
+  if (query.lastError().isValid()) return Failed(doing, query);
+  return rows;
+}
+
+}  // namespace kovit::store
