@@ -98,8 +98,8 @@ struct CommandLine {
                           "record.json"};
   QCommandLineOption force{"force", "With --page: replace the page that is there."};
   QCommandLineOption mark_jig{"mark-jig",
-                              "Mark --jig in --store: serviced, or its known-good module "
-                              "replaced (by --serial); its charts start a new baseline.",
+                              "Mark the jig serviced, or its known-good module replaced by "
+                              "the one named in the serial option: its charts start anew.",
                               "serviced|module-replaced"};
 };
 

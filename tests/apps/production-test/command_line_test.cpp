@@ -244,7 +244,7 @@ TEST_F(ProductionCommandLine, OptionsOfAnotherTaskAreUsageErrorsNamingThem) {
       {{"--page", record, "--store", store},
        false,
        "--store goes with a test run or --report or "
-       "--import or --forward or --upgrade-store or --archive, not with --page"},
+       "--import or --forward or --upgrade-store or --archive or --mark-jig, not with --page"},
       {{"--report", "yield", "--store", store, "--alarm-serial", "A6"},
        false,
        "--alarm-serial goes with a test run, not with --report"},

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -32,6 +35,7 @@
 #include "record/record_reader.h"
 #include "serial/posix_serial_device.h"
 #include "store/results_store.h"
+#include "tests/store/sample_runs.h"
 #include "tests/support/wait.h"
 #include "tools/simulator/module_simulator.h"
 
@@ -85,6 +89,26 @@ class Station : public ::testing::Test {
     Scan(alarm);
     Scan(relay);
     WAIT_UNTIL(window_->RunsFinished() == before + 1);
+  }
+
+  // Every text shown fits its label, every button's its button.
+  void ExpectEveryTextToFit() {
+    // The layout takes the new texts in through posted events.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    for (QLabel* label : window_->findChildren<QLabel*>()) {
+      if (label->text().isEmpty() || !label->isVisible()) continue;
+      SCOPED_TRACE(label->objectName().toStdString() + ": " + label->text().toStdString());
+      const QRect room = label->contentsRect();
+      const QRect needed = label->fontMetrics().boundingRect(
+          room, static_cast<int>(label->alignment()) | Qt::TextWordWrap, label->text());
+      EXPECT_LE(needed.width(), room.width());
+      EXPECT_LE(needed.height(), room.height());
+    }
+    for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+      EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 8)
+          << button->objectName().toStdString();
+    }
   }
 
   QTemporaryDir folder_;
@@ -395,6 +419,93 @@ TEST_F(Station, KnownGoodUnitOnTheJigTakesOneScan) {
   EXPECT_EQ(window_->LastRecord().known_good, record::KnownGood::kAlarm);
 }
 
+// The known-good relay module GOLDEN-1 on jig J-3 had a baseline of 25 runs with relay 5 at
+// 8.0 and 8.5 ms in turn, then 7 runs at 60 ms; on the simulator its relay 5 now takes 60 ms
+// too. After this run its relay 5 is beyond 3 sigma and the median of the last 8 runs is 60
+// ms, past 8.24 + max(3 x 0.44, 5 % of 200) = 18.24: the station says so, large, in its
+// operator's language, with relay 5's operations (4 a quick run, 33 runs: 132), keeps it with
+// the run, and the unit still passes. The jig serviced in the set-up starts the baseline again:
+// the next run, as slow, gives no warning.
+TEST_F(Station, AWearingKnownGoodModuleIsSaidAndTheJigServicedStartsAgain) {
+  const QString store_file = folder_.filePath("store/results.sqlite");
+  ASSERT_TRUE(QDir().mkpath(folder_.filePath("store")));
+  {
+    auto store = store::ResultsStore::Open(store_file, store::OpenMode::kCreate);
+    ASSERT_TRUE(store) << store.error().text.toStdString();
+    const QDateTime first = QDateTime::currentDateTime().addSecs(-3 * 3600);
+    for (int n = 1; n <= 32; ++n) {
+      auto run = testing::SampleRun(QString("earlier-%1").arg(n), "KV1-" + std::to_string(n),
+                                    "GOLDEN-1", record::Outcome::kPass, first.addSecs(60 * n));
+      run.known_good = record::KnownGood::kRelay;
+      run.jig = "J-3";
+      run.setup.patterns = record::PatternSet::kQuick;
+      run.setup.limits.settle = std::chrono::milliseconds(200);
+      const double relay5_ms = n > 25 ? 60 : n % 2 == 1 ? 8.0 : 8.5;
+      for (auto& step : run.result.steps) {
+        step.channels[4].settled_after = std::chrono::microseconds(qRound64(relay5_ms * 1000));
+        step.channels[4].settle = std::chrono::microseconds(qRound64((relay5_ms + 1) * 1000));
+      }
+      ASSERT_TRUE((*store)->Add(run, ""));
+    }
+  }
+  simulator::JigSettings jig;
+  jig.slow = {{5, std::chrono::milliseconds(60)}};
+  Open(jig, "relay", [](QSettings& s) {
+    s.setValue("station/jig", "J-3");
+    s.setValue("test/patterns", "quick");
+  });
+  auto* warning = Control<QLabel>("jig_warning");
+  EXPECT_FALSE(warning->isVisible());
+  Scan("KV1-0100");
+  WAIT_UNTIL(window_->RunsFinished() == 1);
+  EXPECT_EQ(window_->LastRecord().result.outcome, record::Outcome::kPass);
+  EXPECT_TRUE(Text("banner").contains("PASS")) << Text("banner").toStdString();
+  ASSERT_TRUE(warning->isVisible());
+  EXPECT_EQ(warning->text(),
+            "Стенд J-3, эталонный модуль реле GOLDEN-1: реле 5 медленнее обычного — замените "
+            "его.\nКанал 5 переключился 132 раз в этом модуле и 132 раз на стенде после его "
+            "обслуживания.");
+  // As large as the adapter's warning: what the operator reads from across the line.
+  EXPECT_GT(warning->font().pointSizeF(), Control<QLabel>("diagnosis")->font().pointSizeF());
+  ExpectEveryTextToFit();
+  {
+    auto store = store::ResultsStore::Open(store_file, store::OpenMode::kAsItIs);
+    ASSERT_TRUE(store);
+    QSqlDatabase database = (*store)->Database();
+    const auto kept = store::JigWarningsOf(database, window_->LastRecord().id);
+    ASSERT_TRUE(kept) << kept.error().text.toStdString();
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->front().channel, 5);
+    EXPECT_EQ(kept->front().module, "GOLDEN-1");
+  }
+
+  // The set-up, as the operator gives it after servicing the jig.
+  bool ticked = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&ticked] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    if (auto* serviced = dialog->findChild<QCheckBox*>("jig_serviced")) {
+      serviced->setChecked(true);
+      ticked = true;
+    }
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    // A set-up that stays open after OK fails the test, never hangs it.
+    if (QApplication::activeModalWidget() == dialog) dialog->reject();
+  });
+  answer.start(20);
+  window_->OpenSettings();
+  answer.stop();
+  ASSERT_TRUE(ticked);
+  // The window is the active one again once the set-up has closed.
+  window_->activateWindow();
+  WAIT_UNTIL(QApplication::focusWidget() == Control("serial"));
+  Scan("KV1-0101");
+  WAIT_UNTIL(window_->RunsFinished() == 2);
+  EXPECT_EQ(window_->LastRecord().result.outcome, record::Outcome::kPass);
+  EXPECT_FALSE(warning->isVisible()) << warning->text().toStdString();
+}
+
 // A known-good relay module sits beside three faulty alarm modules in turn: their FAILs are
 // no attempts at it. The fourth alarm module is tested, and the relay module, once tested
 // itself, is not sent to repair.
@@ -588,22 +699,7 @@ TEST_F(Station, EveryTextFitsItsPlace) {
   Open(jig);
   RunPair("KV1-0006", "KV2-0006");
   Scan("KV1-0006");  // the retest line shows too
-  // The layout takes the new texts in through posted events.
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  for (QLabel* label : window_->findChildren<QLabel*>()) {
-    if (label->text().isEmpty() || !label->isVisible()) continue;
-    SCOPED_TRACE(label->objectName().toStdString() + ": " + label->text().toStdString());
-    const QRect room = label->contentsRect();
-    const QRect needed = label->fontMetrics().boundingRect(
-        room, static_cast<int>(label->alignment()) | Qt::TextWordWrap, label->text());
-    EXPECT_LE(needed.width(), room.width());
-    EXPECT_LE(needed.height(), room.height());
-  }
-  for (QPushButton* button : window_->findChildren<QPushButton*>()) {
-    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 8)
-        << button->objectName().toStdString();
-  }
+  ExpectEveryTextToFit();
 }
 
 // Every word the window shows is in its operator's language: a text that went past the

@@ -1,0 +1,161 @@
+// A line's day on one jig: good alarm modules tested one after another against the same
+// known-good relay module, on a simulated jig whose relays scatter 0.4 ms, played on real
+// pseudo-terminals and finished as the station finishes each run: records, then the store,
+// then the jig judged from the store. When relay 5 starts to wear after the baseline, the
+// warning must name it and the known-good module before any run marks it marginal and before
+// any unit fails on it; on a jig that only scatters the same runs give no warning. On SQLite
+// and on a PostgreSQL database of the test's own.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QUuid>
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "finish/finish_run.h"
+#include "production/loopback_run.h"
+#include "record/margins.h"
+#include "serial/posix_serial_device.h"
+#include "store/results_store.h"
+#include "tests/production/test_limits.h"
+#include "tests/store/own_database.h"
+#include "tools/simulator/module_simulator.h"
+
+namespace kovit::finish {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A quick run operates each relay 4 times (0x55 0x66 0x78 0x80, then all off): relay 5
+// closes, opens, closes, opens. It starts wearing after run 30 (operation 120), 1 ms per
+// operation: about 4 ms slower a run, well past the baseline of runs 1..25.
+constexpr int kWornRelay = 5;
+constexpr int kRuns = 90;
+constexpr std::uint64_t kWearAfter = 120;
+constexpr auto kWearPerOperation = 1ms;
+const char* const kKnownGood = "R-77";
+
+struct Day {
+  std::optional<int> first_warning;            // run number, 1-based
+  std::vector<store::JigWarningRow> warnings;  // of the first warning
+  std::optional<int> first_marginal;
+  std::optional<int> first_fail;
+  int runs = 0;
+};
+
+class JigDrift : public ::testing::TestWithParam<bool> {
+ protected:
+  // A store of the day's own: a new SQLite file, or a new PostgreSQL database.
+  QString NewStore(const char* name) {
+    if (!GetParam()) return folder_.filePath(QString(name) + ".sqlite");
+    databases_.push_back(std::make_unique<testing::OwnDatabase>(QString("kovit_") + name));
+    if (!databases_.back()->Ready()) return {};
+    // Made as the line's owner makes it; the station only adds to it.
+    const QString address = databases_.back()->Address();
+    const auto made = store::ResultsStore::Open(address, store::OpenMode::kCreate);
+    EXPECT_TRUE(made) << made.error().text.toStdString();
+    return address;
+  }
+
+  // Tests `runs` units one after another on the jig, or until one fails.
+  Day TestOneAfterAnother(const simulator::JigSettings& jig, const record::Limits& limits, int runs,
+                          const QString& store) {
+    simulator::ModuleSimulator simulator;
+    simulator.PlaceOnJig(jig);
+    Day day;
+    std::atomic<bool> stop{false};
+    for (int run = 1; run <= runs; ++run) {
+      serial::PosixSerialDevice device;
+      record::RunRecord record;
+      record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+      record.alarm_serial = "A-" + std::to_string(run);
+      record.relay_serial = kKnownGood;
+      record.known_good = record::KnownGood::kRelay;
+      record.station = "S1";
+      record.jig = "J1";
+      record.setup = {
+          simulator.AlarmPath(), simulator.RelayPath(), {}, record::PatternSet::kQuick, limits};
+      record.result = production::RunLoopback(device, record.setup, stop);
+      EXPECT_FALSE(record.result.error) << "run " << run << ": " << record.result.error->where
+                                        << ": " << record.result.error->text;
+      const Finished finished = FinishRun(record, {folder_.filePath("records"), store, false, {}});
+      EXPECT_TRUE(finished.Kept()) << finished.failure->text.toStdString();
+      EXPECT_FALSE(finished.jig_health) << finished.jig_health->text.toStdString();
+      ++day.runs;
+      if (!day.first_warning && !finished.jig_warnings.empty()) {
+        day.first_warning = run;
+        day.warnings = finished.jig_warnings;
+      }
+      if (!day.first_marginal && !record::MarginsOf(record.result.steps, limits).marginal.empty()) {
+        day.first_marginal = run;
+      }
+      if (record.result.outcome == record::Outcome::kFail) {
+        day.first_fail = run;
+        break;  // the station stops the line at a failing known-good pair
+      }
+    }
+    return day;
+  }
+
+  QTemporaryDir folder_;
+  std::vector<std::unique_ptr<testing::OwnDatabase>> databases_;
+};
+
+std::string Said(const std::optional<int>& run) {
+  return run ? std::to_string(*run) : std::string("none");
+}
+
+TEST_P(JigDrift, WarnsOfTheWearingRelayBeforeItMarksOrFailsAUnit) {
+  const QString worn_store = NewStore("worn");
+  if (worn_store.isEmpty()) GTEST_SKIP() << databases_.back()->WhyNot();
+  const QString steady_store = NewStore("steady");
+  // The busy machine's limits: the settle limit 200 ms, marginal past 160 ms.
+  const record::Limits limits = kovit::testing::kBusyMachineLimits;
+
+  simulator::JigSettings scattering;
+  for (int relay = 1; relay <= protocol::kChannels; ++relay) {
+    scattering.scatter.push_back({relay, 400us});
+  }
+  scattering.seed = 5;
+  simulator::JigSettings wearing = scattering;
+  wearing.wear = {{kWornRelay, kWearPerOperation, kWearAfter}};
+
+  const Day worn = TestOneAfterAnother(wearing, limits, kRuns, worn_store);
+  std::cout << "wearing jig: warning at run " << Said(worn.first_warning)
+            << ", first marginal at run " << Said(worn.first_marginal) << ", first FAIL at run "
+            << Said(worn.first_fail) << std::endl;
+  ASSERT_TRUE(worn.first_warning);
+  ASSERT_EQ(worn.warnings.size(), 1u);
+  const store::JigWarningRow& warning = worn.warnings.front();
+  EXPECT_EQ(warning.channel, kWornRelay);
+  EXPECT_EQ(warning.module, kKnownGood);
+  EXPECT_EQ(warning.jig, "J1");
+  // Four switchings of relay 5 in every run up to the warning's.
+  EXPECT_EQ(warning.module_operations, 4 * *worn.first_warning);
+  EXPECT_EQ(warning.jig_operations, 4 * *worn.first_warning);
+  EXPECT_GT(*worn.first_warning, static_cast<int>(kWearAfter / 4));
+  ASSERT_TRUE(worn.first_marginal) << "the wear never reached the marginal share";
+  EXPECT_LT(*worn.first_warning, *worn.first_marginal);
+  if (worn.first_fail) {
+    EXPECT_LT(*worn.first_warning, *worn.first_fail);
+  }
+
+  ASSERT_FALSE(steady_store.isEmpty()) << databases_.back()->WhyNot();
+  const Day steady = TestOneAfterAnother(scattering, limits, worn.runs, steady_store);
+  std::cout << "scattering jig, " << steady.runs << " runs: warning at run "
+            << Said(steady.first_warning) << std::endl;
+  EXPECT_EQ(steady.runs, worn.runs);
+  EXPECT_FALSE(steady.first_warning) << "channel " << steady.warnings.front().channel;
+  EXPECT_FALSE(steady.first_fail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, JigDrift, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
+
+}  // namespace
+}  // namespace kovit::finish
