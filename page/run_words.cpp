@@ -63,6 +63,29 @@ QString FaultInWords(const record::Fault& f) {
   return QString::fromStdString(f.text);
 }
 
+QString FaultKindInWords(record::FaultKind kind) {
+  using record::FaultKind;
+  switch (kind) {
+    case FaultKind::kStuckAt0:
+      return Tr("stuck at 0");
+    case FaultKind::kStuckAt1:
+      return Tr("stuck at 1");
+    case FaultKind::kBridgedOr:
+      return Tr("bridged (wired-OR)");
+    case FaultKind::kBridgedAnd:
+      return Tr("bridged (wired-AND)");
+    case FaultKind::kSwapped:
+      return Tr("swapped");
+    case FaultKind::kWrongReading:
+      return Tr("reads wrong");
+    case FaultKind::kSlow:
+      return Tr("slow");
+    case FaultKind::kChattering:
+      return Tr("chattering");
+  }
+  return record::Name(kind);
+}
+
 QString LocationInWords(record::KnownGood known_good) {
   switch (known_good) {
     case record::KnownGood::kAlarm:

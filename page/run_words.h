@@ -14,6 +14,8 @@ namespace kovit::page {
 QString OutcomeInWords(record::Outcome outcome);
 // "input 3 stuck at 0", "inputs 4 and 5 bridged (wired-OR)", ..., in the operator's language.
 QString FaultInWords(const record::Fault& fault);
+// A kind of fault alone, as a report counts them: "stuck at 0", "bridged (wired-OR)", ...
+QString FaultKindInWords(record::FaultKind kind);
 // Where a loopback's fault may sit, given the side known to be good.
 QString LocationInWords(record::KnownGood known_good);
 // The marginal inputs, and those whose margin the reply latency left unknown.

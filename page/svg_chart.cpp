@@ -29,12 +29,17 @@ QString N(double value) {
   return QString::number(value, 'f', 1);
 }
 
-// A text's width in the viewBox, erring wide: capitals and digits as the widest of a sans
-// face, spaces narrow. The browser's own measure is what the test holds it to.
+// A text's width in the viewBox, erring wide: the widest letters of a sans face (m, w, ш,
+// ж, ...) as wide as they are, capitals, digits and the rest of the Cyrillic letters (wider
+// than Latin ones) as the widest of the others, spaces narrow. The browser's own measure is
+// what the test holds it to.
 double EstimatedWidth(const QString& text, double size) {
+  static const QString widest = QString::fromUtf8("mwMWшщжмюыфШЩЖМЮЫФ");
   double width = 0;
   for (const QChar c : text) {
-    width += size * (c.isSpace() ? 0.34 : (c.isUpper() || c.isDigit() || c == '%') ? 0.72 : 0.6);
+    const bool wide =
+        c.isUpper() || c.isDigit() || c == '%' || c.script() == QChar::Script_Cyrillic;
+    width += size * (c.isSpace() ? 0.34 : widest.contains(c) ? 0.95 : wide ? 0.72 : 0.6);
   }
   return width;
 }

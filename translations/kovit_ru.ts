@@ -351,6 +351,38 @@
 <context>
     <name>kovit::words</name>
     <message>
+        <source>stuck at 0</source>
+        <translation>залип в 0</translation>
+    </message>
+    <message>
+        <source>stuck at 1</source>
+        <translation>залип в 1</translation>
+    </message>
+    <message>
+        <source>bridged (wired-OR)</source>
+        <translation>замкнут с другим (ИЛИ)</translation>
+    </message>
+    <message>
+        <source>bridged (wired-AND)</source>
+        <translation>замкнут с другим (И)</translation>
+    </message>
+    <message>
+        <source>swapped</source>
+        <translation>перепутан</translation>
+    </message>
+    <message>
+        <source>reads wrong</source>
+        <translation>читается неверно</translation>
+    </message>
+    <message>
+        <source>slow</source>
+        <translation>срабатывает медленно</translation>
+    </message>
+    <message>
+        <source>chattering</source>
+        <translation>дребезжит</translation>
+    </message>
+    <message>
         <source>The jig</source>
         <translation>Стенд</translation>
     </message>

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "page/html_page.h"
+#include "page/run_words.h"
 
 namespace kovit::production::cli {
 
@@ -78,7 +79,16 @@ QString Html(const ReportDocument& report) {
     page::HtmlSection section{
         Tr(qPrintable(part.title)), Tr(qPrintable(part.note)), part.charts, {}, {}};
     for (const QString& name : part.header) section.header << Tr(qPrintable(name));
-    for (const QStringList& row : part.rows) section.rows.push_back(WithPoint(part, row, point));
+    for (const QStringList& row : part.rows) {
+      QStringList shown = WithPoint(part, row, point);
+      for (const qsizetype column : part.fault_kinds) {
+        if (column >= shown.size()) continue;
+        if (const auto kind = record::Named<record::FaultKind>(shown[column].toStdString())) {
+          shown[column] = page::FaultKindInWords(*kind);
+        }
+      }
+      section.rows.push_back(shown);
+    }
     sections.push_back(std::move(section));
   }
   // The language the texts came out in: "ru" where the Russian ones are installed.

@@ -21,6 +21,7 @@
 #include "apps/production-test/record_batches.h"
 #include "apps/production-test/report_table.h"
 #include "finish/record_files.h"
+#include "page/run_words.h"
 #include "page/svg_chart.h"
 #include "record/attempts.h"
 #include "record/record_reader.h"
@@ -142,6 +143,7 @@ ReportTable FaultsTable(const std::vector<store::FaultCount>& faults,
                     Columns(first_number, first_number + 3),
                     {}};
   int whole = 0;
+  table.fault_kinds = {by ? 1 : 0};
   for (const store::FaultCount& fault : faults) whole += fault.count;
   int sum = 0;
   std::vector<page::ChartBar> bars;
@@ -149,7 +151,10 @@ ReportTable FaultsTable(const std::vector<store::FaultCount>& faults,
     sum += fault.count;
     QStringList row{fault.kind, QString::number(fault.channel), QString::number(fault.count),
                     Percent(double(fault.count) / whole), Percent(double(sum) / whole)};
-    QString label = Tr("%1, channel %2").arg(fault.kind).arg(fault.channel);
+    const auto kind = record::Named<record::FaultKind>(fault.kind.toStdString());
+    QString label = Tr("%1, channel %2")
+                        .arg(kind ? page::FaultKindInWords(*kind) : fault.kind)
+                        .arg(fault.channel);
     if (by) {
       row.prepend(fault.group);
       label = fault.group + ": " + label;

@@ -264,6 +264,20 @@ TEST_F(HtmlReport, ThePageSpeaksTheSystemsLanguage) {
   }
 }
 
+// A fault's kind is a word on the page, in the reader's language, in its table and on its
+// bars; the record's own name ("stuck_at_0") stays for the CSV a script reads.
+TEST_F(HtmlReport, FaultKindsAreWordsInTheSystemsLanguage) {
+  for (const auto& [language, words] :
+       {std::pair{"ru_RU.UTF-8", "залип в 0"}, std::pair{"C.UTF-8", "stuck at 0"}}) {
+    QFile file(Made(Pages()[2], language));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(html.contains(QString("<td>%1</td>").arg(words))) << language;
+    EXPECT_TRUE(html.contains(QString("%1, ").arg(words))) << language << ": no bar says it";
+    EXPECT_FALSE(html.contains("stuck_at_0")) << language;
+  }
+}
+
 TEST_F(HtmlReport, EveryChartIsThereAndNoTextRunsOutOfItsBox) {
   const QString browser = QStandardPaths::findExecutable("chromium");
   if (browser.isEmpty()) GTEST_SKIP() << "no chromium to open the pages (tools/install-deps.sh)";
