@@ -757,6 +757,22 @@
 <context>
     <name>kovit::report</name>
     <message>
+        <source>station %1, lot %2</source>
+        <translation>станция %1, партия %2</translation>
+    </message>
+    <message>
+        <source>%1 %2 on jig %3</source>
+        <translation>%1 %2 на стенде %3</translation>
+    </message>
+    <message>
+        <source>known-good relay</source>
+        <translation>эталонный модуль реле</translation>
+    </message>
+    <message>
+        <source>known-good alarm</source>
+        <translation>эталонный модуль аварий</translation>
+    </message>
+    <message>
         <source>%1, channel %2</source>
         <translation>%1, канал %2</translation>
     </message>

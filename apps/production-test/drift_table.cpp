@@ -8,6 +8,9 @@ namespace kovit::production::cli {
 
 namespace {
 
+// A page shows at most this many of the product's charts, the first series with breaks.
+constexpr int kProductCharts = 12;
+
 std::vector<quality::ChartPoint> PointsOf(const store::SettleSeries& series) {
   std::vector<quality::ChartPoint> points;
   points.reserve(series.points.size());
@@ -25,6 +28,12 @@ QString Ms(double value) {
 QString Whose(const store::SettleSeries& s) {
   if (s.measured == "pair") return QString("station %1, lot %2").arg(s.station, s.lot);
   return QString("%1 %2 on jig %3").arg(s.measured, s.module, s.jig);
+}
+
+// The same, in the reader's language, for a chart's title.
+QString WhoseInWords(const store::SettleSeries& s) {
+  if (s.measured == "pair") return Tr("station %1, lot %2").arg(s.station, s.lot);
+  return Tr("%1 %2 on jig %3").arg(Tr(qPrintable(s.measured)), s.module, s.jig);
 }
 
 }  // namespace
@@ -55,7 +64,7 @@ ReportTable DriftWarningsTable(const std::vector<store::SettleSeries>& series) {
     for (const quality::ChartPoint& p : points) values.push_back(p.value_ms);
     table.charts.push_back(page::PointsWithLimitsSvg(
         QString("drift-%1").arg(table.rows.size()),
-        {Tr("%1, channel %2").arg(Whose(s)).arg(s.channel),
+        {Tr("%1, channel %2").arg(WhoseInWords(s)).arg(s.channel),
          Tr("runs in order"),
          Tr("settle time (ms)"),
          {}},
@@ -76,7 +85,25 @@ ReportTable RuleBreaksTable(const std::vector<store::SettleSeries>& series) {
       {1, 3, 4},
       {}};
   for (const store::SettleSeries& s : series) {
-    const quality::ControlChart chart = quality::ChartOf(PointsOf(s));
+    const std::vector<quality::ChartPoint> points = PointsOf(s);
+    const quality::ControlChart chart = quality::ChartOf(points);
+    // The product's chart beside its breaks: a lot or a supplier shifting shows as a step in
+    // it. (The jig's own charts are the warnings'.)
+    if (s.measured == "pair" && !chart.breaks.empty() && !chart.limits.empty() &&
+        static_cast<int>(table.charts.size()) < kProductCharts) {
+      const quality::ChartLimits& limits = chart.limits.back();
+      std::vector<double> values;
+      for (std::size_t i = static_cast<std::size_t>(limits.first); i < points.size(); ++i) {
+        values.push_back(points[i].value_ms);
+      }
+      table.charts.push_back(
+          page::PointsWithLimitsSvg(QString("product-%1").arg(table.charts.size() + 1),
+                                    {Tr("%1, channel %2").arg(WhoseInWords(s)).arg(s.channel),
+                                     Tr("runs in order"),
+                                     Tr("settle time (ms)"),
+                                     {}},
+                                    values, limits.centre_ms, limits.lower_ms, limits.upper_ms));
+    }
     for (const quality::RuleBreak& b : chart.breaks) {
       const store::SeriesPoint& at = s.points[static_cast<std::size_t>(b.point)];
       table.rows.push_back({Whose(s), QString::number(s.settle_limit_ms), s.patterns,

@@ -141,6 +141,20 @@ class HtmlReport : public ::testing::Test {
       }
       records_.push_back(worn);
     }
+    // A lot that shifts the product: channel 5 of its pairs at 10 and 10.5 ms, then 12 ms
+    // from the 26th pair on; its chart stands beside its rule breaks.
+    for (int run = 1; run <= 30; ++run) {
+      auto pair = testing::SampleRun(
+          QString("lot%1").arg(run), QString("KV8-%1").arg(run).toStdString(),
+          QString("KR8-%1").arg(run).toStdString(), Outcome::kPass, at.addSecs(run * 1800 + 900));
+      pair.station = "line-p";
+      pair.lot = "L-SHIFT";
+      const double ms = run <= 25 ? (run % 2 ? 10.0 : 10.5) : 12.0;
+      for (auto& step : pair.result.steps) {
+        step.channels[4].settled_after = std::chrono::microseconds(qRound64(ms * 1000));
+      }
+      records_.push_back(pair);
+    }
     for (const auto& r : records_) {
       Write(folder_.filePath("records/" + r.id + ".json"), record::RecordJson(r));
     }
@@ -218,7 +232,7 @@ const std::vector<Page>& Pages() {
        3},
       {"history", {"--report", "history", "--serial", "KV1-3-0"}, {}, 1},
       {"stations", {"--report", "stations"}, {}, 1},
-      {"drift", {"--report", "drift", "--all"}, {"drift-1"}, 2},
+      {"drift", {"--report", "drift", "--all"}, {"drift-1", "product-1"}, 2},
   };
   return pages;
 }
