@@ -58,6 +58,7 @@ Finished FinishRun(const record::RunRecord& record, const FinishPlan& plan) {
       auto warnings = JudgeJigHealth(**results, record);
       if (warnings) {
         finished.jig_warnings = std::move(*warnings);
+        finished.jig_judged = true;
       } else {
         finished.jig_health = Error{"cannot judge the jig's health: " + warnings.error().text};
       }

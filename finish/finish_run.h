@@ -36,6 +36,7 @@ struct Finished {
   // the jig's warnings it gave, kept there with the run, or why the jig could not be judged
   // (which leaves the run kept).
   std::vector<store::JigWarningRow> jig_warnings;
+  bool jig_judged = false;  // the jig was judged after this run (its warnings are the above)
   std::optional<Error> jig_health;
 
   bool Kept() const { return !failure; }

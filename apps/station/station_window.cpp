@@ -446,7 +446,8 @@ void StationWindow::ShowOutcome(const finish::Finished& finished) {
   words << page::MarginsInWords(record_);
   if (finished.printing) words << finished.printing->text;
   if (finished.jig_health) words << finished.jig_health->text;
-  ShowJigWarnings(finished.jig_warnings);
+  // A run that did not judge the jig (an ERROR, another set-up) leaves its warning standing.
+  if (finished.jig_judged) ShowJigWarnings(finished.jig_warnings);
   diagnosis_->setText(words.join("\n"));
   chart_->Show(result.steps, record_.setup.limits);
   QStringList paths;
@@ -521,6 +522,8 @@ void StationWindow::OpenSettings() {
   const StationSettings before = settings_;
   settings_ = dialog.Chosen();
   MarkTheJig(before, dialog.JigServiced());
+  // Whatever stood was of the set-up before.
+  ShowJigWarnings({});
   // A changed set-up is proved by the reference pair again.
   flow_ = ScanFlow(settings_, std::nullopt);
   stored_settings_.remove("reference/last_pass");

@@ -504,6 +504,12 @@ TEST_F(Station, AWearingKnownGoodModuleIsSaidAndTheJigServicedStartsAgain) {
   WAIT_UNTIL(window_->RunsFinished() == 2);
   EXPECT_EQ(window_->LastRecord().result.outcome, record::Outcome::kPass);
   EXPECT_FALSE(warning->isVisible()) << warning->text().toStdString();
+  auto store = store::ResultsStore::Open(store_file, store::OpenMode::kAsItIs);
+  ASSERT_TRUE(store);
+  QSqlDatabase database = (*store)->Database();
+  const auto kept = store::JigWarningsOf(database, window_->LastRecord().id);
+  ASSERT_TRUE(kept) << kept.error().text.toStdString();
+  EXPECT_TRUE(kept->empty()) << "relay 5 still warned of after the jig was serviced";
 }
 
 // A known-good relay module sits beside three faulty alarm modules in turn: their FAILs are
