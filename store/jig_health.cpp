@@ -94,13 +94,6 @@ const char* Name(JigMarkKind kind) {
   return kind == JigMarkKind::kJigServiced ? "jig serviced" : "known-good module replaced";
 }
 
-std::optional<JigMarkKind> JigMarkNamed(const QString& name) {
-  for (const JigMarkKind kind : {JigMarkKind::kJigServiced, JigMarkKind::kModuleReplaced}) {
-    if (name == Name(kind)) return kind;
-  }
-  return std::nullopt;
-}
-
 Done AddJigMark(QSqlDatabase& database, const JigMark& mark) {
   QSqlQuery query(database);
   const QString doing = "cannot mark the jig";

@@ -14,7 +14,6 @@ namespace kovit::store {
 // What happened to a jig before the runs after it: their control charts start a new baseline.
 enum class JigMarkKind { kJigServiced, kModuleReplaced };
 const char* Name(JigMarkKind kind);  // "jig serviced", "known-good module replaced"
-std::optional<JigMarkKind> JigMarkNamed(const QString& name);
 
 struct JigMark {
   QString jig;

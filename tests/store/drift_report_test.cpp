@@ -182,13 +182,13 @@ TEST_P(DriftReport, TheStationJudgesTheJigAfterEachRunAsTheReportDoes) {
 //   the module replaced between j1-28 and j1-29: the same for the runs from j1-29.
 TEST_P(DriftReport, AMarkOnTheJigStartsItsBaselineAgain) {
   const struct {
-    const char* kind;
+    JigMarkKind kind;
     const char* at;
     std::vector<int> breaks;
-  } cases[] = {{"serviced", "2026-12-01T08:30:30.000Z", {26, 27, 29}},
-               {"module-replaced", "2026-12-01T08:28:30.000Z", {26, 27}}};
+  } cases[] = {{JigMarkKind::kJigServiced, "2026-12-01T08:30:30.000Z", {26, 27, 29}},
+               {JigMarkKind::kModuleReplaced, "2026-12-01T08:28:30.000Z", {26, 27}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(Name(c.kind));
     {
       auto results = testing::Checked(ResultsStore::Open(where_, OpenMode::kAsItIs));
       ASSERT_TRUE(results);
@@ -196,11 +196,7 @@ TEST_P(DriftReport, AMarkOnTheJigStartsItsBaselineAgain) {
       QSqlQuery clear(database);
       ASSERT_TRUE(clear.exec("DELETE FROM jig_marks")) << clear.lastError().text().toStdString();
       // As --mark-jig writes it, at a time of the test's choosing.
-      ASSERT_TRUE(results->MarkJig(
-          {"J1",
-           *JigMarkNamed(c.kind == std::string("serviced") ? "jig serviced"
-                                                           : "known-good module replaced"),
-           "R-77", "S1", c.at}));
+      ASSERT_TRUE(results->MarkJig({"J1", c.kind, "R-77", "S1", c.at}));
       record::RunRecord after;
       after.id = "j1-36";
       EXPECT_TRUE(testing::Checked(finish::JudgeJigHealth(*results, after)).empty());
