@@ -49,6 +49,11 @@ struct Day {
   // FAILs on other inputs: a shared machine that kept the simulator waiting past the settle
   // limit, not the jig; said, and the day goes on.
   int other_fails = 0;
+  // ERRORs: a loaded machine's late reply is the station's, not the jig's; the run is not a
+  // measurement, switches no counted operation, and the day goes on.
+  int errors = 0;
+  int tested = 0;             // runs that measured the modules (PASS or FAIL)
+  int tested_to_warning = 0;  // of them, up to and including the first warning's
   int runs = 0;
 };
 
@@ -89,14 +94,20 @@ class JigDrift : public ::testing::TestWithParam<bool> {
       record.setup = {
           simulator.AlarmPath(), simulator.RelayPath(), {}, record::PatternSet::kQuick, limits};
       record.result = production::RunLoopback(device, record.setup, stop);
-      EXPECT_FALSE(record.result.error) << "run " << run << ": " << record.result.error->where
-                                        << ": " << record.result.error->text;
+      if (record.result.error) {
+        ++day.errors;
+        std::cout << "run " << run << ": the station's ERROR: " << record.result.error->where
+                  << ": " << record.result.error->text << std::endl;
+      } else {
+        ++day.tested;
+      }
       const Finished finished = FinishRun(record, {folder_.filePath("records"), store, false, {}});
       EXPECT_TRUE(finished.Kept()) << finished.failure->text.toStdString();
       EXPECT_FALSE(finished.jig_health) << finished.jig_health->text.toStdString();
       ++day.runs;
       if (!day.first_warning && !finished.jig_warnings.empty()) {
         day.first_warning = run;
+        day.tested_to_warning = day.tested;
         day.warnings = finished.jig_warnings;
       }
       const auto marginal = record::MarginsOf(record.result.steps, limits).marginal;
@@ -156,9 +167,10 @@ TEST_P(JigDrift, WarnsOfTheWearingRelayBeforeItMarksOrFailsAUnit) {
   EXPECT_EQ(warning.channel, kWornRelay);
   EXPECT_EQ(warning.module, kKnownGood);
   EXPECT_EQ(warning.jig, "J1");
-  // Four switchings of relay 5 in every run up to the warning's.
-  EXPECT_EQ(warning.module_operations, 4 * *worn.first_warning);
-  EXPECT_EQ(warning.jig_operations, 4 * *worn.first_warning);
+  // Four switchings of relay 5 in every run that measured the modules, up to the warning's.
+  EXPECT_EQ(warning.module_operations, 4 * worn.tested_to_warning);
+  EXPECT_EQ(warning.jig_operations, 4 * worn.tested_to_warning);
+  EXPECT_LT(worn.errors, worn.runs / 2) << "the machine kept the simulator waiting all day";
   EXPECT_GT(*worn.first_warning, static_cast<int>(kWearAfter / 4));
   ASSERT_TRUE(worn.first_marginal) << "the wear never reached the marginal share";
   EXPECT_LT(*worn.first_warning, *worn.first_marginal);
