@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "store/channel_settles.h"
 #include "store/sql.h"
 
 namespace kovit::bench {
@@ -190,6 +191,14 @@ bool GenerateLineStore(QSqlDatabase& database, int runs_made, const QString& ste
   const bool made = Exec(database, runs, {runs_made}, failure) &&
                     Exec(database, steps, {18, steps_from, steps_until}, failure) &&
                     Exec(database, faults, {}, failure) && Exec(database, channels, {8}, failure);
+  // The runs' own copy of their channels, as the store's upgrade makes it.
+  if (made) {
+    if (const Done filled = store::FillRunChannelBounds(database); !filled) {
+      failure = filled.error().text.toStdString();
+      database.rollback();
+      return false;
+    }
+  }
   const bool units =
       made &&
       Exec(database, UnitsOfSide(d, "alarm", "KV1-", "B"), {runs_made, runs_made + 1}, failure) &&

@@ -171,7 +171,28 @@ Expected<Added> AddArchivedRun(QSqlDatabase& database, const QJsonObject& run) {
   const auto archived = IsArchived(database, id);
   if (!archived) return archived.error();
   if (*archived) return Added::kAlreadyThere;
-  const auto inserted = InsertRow(database, "runs", row, " ON CONFLICT (id) DO NOTHING");
+  // Derived from the steps, made again as the run was when it first went in: an archive from
+  // before the runs kept their channels has none, and what one has is the same.
+  std::vector<PackedStep> steps;
+  for (const QJsonValue& step : run["steps"].toArray()) {
+    const QJsonObject columns = step.toObject();
+    steps.push_back({columns["expected"].toInt(), columns["channel_settle_us"].toString(),
+                     columns["channel_settled_after_us"].toString(),
+                     columns["channel_results"].toString()});
+  }
+  const std::vector<ChannelSettle> settles = ChannelSettlesOf(steps);
+  QJsonObject own = row;
+  const RunChannelBounds bounds = RunChannelBoundsOf(settles);
+  for (const auto& [column, value] : {std::pair{"channel_earliest_us", bounds.earliest_us},
+                                      std::pair{"channel_latest_us", bounds.latest_us}}) {
+    if (settles.empty()) {
+      own.remove(column);
+    } else {
+      own[column] = value;
+    }
+  }
+  own["marginal_channels"] = bounds.marginal_channels;
+  const auto inserted = InsertRow(database, "runs", own, " ON CONFLICT (id) DO NOTHING");
   if (!inserted) return inserted.error();
   if (*inserted == 0) return Added::kAlreadyThere;
   for (const QString& table : {QString("steps"), QString("faults")}) {
@@ -183,17 +204,8 @@ Expected<Added> AddArchivedRun(QSqlDatabase& database, const QJsonObject& run) {
       if (!added) return added.error();
     }
   }
-  // Derived from the steps, never archived: made again as the run was when it first went in.
-  std::vector<PackedStep> steps;
-  for (const QJsonValue& step : run["steps"].toArray()) {
-    const QJsonObject columns = step.toObject();
-    steps.push_back({columns["expected"].toInt(), columns["channel_settle_us"].toString(),
-                     columns["channel_settled_after_us"].toString(),
-                     columns["channel_results"].toString()});
-  }
-  if (const Done settles = AddChannelSettles(database, id, ChannelSettlesOf(steps)); !settles) {
-    return settles.error();
-  }
+  // Derived from the steps, never archived.
+  if (const Done added = AddChannelSettles(database, id, settles); !added) return added.error();
   // Counted in the units table as the run was where it came from: by the attempt flags its
   // row carries, worked out when it first went in.
   std::vector<UnitAttempt> attempts;

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "protocol/module_protocol.h"
 #include "record/run_result.h"
@@ -107,6 +108,36 @@ std::vector<ChannelSettle> ChannelSettlesOf(const std::vector<PackedStep>& steps
   return channels;
 }
 
+RunChannelBounds RunChannelBoundsOf(const std::vector<ChannelSettle>& channels) {
+  RunChannelBounds bounds;
+  QStringList earliest;
+  QStringList latest;
+  const auto us = [](const std::optional<double>& ms) {
+    return ms ? QString::number(std::llround(*ms * 1000)) : QString();
+  };
+  for (const ChannelSettle& c : channels) {
+    earliest << us(c.earliest_ms);
+    latest << us(c.latest_ms);
+    if (c.marginal) bounds.marginal_channels |= 1 << (c.channel - 1);
+  }
+  bounds.earliest_us = earliest.join(',');
+  bounds.latest_us = latest.join(',');
+  return bounds;
+}
+
+ChannelsMs ChannelsMsOf(const QString& packed_us) {
+  ChannelsMs channels;
+  int c = 0;
+  for (const QStringView value : QStringView(packed_us).split(u',')) {
+    if (c == protocol::kChannels) break;
+    bool ok = false;
+    const qint64 us = value.toLongLong(&ok);
+    if (ok) channels[c] = us / 1000.0;
+    ++c;
+  }
+  return channels;
+}
+
 Done AddChannelSettles(QSqlDatabase& database, const QString& run_id,
                        const std::vector<ChannelSettle>& channels) {
   if (channels.empty()) return {};
@@ -177,6 +208,38 @@ Done FillChannelSettles(QSqlDatabase& database, int runs_a_page) {
     }
     after = last;
   }
+}
+
+Done FillRunChannelBounds(QSqlDatabase& database) {
+  // In one statement, on the server: a line's store of a million runs is filled in seconds,
+  // where a round trip a run would take minutes. Each value as RunChannelBoundsOf writes it:
+  // whole µs, an empty place for none, in channel order, each channel looked up by its key
+  // (no aggregate whose order SQLite leaves open); none for a run without the rows.
+  const auto of = [](int channel, const QString& value) {
+    return QString("(SELECT %1 FROM channel_settles c WHERE c.run_id = runs.id AND c.channel = %2)")
+        .arg(value)
+        .arg(channel);
+  };
+  const auto packed = [&](const char* column) {
+    QStringList places;
+    for (int channel = 1; channel <= protocol::kChannels; ++channel) {
+      places << of(channel,
+                   QString("COALESCE(CAST(CAST(ROUND(c.%1 * 1000) AS BIGINT) AS VARCHAR(20)), '')")
+                       .arg(column));
+    }
+    return places.join(" || ',' || ");
+  };
+  QStringList marginal;
+  for (int channel = 1; channel <= protocol::kChannels; ++channel) {
+    marginal << "COALESCE(" + of(channel, QString("c.marginal * %1").arg(1 << (channel - 1))) +
+                    ", 0)";
+  }
+  QSqlQuery fill(database);
+  const QString sql = "UPDATE runs SET channel_earliest_us = " + packed("earliest_ms") +
+                      ", channel_latest_us = " + packed("latest_ms") +
+                      ", marginal_channels = " + marginal.join(" + ");
+  if (!fill.exec(sql)) return Failed("cannot fill the runs' channel bounds", fill);
+  return {};
 }
 
 }  // namespace kovit::store

@@ -3,9 +3,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <array>
 #include <optional>
 #include <vector>
 
+#include "protocol/module_protocol.h"
 #include "record/expected.h"
 
 namespace kovit::store {
@@ -43,6 +45,21 @@ QString ChannelSettlesInsert(int channels);
 void BindChannelSettles(QSqlQuery& insert, const QString& run_id,
                         const std::vector<ChannelSettle>& channels);
 
+// The same channels in the run's own row, for the reports that read a month of runs: a row a
+// run instead of eight is what lets them answer at once. Each channel's earliest and latest
+// bound in µs, comma-separated in channel order with an empty place for none (as a step's
+// columns keep them), and the channels marked marginal as bits (channel 1 the lowest).
+struct RunChannelBounds {
+  QString earliest_us;
+  QString latest_us;
+  int marginal_channels = 0;
+};
+// They go in with the run's row: a station's role adds rows to runs and never changes one.
+RunChannelBounds RunChannelBoundsOf(const std::vector<ChannelSettle>& channels);
+// Each channel's bound in ms from one of those columns, by channel - 1; none where empty.
+using ChannelsMs = std::array<std::optional<double>, protocol::kChannels>;
+ChannelsMs ChannelsMsOf(const QString& packed_us);
+
 // The rows of one run, in one statement, inside the caller's transaction.
 Done AddChannelSettles(QSqlDatabase& database, const QString& run_id,
                        const std::vector<ChannelSettle>& channels);
@@ -51,5 +68,8 @@ Done AddChannelSettles(QSqlDatabase& database, const QString& run_id,
 // time.
 inline constexpr int kFillRunsAPage = 2000;
 Done FillChannelSettles(QSqlDatabase& database, int runs_a_page = kFillRunsAPage);
+
+// Version 11: every kept run's own channel columns, from its rows of channel_settles.
+Done FillRunChannelBounds(QSqlDatabase& database);
 
 }  // namespace kovit::store

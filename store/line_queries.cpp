@@ -8,6 +8,7 @@
 #include <set>
 #include <tuple>
 
+#include "protocol/module_protocol.h"
 #include "store/sql.h"
 #include "store/units.h"
 
@@ -246,59 +247,28 @@ Expected<std::vector<StationLatest>> StationsLatestOf(QSqlDatabase& database) {
   return out;
 }
 
-Expected<std::vector<ChannelFailures>> FailuresPerChannelOf(QSqlDatabase& database,
-                                                            const QDate& since,
-                                                            const QDate& until) {
-  const QString first = since.toString(Qt::ISODate);
-  const QString last = until.toString(Qt::ISODate);
-  // A bridge or a swap shows on both of its channels.
+Expected<std::vector<ChannelMarginal>> MarginalPassesOf(QSqlDatabase& database, const QDate& since,
+                                                        const QDate& until) {
+  // A channel's marginal passes, once a run: its relay or the jig wearing. The run's own row
+  // says which channels any step marked.
+  QStringList sums;
+  for (int c = 0; c < protocol::kChannels; ++c) {
+    sums << QString("SUM(CASE WHEN (marginal_channels & %1) <> 0 THEN 1 ELSE 0 END)").arg(1 << c);
+  }
   QSqlQuery query(database);
-  if (!query.prepare(
-          "SELECT channel, kind, COUNT(*) FROM ("
-          " SELECT f.channel AS channel, f.kind AS kind FROM faults f JOIN runs r ON r.id = "
-          "f.run_id WHERE (r.alarm_attempt = 1 OR r.relay_attempt = 1)"
-          " AND r.started_day BETWEEN ? AND ?"
-          " UNION ALL"
-          " SELECT f.other AS channel, f.kind AS kind FROM faults f JOIN runs r ON r.id = "
-          "f.run_id WHERE f.other > 0 AND (r.alarm_attempt = 1 OR r.relay_attempt = 1)"
-          " AND r.started_day BETWEEN ? AND ?"
-          ") named GROUP BY channel, kind ORDER BY channel, kind")) {
-    return Failed("cannot read the faults per channel", query);
+  const QString doing = "cannot read the marginal channels";
+  if (!query.prepare("SELECT " + sums.join(", ") +
+                     " FROM runs WHERE (alarm_attempt = 1 OR relay_attempt = 1)"
+                     " AND started_day BETWEEN ? AND ? AND marginal_channels <> 0")) {
+    return Failed(doing, query);
   }
-  for (int part = 0; part < 2; ++part) {
-    query.addBindValue(first);
-    query.addBindValue(last);
+  query.addBindValue(since.toString(Qt::ISODate));
+  query.addBindValue(until.toString(Qt::ISODate));
+  if (!query.exec() || !query.next()) return Failed(doing, query);
+  std::vector<ChannelMarginal> out;
+  for (int c = 0; c < protocol::kChannels; ++c) {
+    if (const int runs = query.value(c).toInt(); runs > 0) out.push_back({c + 1, runs});
   }
-  if (!query.exec()) return Failed("cannot read the faults per channel", query);
-  std::vector<ChannelFailures> out;
-  while (query.next()) {
-    out.push_back({query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt()});
-  }
-  // A channel's marginal passes, once a run: its relay or the jig wearing.
-  const QString marginal = record::Name(record::ChannelVerdict::kMarginal);
-  QSqlQuery marked(database);
-  if (!marked.prepare("SELECT s.run_id, s.channel_results FROM steps s JOIN runs r ON r.id = "
-                      "s.run_id WHERE (r.alarm_attempt = 1 OR r.relay_attempt = 1) "
-                      "AND r.started_day BETWEEN ? AND ? AND s.channel_results LIKE ?")) {
-    return Failed("cannot read the marginal channels", marked);
-  }
-  marked.addBindValue(first);
-  marked.addBindValue(last);
-  marked.addBindValue("%" + marginal + "%");
-  if (!marked.exec()) return Failed("cannot read the marginal channels", marked);
-  std::map<int, std::set<QString>> runs_marked;  // by channel
-  while (marked.next()) {
-    const QStringList results = marked.value(1).toString().split(',');
-    for (int c = 0; c < results.size(); ++c) {
-      if (results[c] == marginal) runs_marked[c + 1].insert(marked.value(0).toString());
-    }
-  }
-  for (const auto& [channel, runs] : runs_marked) {
-    out.push_back({channel, marginal, static_cast<int>(runs.size())});
-  }
-  std::sort(out.begin(), out.end(), [](const ChannelFailures& a, const ChannelFailures& b) {
-    return std::tie(a.channel, a.kind) < std::tie(b.channel, b.kind);
-  });
   return out;
 }
 

@@ -81,11 +81,10 @@ struct StationLatest {
   int runs_that_day = 0;  // every run the station made on that day
 };
 
-// How often a fault of a kind showed on a channel.
-struct ChannelFailures {
+// How many runs marked a channel marginal.
+struct ChannelMarginal {
   int channel = 0;
-  QString kind;
-  int count = 0;
+  int runs = 0;
 };
 
 // Faults of a kind on a channel, within a jig or a lot when asked by one (empty otherwise).
@@ -115,10 +114,10 @@ Expected<std::vector<DayYield>> YieldOf(QSqlDatabase& database, const QDate& sin
                                         const QDate& until, YieldBy by = YieldBy::kStation);
 // Every station's latest run, by station.
 Expected<std::vector<StationLatest>> StationsLatestOf(QSqlDatabase& database);
-// Faults per channel and kind in the runs of those days that were attempts at a unit, and
-// how often each channel passed marked marginal.
-Expected<std::vector<ChannelFailures>> FailuresPerChannelOf(QSqlDatabase& database,
-                                                            const QDate& since, const QDate& until);
+// How many of the runs of those days that were attempts at a unit marked each channel
+// marginal, by channel; a channel none marked is left out.
+Expected<std::vector<ChannelMarginal>> MarginalPassesOf(QSqlDatabase& database, const QDate& since,
+                                                        const QDate& until);
 
 // The faults of the attempts of those days by kind and channel (a bridge or a swap on both of
 // its channels), and by the run's jig or lot when `by` names one (kJig or kLot; anything else

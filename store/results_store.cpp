@@ -207,10 +207,10 @@ Expected<std::vector<StationLatest>> ResultsStore::StationsLatest() {
   return StationsLatestOf(database);
 }
 
-Expected<std::vector<ChannelFailures>> ResultsStore::FailuresPerChannel(const QDate& since,
-                                                                        const QDate& until) {
+Expected<std::vector<ChannelMarginal>> ResultsStore::MarginalPasses(const QDate& since,
+                                                                    const QDate& until) {
   QSqlDatabase database = Database();
-  return FailuresPerChannelOf(database, since, until);
+  return MarginalPassesOf(database, since, until);
 }
 
 Expected<std::vector<SettleGroup>> ResultsStore::SettleGroups(const QDate& since,
@@ -218,13 +218,6 @@ Expected<std::vector<SettleGroup>> ResultsStore::SettleGroups(const QDate& since
                                                               std::optional<YieldBy> by) {
   QSqlDatabase database = Database();
   return SettleGroupsOf(database, since, until, by);
-}
-
-Expected<std::vector<double>> ResultsStore::SettleTimes(const QDate& since, const QDate& until,
-                                                        std::optional<YieldBy> by,
-                                                        const SettleGroup& group) {
-  QSqlDatabase database = Database();
-  return SettleTimesOf(database, since, until, by, group);
 }
 
 Expected<std::vector<SettleSeries>> ResultsStore::SeriesInRunOrder(const QDate& since,

@@ -91,16 +91,13 @@ class ResultsStore {
   Expected<std::optional<UnitRow>> Unit(const QString& serial, record::Side side);
   // Every station's latest run, by station.
   Expected<std::vector<StationLatest>> StationsLatest();
-  // Faults per channel and kind in the runs of those days that were attempts at a unit, and
-  // how often each channel passed marked marginal.
-  Expected<std::vector<ChannelFailures>> FailuresPerChannel(const QDate& since, const QDate& until);
+  // How often each channel passed marked marginal in those days' attempts (see
+  // MarginalPassesOf).
+  Expected<std::vector<ChannelMarginal>> MarginalPasses(const QDate& since, const QDate& until);
   // Each channel's settle times per jig (and what `by` names), limit, pattern set and what
   // the runs measured, for capability.
   Expected<std::vector<SettleGroup>> SettleGroups(const QDate& since, const QDate& until,
                                                   std::optional<YieldBy> by = std::nullopt);
-  // The settle times of one of SettleGroups' groups, in run order.
-  Expected<std::vector<double>> SettleTimes(const QDate& since, const QDate& until,
-                                            std::optional<YieldBy> by, const SettleGroup& group);
   // Each channel's settle times in run order, in the series the control charts watch (see
   // SettleSeriesOf): the jig's own, and the product's when asked for.
   Expected<std::vector<SettleSeries>> SeriesInRunOrder(const QDate& since, const QDate& until,

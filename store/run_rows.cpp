@@ -45,9 +45,15 @@ int Flag(bool set) {
   return set ? 1 : 0;
 }
 
+// None for a run without steps, not an empty text.
+QVariant Nullable(const QString& text) {
+  return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
 struct RunRow {
   const RunRecord& record;
   const QString& path;
+  const RunChannelBounds& channels;
 };
 
 const std::vector<Column<RunRow>>& RunColumns() {
@@ -122,6 +128,9 @@ const std::vector<Column<RunRow>>& RunColumns() {
       {"latency_median_ms", [](const RunRow& r) { return Ms(r.record.result.latency.median); }},
       {"latency_max_ms", [](const RunRow& r) { return Ms(r.record.result.latency.max); }},
       {"record_path", [](const RunRow& r) { return r.path; }},
+      {"channel_earliest_us", [](const RunRow& r) { return Nullable(r.channels.earliest_us); }},
+      {"channel_latest_us", [](const RunRow& r) { return Nullable(r.channels.latest_us); }},
+      {"marginal_channels", [](const RunRow& r) { return r.channels.marginal_channels; }},
   };
   return columns;
 }
@@ -290,10 +299,9 @@ Expected<Added> RunWriter::AddCounting(const RunRecord& record, const QString& r
   (*archived)->finish();
   if (gone) return Added::kAlreadyThere;
 
-  std::vector<PackedStep> packed;
-  const auto added = AddOwnRows(record, record_path, &packed);
+  std::vector<ChannelSettle> settles;
+  const auto added = AddOwnRows(record, record_path, &settles);
   if (!added || *added == Added::kAlreadyThere) return added;
-  const std::vector<ChannelSettle> settles = ChannelSettlesOf(packed);
   if (!settles.empty()) {
     const QString doing_channels = "cannot add the channel settles of run " + record.id;
     const auto insert =
@@ -312,21 +320,24 @@ Expected<Added> RunWriter::AddCounting(const RunRecord& record, const QString& r
 }
 
 Expected<Added> RunWriter::AddOwnRows(const RunRecord& record, const QString& record_path,
-                                      std::vector<PackedStep>* packed) {
+                                      std::vector<ChannelSettle>* settles) {
   const QString doing = "cannot add run " + record.id;
-  const auto run = PreparedIn(
-      database_, run_, InsertInto("runs", RunColumns()) + " ON CONFLICT (id) DO NOTHING", doing);
-  if (!run) return run.error();
-  BindRow(**run, RunColumns(), RunRow{record, record_path});
-  if (!(*run)->exec()) return Spoilt(run_, doing);
-  if ((*run)->numRowsAffected() == 0) return Added::kAlreadyThere;
-
+  // The steps' columns first: the run's own row keeps its channels, derived from them.
   std::vector<StepRow> steps;
+  std::vector<PackedStep> packed;
   steps.reserve(record.result.steps.size());
   for (const record::StepResult& s : record.result.steps) {
     steps.emplace_back(record.id, s);
-    if (packed) packed->push_back(steps.back().packed);
+    packed.push_back(steps.back().packed);
   }
+  std::vector<ChannelSettle> channels = ChannelSettlesOf(packed);
+  const auto run = PreparedIn(
+      database_, run_, InsertInto("runs", RunColumns()) + " ON CONFLICT (id) DO NOTHING", doing);
+  if (!run) return run.error();
+  BindRow(**run, RunColumns(), RunRow{record, record_path, RunChannelBoundsOf(channels)});
+  if (!(*run)->exec()) return Spoilt(run_, doing);
+  if ((*run)->numRowsAffected() == 0) return Added::kAlreadyThere;
+  if (settles) *settles = std::move(channels);
   if (const Done added = InsertRows(database_, steps_, "steps", StepColumnsOfRow(), steps,
                                     "cannot add the steps of run " + record.id);
       !added) {

@@ -20,14 +20,16 @@ enum class Added { kAdded, kAlreadyThere };
 Expected<bool> IsArchived(QSqlDatabase& database, const QString& id);
 
 // Adds a run, its steps and its faults by the record's id, within the caller's transaction,
-// with its channels' settle times (channel_settles) derived from the steps, and counts it in the
+// with its channels' settle times (in channel_settles and in the run's own row) derived from the
+// steps, and counts it in the
 // units table as an attempt at each unit it was one at; a run already there, or archived out of the
 // store, is left as it is and counted no second time. Whether the run was an attempt at each of its
 // units is worked out here, once, by record::IsAttempt.
 Expected<Added> AddRun(QSqlDatabase& database, const record::RunRecord& record,
                        const QString& record_path);
-// The run's own rows alone (runs, steps, faults), what is derived from them left as it is:
-// AddRun's part that comes before its channels' settle times and the units' upkeep.
+// The run's own rows alone (runs, its channels' columns in it, steps, faults), the other tables
+// derived from them left as they are: AddRun's part that comes before the rows of
+// channel_settles and the units' upkeep.
 Expected<Added> AddRunRows(QSqlDatabase& database, const record::RunRecord& record,
                            const QString& record_path);
 
@@ -46,10 +48,10 @@ class RunWriter {
   Expected<Added> Add(const record::RunRecord& record, const QString& record_path);
   // Add without the units' upkeep: the run's own rows and its channels'.
   Expected<Added> AddWithoutUnits(const record::RunRecord& record, const QString& record_path);
-  // AddRunRows; its steps' packed columns, for what is derived from them, into `packed` when
+  // AddRunRows; its channels' settles, for the rows derived from them, into `settles` when
   // given.
   Expected<Added> AddOwnRows(const record::RunRecord& record, const QString& record_path,
-                             std::vector<PackedStep>* packed = nullptr);
+                             std::vector<ChannelSettle>* settles = nullptr);
 
  private:
   Expected<Added> AddCounting(const record::RunRecord& record, const QString& record_path,

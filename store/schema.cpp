@@ -195,6 +195,14 @@ const std::vector<Migration>& Migrations() {
         "CREATE INDEX runs_by_jig_and_start ON runs (jig, started_utc)"},
        {},
        {}},
+      // Each run's channels in its own row as well: the reports over a month (capability, the
+      // control charts, the marginal passes) read a row a run, not eight.
+      {11,
+       {"ALTER TABLE runs ADD COLUMN channel_earliest_us TEXT",
+        "ALTER TABLE runs ADD COLUMN channel_latest_us TEXT",
+        "ALTER TABLE runs ADD COLUMN marginal_channels INTEGER NOT NULL DEFAULT 0"},
+       [](QSqlDatabase& database) { return FillRunChannelBounds(database); },
+       {}},
   };
   return migrations;
 }

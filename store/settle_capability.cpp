@@ -3,7 +3,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <tuple>
 
+#include "protocol/module_protocol.h"
+#include "store/channel_settles.h"
 #include "store/sql.h"
 
 namespace kovit::store {
@@ -29,87 +36,94 @@ QString GroupKey(std::optional<YieldBy> by) {
   return "''";
 }
 
-// Every run's channel with its group's keys: the rows the groups sum up, bound to the days.
-QString SettleRows(std::optional<YieldBy> by) {
-  return "SELECT COALESCE(r.jig, '') AS jig, " + GroupKey(by) +
-         " AS grp, r.settle_limit_ms,"
-         " r.patterns, CASE WHEN r.reference = 1 THEN 'reference'"
-         " WHEN r.known_good <> '' THEN 'known-good ' || r.known_good ELSE 'pair' END AS measured,"
-         " CASE WHEN r.resolution_ms * 10 > r.settle_limit_ms THEN 1 ELSE 0 END AS coarse,"
-         " c.channel, c.earliest_ms AS x, c.latest_ms AS y, c.marginal, r.resolution_ms,"
-         " r.started_utc, r.id FROM channel_settles c JOIN runs r ON r.id = c.run_id"
-         " WHERE r.started_day BETWEEN ? AND ? AND c.earliest_ms IS NOT NULL";
+// Every run with its group's keys and its channels, bound to the days, in run order: a row a
+// run (its channels in its own columns), summed up here as they come.
+QString SettleRuns(std::optional<YieldBy> by) {
+  return "SELECT COALESCE(r.jig, ''), " + GroupKey(by) +
+         ", r.settle_limit_ms, r.patterns, CASE WHEN r.reference = 1 THEN 'reference'"
+         " WHEN r.known_good <> '' THEN 'known-good ' || r.known_good ELSE 'pair' END,"
+         " r.resolution_ms, r.channel_earliest_us, r.channel_latest_us, r.marginal_channels"
+         " FROM runs r WHERE r.started_day BETWEEN ? AND ? AND r.channel_earliest_us IS NOT NULL"
+         " ORDER BY r.started_utc, r.id";
 }
+
+// A run's part of a group's key: what its eight channels share.
+using RunKey = std::tuple<QString, QString, int, QString, QString, bool>;
+
+// One channel's times as they come in run order: the mean and the squared deviations from it
+// by Welford's update (no sum of squares to lose its digits to), the moving range from the
+// time before.
+struct Summing {
+  SettleGroup group;
+  double latest_sum = 0;
+  int latest_count = 0;
+  double moving_sum = 0;
+  std::optional<double> previous;
+
+  void Add(double x, const std::optional<double>& latest, bool marginal, double resolution_ms) {
+    ++group.units;
+    const double before = group.mean_ms;
+    group.mean_ms += (x - before) / group.units;
+    group.squared_deviations += (x - before) * (x - group.mean_ms);
+    if (previous) moving_sum += std::abs(x - *previous);
+    previous = x;
+    if (latest) {
+      latest_sum += *latest;
+      ++latest_count;
+    }
+    if (marginal) ++group.marginal;
+    group.coarsest_resolution_ms = std::max(group.coarsest_resolution_ms, resolution_ms);
+    group.times_ms.push_back(x);
+  }
+  SettleGroup Done() && {
+    if (group.units > 1) group.mean_moving_range_ms = moving_sum / (group.units - 1);
+    if (latest_count > 0) group.mean_latest_ms = latest_sum / latest_count;
+    return std::move(group);
+  }
+};
 
 }  // namespace
 
 Expected<std::vector<SettleGroup>> SettleGroupsOf(QSqlDatabase& database, const QDate& since,
                                                   const QDate& until, std::optional<YieldBy> by) {
-  // The moving range runs within a group and channel, in run order; the deviations from the
-  // group's own mean. Window functions: SQLite 3.25 on, and PostgreSQL.
-  const QString keys = "jig, grp, settle_limit_ms, patterns, measured, coarse, channel";
-  const QString sql =
-      "SELECT " + keys +
-      ", COUNT(*), AVG(x), SUM((x - mean) * (x - mean)), SUM(ABS(x - previous)), AVG(y), "
-      "SUM(marginal), MAX(resolution_ms) FROM ("
-      " SELECT k.*, AVG(x) OVER (PARTITION BY " +
-      keys +
-      ") AS mean,"
-      " LAG(x) OVER (PARTITION BY " +
-      keys + " ORDER BY started_utc, id) AS previous FROM (" + SettleRows(by) + ") k) m" +
-      " GROUP BY " + keys + " ORDER BY " + keys;
   QSqlQuery query(database);
   query.setForwardOnly(true);
   const QString doing = "cannot read the channels' settle times";
-  if (!query.prepare(sql)) return Failed(doing, query);
+  if (!query.prepare(SettleRuns(by))) return Failed(doing, query);
   query.addBindValue(since.toString(Qt::ISODate));
   query.addBindValue(until.toString(Qt::ISODate));
   if (!query.exec()) return Failed(doing, query);
-  std::vector<SettleGroup> groups;
+  std::map<RunKey, std::array<Summing, protocol::kChannels>> groups;
   while (query.next()) {
-    SettleGroup g;
-    g.jig = query.value(0).toString();
-    g.group = query.value(1).toString();
-    g.settle_limit_ms = query.value(2).toInt();
-    g.patterns = query.value(3).toString();
-    g.measured = query.value(4).toString();
-    g.coarse = query.value(5).toInt() != 0;
-    g.channel = query.value(6).toInt();
-    g.units = query.value(7).toInt();
-    g.mean_ms = query.value(8).toDouble();
-    g.squared_deviations = query.value(9).toDouble();
-    if (g.units > 1) g.mean_moving_range_ms = query.value(10).toDouble() / (g.units - 1);
-    g.mean_latest_ms = query.value(11).toDouble();
-    g.marginal = query.value(12).toInt();
-    g.coarsest_resolution_ms = query.value(13).toDouble();
-    groups.push_back(g);
+    const int limit = query.value(2).toInt();
+    const double resolution_ms = query.value(5).toDouble();
+    const bool coarse = resolution_ms * 10 > limit;
+    const RunKey key{query.value(0).toString(), query.value(1).toString(), limit,
+                     query.value(3).toString(), query.value(4).toString(), coarse};
+    auto [at, made] = groups.try_emplace(key);
+    if (made) {
+      for (int c = 0; c < protocol::kChannels; ++c) {
+        SettleGroup& g = at->second[c].group;
+        std::tie(g.jig, g.group, g.settle_limit_ms, g.patterns, g.measured, g.coarse) = key;
+        g.channel = c + 1;
+      }
+    }
+    const ChannelsMs earliest = ChannelsMsOf(query.value(6).toString());
+    const ChannelsMs latest = ChannelsMsOf(query.value(7).toString());
+    const int marginal = query.value(8).toInt();
+    for (int c = 0; c < protocol::kChannels; ++c) {
+      if (!earliest[c]) continue;
+      at->second[c].Add(*earliest[c], latest[c], (marginal & (1 << c)) != 0, resolution_ms);
+    }
   }
   if (query.lastError().isValid()) return Failed(doing, query);
-  return groups;
-}
-
-Expected<std::vector<double>> SettleTimesOf(QSqlDatabase& database, const QDate& since,
-                                            const QDate& until, std::optional<YieldBy> by,
-                                            const SettleGroup& group) {
-  const QString sql = "SELECT x FROM (" + SettleRows(by) +
-                      ") k WHERE jig = ? AND grp = ? AND settle_limit_ms = ? AND patterns = ?"
-                      " AND measured = ? AND coarse = ? AND channel = ? ORDER BY started_utc, id";
-  QSqlQuery query(database);
-  query.setForwardOnly(true);
-  const QString doing = "cannot read the channel's settle times";
-  if (!query.prepare(sql)) return Failed(doing, query);
-  for (const QVariant& value :
-       {QVariant(since.toString(Qt::ISODate)), QVariant(until.toString(Qt::ISODate)),
-        QVariant(group.jig), QVariant(group.group), QVariant(group.settle_limit_ms),
-        QVariant(group.patterns), QVariant(group.measured), QVariant(group.coarse ? 1 : 0),
-        QVariant(group.channel)}) {
-    query.addBindValue(value);
+  std::vector<SettleGroup> out;
+  for (auto& [key, channels] : groups) {
+    for (Summing& channel : channels) {
+      if (channel.group.units > 0) out.push_back(std::move(channel).Done());
+    }
   }
-  if (!query.exec()) return Failed(doing, query);
-  std::vector<double> times;
-  while (query.next()) times.push_back(query.value(0).toDouble());
-  if (query.lastError().isValid()) return Failed(doing, query);
-  return times;
+  return out;
 }
 
 }  // namespace kovit::store

@@ -11,11 +11,11 @@
 
 namespace kovit::store {
 
-// One channel's settle times over the runs of one group, summed up in SQL over the table
-// channel_settles (see quality::SettleSummary for what capability makes of them). The
-// groups: the jig, what `by` names beside it, the settle limit, the pattern set, what the
-// runs measured (the pair, a jig through a known-good module, the reference pair), and
-// whether their poll was too coarse for the limit; each apart.
+// One channel's settle times over the runs of one group, summed up from the runs' rows (see
+// quality::SettleSummary for what capability makes of them). The groups: the jig, what `by`
+// names beside it, the settle limit, the pattern set, what the runs measured (the pair, a jig
+// through a known-good module, the reference pair), and whether their poll was too coarse for
+// the limit; each apart.
 struct SettleGroup {
   QString jig;
   QString group;  // the station, lot or revision when asked for; empty otherwise
@@ -31,6 +31,7 @@ struct SettleGroup {
   double mean_latest_ms = 0;
   int marginal = 0;  // runs marked marginal on the channel
   double coarsest_resolution_ms = 0;
+  std::vector<double> times_ms;  // in run order, for a histogram
 };
 
 // The runs started (their local day) from `since` to `until`, both included. `by` adds a
@@ -38,10 +39,5 @@ struct SettleGroup {
 Expected<std::vector<SettleGroup>> SettleGroupsOf(QSqlDatabase& database, const QDate& since,
                                                   const QDate& until,
                                                   std::optional<YieldBy> by = std::nullopt);
-
-// The settle times (earliest bounds) of one of those groups, in run order, for its histogram.
-Expected<std::vector<double>> SettleTimesOf(QSqlDatabase& database, const QDate& since,
-                                            const QDate& until, std::optional<YieldBy> by,
-                                            const SettleGroup& group);
 
 }  // namespace kovit::store

@@ -55,13 +55,12 @@ bool WorthAHistogram(const store::SettleGroup& group) {
   return CapabilityOfGroup(group).mark != quality::Mark::kNone;
 }
 
-QString SettleHistogram(const store::SettleGroup& group, const std::vector<double>& times,
-                        int number) {
+QString SettleHistogram(const store::SettleGroup& group, int number) {
   const QString whose = group.group.isEmpty() ? group.jig : group.jig + ", " + group.group;
   return page::HistogramSvg(
       QString("capability-%1").arg(number),
       {Tr("%1, channel %2").arg(whose).arg(group.channel), Tr("settle time (ms)"), Tr("runs"), {}},
-      times, {double(group.settle_limit_ms)});
+      group.times_ms, {double(group.settle_limit_ms)});
 }
 
 }  // namespace kovit::production::cli

@@ -18,7 +18,6 @@ ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
 // Whether a page draws the group's settle times: a channel marked to watch or to act on.
 bool WorthAHistogram(const store::SettleGroup& group);
 // The group's settle times as a histogram with the settle limit, on a page.
-QString SettleHistogram(const store::SettleGroup& group, const std::vector<double>& times,
-                        int number);
+QString SettleHistogram(const store::SettleGroup& group, int number);
 
 }  // namespace kovit::production::cli

@@ -21,7 +21,7 @@ struct ReportTable {
   std::vector<QString> charts;  // inline SVG, drawn on a page alone
   // The columns that hold a fault's kind by the record's name ("stuck_at_0"): kept so in text
   // and CSV, for a script; in words, in the reader's language, on a page.
-  std::set<qsizetype> fault_kinds;
+  std::set<qsizetype> fault_kinds = {};
 };
 
 struct ReportDocument {

@@ -171,19 +171,17 @@ ReportTable FaultsTable(const std::vector<store::FaultCount>& faults,
 }
 
 // A channel's marginal passes, once a run: its relay or the jig wearing.
-ReportTable MarginalTable(const std::vector<store::ChannelFailures>& channels) {
+ReportTable MarginalTable(const std::vector<store::ChannelMarginal>& channels) {
   ReportTable table{"Marginal passes by channel",
                     "The attempts in which a channel passed marked marginal.",
                     {"channel", "runs marked marginal"},
                     {},
                     {1},
                     {}};
-  const QString marginal = record::Name(record::ChannelVerdict::kMarginal);
   std::vector<page::ChartBar> bars;
-  for (const store::ChannelFailures& row : channels) {
-    if (row.kind != marginal) continue;
-    table.rows.push_back({QString::number(row.channel), QString::number(row.count)});
-    bars.push_back({Tr("channel %1").arg(row.channel), double(row.count)});
+  for (const store::ChannelMarginal& row : channels) {
+    table.rows.push_back({QString::number(row.channel), QString::number(row.runs)});
+    bars.push_back({Tr("channel %1").arg(row.channel), double(row.runs)});
   }
   if (!bars.empty()) {
     table.charts.push_back(page::BarChartSvg("marginal-by-channel",
@@ -324,7 +322,7 @@ int Report(const CommandLine& line) {
         by_given ? std::optional<store::YieldBy>(*by) : std::nullopt;
     const auto faults = store.FaultPareto(*since, *until, grouped);
     if (!faults) return StoreFailed(faults.error());
-    const auto channels = store.FailuresPerChannel(*since, *until);
+    const auto channels = store.MarginalPasses(*since, *until);
     if (!channels) return StoreFailed(channels.error());
     const auto retests = store.NoFaultFoundRetests(*since, *until);
     if (!retests) return StoreFailed(retests.error());
@@ -342,10 +340,8 @@ int Report(const CommandLine& line) {
     if (*format == ReportFormat::kHtml) {
       for (const store::SettleGroup& group : *groups) {
         if (!WorthAHistogram(group)) continue;
-        const auto times = store.SettleTimes(*since, *until, beside, group);
-        if (!times) return StoreFailed(times.error());
         auto& charts = report.parts.front().charts;
-        charts.push_back(SettleHistogram(group, *times, static_cast<int>(charts.size()) + 1));
+        charts.push_back(SettleHistogram(group, static_cast<int>(charts.size()) + 1));
       }
     }
   } else if (kind == "drift") {

@@ -91,6 +91,21 @@ std::vector<std::string> Rows(ResultsStore& store, const QString& run_id) {
   return rows;
 }
 
+// The run's own copy: "earliest | latest | marginal bits", none as "null".
+std::string OwnColumns(ResultsStore& store, const QString& run_id) {
+  QSqlQuery query(store.Database());
+  EXPECT_TRUE(
+      query.prepare("SELECT channel_earliest_us, channel_latest_us, marginal_channels "
+                    "FROM runs WHERE id = ?"));
+  query.addBindValue(run_id);
+  EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+  if (!query.next()) return "no run";
+  const auto text = [](const QVariant& v) { return v.isNull() ? QString("null") : v.toString(); };
+  return QString("%1 | %2 | %3")
+      .arg(text(query.value(0)), text(query.value(1)), text(query.value(2)))
+      .toStdString();
+}
+
 class ChannelSettles : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -148,6 +163,10 @@ TEST_P(ChannelSettles, GoInWithTheRun) {
                                        "8 7.4 8.5 pass 0",
                                    }));
   EXPECT_TRUE(Rows(*store, "no-steps").empty());
+  // The same in the run's own row, which the month's reports read.
+  EXPECT_EQ(OwnColumns(*store, "shows"),
+            "12300,7400,25000,31000,,7400,7400,7400 | 13100,8500,26200,32000,,8500,8500,8500 | 12");
+  EXPECT_EQ(OwnColumns(*store, "no-steps"), "null | null | 0");
 }
 
 // A version-8 store's runs get the same rows from the upgrade as the runs added fresh.
@@ -159,11 +178,12 @@ TEST_P(ChannelSettles, TheUpgradeFillsThemAsAddingDoes) {
     for (const auto& run : Runs()) {
       for (const auto& row : Rows(*store, run.id))
         fresh.push_back(run.id.toStdString() + " " + row);
+      fresh.push_back(run.id.toStdString() + " " + OwnColumns(*store, run.id));
     }
   }
-  ASSERT_EQ(fresh.size(), 5u * 8);
+  ASSERT_EQ(fresh.size(), 5u * 8 + Runs().size());
   // Version 8 as a version-8 program left it, with its runs and steps: the runs added by
-  // this one, what versions 9 and 10 add taken away again.
+  // this one, what versions 9 to 11 add taken away again.
   {
     auto store = Open(1);
     for (const auto& run : Runs()) ASSERT_TRUE(store->Add(run, ""));
@@ -174,7 +194,9 @@ TEST_P(ChannelSettles, TheUpgradeFillsThemAsAddingDoes) {
           "DROP INDEX runs_by_jig_and_start",
           "CREATE INDEX runs_by_alarm_serial_and_start ON runs (alarm_serial, started_utc)",
           "CREATE INDEX runs_by_relay_serial_and_start ON runs (relay_serial, started_utc)",
-          "UPDATE kovit_schema SET version = 8"}) {
+          "ALTER TABLE runs DROP COLUMN channel_earliest_us",
+          "ALTER TABLE runs DROP COLUMN channel_latest_us",
+          "ALTER TABLE runs DROP COLUMN marginal_channels", "UPDATE kovit_schema SET version = 8"}) {
       ASSERT_TRUE(back.exec(statement)) << back.lastError().text().toStdString();
     }
   }
@@ -184,6 +206,7 @@ TEST_P(ChannelSettles, TheUpgradeFillsThemAsAddingDoes) {
   for (const auto& run : Runs()) {
     for (const auto& row : Rows(*upgraded, run.id))
       filled.push_back(run.id.toStdString() + " " + row);
+    filled.push_back(run.id.toStdString() + " " + OwnColumns(*upgraded, run.id));
   }
   EXPECT_EQ(filled, fresh);
 }

@@ -104,14 +104,15 @@ TEST_P(StoreTest, AnswersTheLinesQuestionsFromItsRuns) {
   EXPECT_EQ(yield[1].fails, 1);
   EXPECT_EQ(yield[1].aborted, 1);
 
-  const auto channels = Checked(store->FailuresPerChannel(QDate(2026, 12, 1), QDate(2026, 12, 3)));
-  ASSERT_EQ(channels.size(), 3u);
-  EXPECT_EQ(channels[0].channel, 3);
-  EXPECT_EQ(channels[0].kind, "stuck_at_0");
-  EXPECT_EQ(channels[0].count, 2);
-  EXPECT_EQ(channels[1].channel, 4);  // a bridge counts on both of its channels
-  EXPECT_EQ(channels[2].channel, 5);
-  EXPECT_EQ(channels[2].kind, "bridged_or");
+  const auto faults = Checked(store->FaultPareto(QDate(2026, 12, 1), QDate(2026, 12, 3)));
+  ASSERT_EQ(faults.size(), 3u);
+  EXPECT_EQ(faults[0].channel, 3);
+  EXPECT_EQ(faults[0].kind, "stuck_at_0");
+  EXPECT_EQ(faults[0].count, 2);
+  EXPECT_EQ(faults[1].channel, 4);  // a bridge counts on both of its channels
+  EXPECT_EQ(faults[1].kind, "bridged_or");
+  EXPECT_EQ(faults[2].channel, 5);
+  EXPECT_EQ(faults[2].kind, "bridged_or");
 
   const auto latest = Checked(store->Latest(2));
   ASSERT_EQ(latest.size(), 2u);

@@ -393,11 +393,25 @@ TEST_P(UnitsTest, UpgradeFillsTheUnitsAsAddingTheRunsWould) {
     ASSERT_TRUE(old);
     ASSERT_EQ(Checked(old->SchemaVersion()), 5);
     QSqlDatabase database = old->Database();
+    // Today's writer puts each run's channels in its row, which version 5 had not: the columns
+    // lent for the adding and taken away again.
+    const std::vector<const char*> lent{"channel_earliest_us TEXT", "channel_latest_us TEXT",
+                                        "marginal_channels INTEGER NOT NULL DEFAULT 0"};
+    QSqlQuery alter(database);
+    for (const char* column : lent) {
+      ASSERT_TRUE(alter.exec(QString("ALTER TABLE runs ADD COLUMN %1").arg(column)))
+          << alter.lastError().text().toStdString();
+    }
     ASSERT_TRUE(database.transaction());
     for (const UnitRun& r : Mixed()) {
       ASSERT_EQ(Checked(AddRunRows(database, RecordOf(r), "")), Added::kAdded);
     }
     ASSERT_TRUE(database.commit());
+    for (const char* column : lent) {
+      const QString name = QString(column).section(' ', 0, 0);
+      ASSERT_TRUE(alter.exec("ALTER TABLE runs DROP COLUMN " + name))
+          << alter.lastError().text().toStdString();
+    }
   }
   const QString where = GetParam() == Backend::kPostgres
                             ? server_
