@@ -126,15 +126,33 @@ RunChannelBounds RunChannelBoundsOf(const std::vector<ChannelSettle>& channels) 
 }
 
 ChannelsMs ChannelsMsOf(const QString& packed_us) {
+  // By hand: a month's report reads hundreds of thousands of these.
   ChannelsMs channels;
-  int c = 0;
-  for (const QStringView value : QStringView(packed_us).split(u',')) {
-    if (c == protocol::kChannels) break;
-    bool ok = false;
-    const qint64 us = value.toLongLong(&ok);
-    if (ok) channels[c] = us / 1000.0;
+  std::size_t c = 0;
+  qint64 us = 0;
+  bool digits = false;
+  bool negative = false;
+  bool broken = false;
+  const auto place = [&] {
+    if (c < channels.size() && digits && !broken) channels[c] = (negative ? -us : us) / 1000.0;
     ++c;
+    us = 0;
+    digits = negative = broken = false;
+  };
+  for (const QChar ch : packed_us) {
+    const char16_t u = ch.unicode();
+    if (u == u',') {
+      place();
+    } else if (u >= u'0' && u <= u'9') {
+      us = us * 10 + (u - u'0');
+      digits = true;
+    } else if (u == u'-' && !digits && !negative) {
+      negative = true;
+    } else {
+      broken = true;
+    }
   }
+  if (!packed_us.isEmpty()) place();
   return channels;
 }
 

@@ -196,7 +196,8 @@ TEST_P(ChannelSettles, TheUpgradeFillsThemAsAddingDoes) {
           "CREATE INDEX runs_by_relay_serial_and_start ON runs (relay_serial, started_utc)",
           "ALTER TABLE runs DROP COLUMN channel_earliest_us",
           "ALTER TABLE runs DROP COLUMN channel_latest_us",
-          "ALTER TABLE runs DROP COLUMN marginal_channels", "UPDATE kovit_schema SET version = 8"}) {
+          "ALTER TABLE runs DROP COLUMN marginal_channels",
+          "UPDATE kovit_schema SET version = 8"}) {
       ASSERT_TRUE(back.exec(statement)) << back.lastError().text().toStdString();
     }
   }
@@ -276,6 +277,39 @@ TEST_P(ChannelSettles, PlainSqlAggregatesThem) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, ChannelSettles, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
+
+// The run's own packed bounds read back as they were written: a place per channel, none where
+// empty or not a number, whatever follows the eighth left alone.
+TEST(ChannelsMsOf, ReadsEachPlaceAsRunChannelBoundsOfWroteIt) {
+  struct Case {
+    const char* packed;
+    std::vector<std::optional<double>> first_three;
+  };
+  const std::vector<Case> cases{
+      {"7400,8500,12345", {7.4, 8.5, 12.345}},
+      {",7400,", {std::nullopt, 7.4, std::nullopt}},
+      {"", {std::nullopt, std::nullopt, std::nullopt}},
+      {"-500,1x,0", {-0.5, std::nullopt, 0.0}},
+      {"1,2,3,4,5,6,7,8,9", {0.001, 0.002, 0.003}},
+  };
+  for (const Case& c : cases) {
+    const ChannelsMs read = ChannelsMsOf(c.packed);
+    for (std::size_t i = 0; i < c.first_three.size(); ++i) {
+      EXPECT_EQ(read[i], c.first_three[i]) << c.packed << " place " << i;
+    }
+  }
+  std::vector<ChannelSettle> channels;
+  for (int c = 1; c <= protocol::kChannels; ++c) {
+    channels.push_back({c, c == 5 ? std::nullopt : std::optional<double>(c * 1.25), 9.5, "pass",
+                        c == 2 || c == 8});
+  }
+  const RunChannelBounds bounds = RunChannelBoundsOf(channels);
+  EXPECT_EQ(bounds.marginal_channels, 0b10000010);
+  const ChannelsMs earliest = ChannelsMsOf(bounds.earliest_us);
+  for (int c = 1; c <= protocol::kChannels; ++c) {
+    EXPECT_EQ(earliest[c - 1], channels[c - 1].earliest_ms) << "channel " << c;
+  }
+}
 
 }  // namespace
 }  // namespace kovit::store
