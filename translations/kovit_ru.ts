@@ -1132,5 +1132,61 @@
         <source>mark</source>
         <translation>отметка</translation>
     </message>
+    <message>
+        <source>pair</source>
+        <translation>пара модулей</translation>
+    </message>
+    <message>
+        <source>full</source>
+        <translation>полный</translation>
+    </message>
+    <message>
+        <source>quick</source>
+        <translation>быстрый</translation>
+    </message>
+    <message>
+        <source>up</source>
+        <translation>вверх</translation>
+    </message>
+    <message>
+        <source>down</source>
+        <translation>вниз</translation>
+    </message>
+    <message>
+        <source>watch</source>
+        <translation>наблюдать</translation>
+    </message>
+    <message>
+        <source>act</source>
+        <translation>принять меры</translation>
+    </message>
+    <message>
+        <source>one point beyond 3 sigma</source>
+        <translation>одна точка за 3 сигмами</translation>
+    </message>
+    <message>
+        <source>two of three beyond 2 sigma</source>
+        <translation>две из трёх за 2 сигмами</translation>
+    </message>
+    <message>
+        <source>four of five beyond 1 sigma</source>
+        <translation>четыре из пяти за 1 сигмой</translation>
+    </message>
+    <message>
+        <source>eight in a row on one side</source>
+        <translation>восемь подряд по одну сторону</translation>
+    </message>
+    <message>
+        <source>— one run</source>
+        <translation>— один прогон</translation>
+    </message>
+    <message>
+        <source>— no spread</source>
+        <translation>— нет разброса</translation>
+    </message>
+    <message>
+        <source>cannot tell (resolution %1 ms)</source>
+        <translation>не определить (разрешение %1 мс)</translation>
+    </message>
 </context>
 </TS>

@@ -46,7 +46,19 @@ ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
                        capability.ppk ? number(*capability.ppk, 2) : QString("—"),
                        number(100.0 * g.marginal / g.units, 1) + " %",
                        quality::Name(capability.mark)};
+    QStringList in_words = row;
+    const qsizetype measured = by ? 4 : 3;
+    in_words[measured] = Tr(qPrintable(g.measured));
+    in_words[measured - 1] = Tr(qPrintable(g.patterns));
+    if (!capability.cpk) {
+      in_words[measured + 5] = capability.none == quality::NoCapability::kResolution
+                                   ? Tr("cannot tell (resolution %1 ms)")
+                                         .arg(QString::number(g.coarsest_resolution_ms, 'g', 4))
+                                   : Tr(qPrintable(why));
+    }
+    in_words.back() = Tr(quality::Name(capability.mark));
     table.rows.push_back(row);
+    table.rows_in_words.push_back(in_words);
   }
   return table;
 }

@@ -55,11 +55,25 @@ ReportTable DriftWarningsTable(const std::vector<store::SettleSeries>& series) {
     const std::vector<quality::ChartPoint> points = PointsOf(s);
     const auto warning = quality::WarningOf(s.channel, points, s.settle_limit_ms);
     if (!warning) continue;
-    table.rows.push_back({s.jig, s.measured, s.module, QString::number(s.settle_limit_ms),
-                          s.patterns, QString::number(s.channel), QString::number(points.size()),
-                          Ms(warning->limits.centre_ms), Ms(warning->limits.sigma_ms),
-                          Ms(warning->median_ms), Ms(warning->threshold_ms),
-                          quality::Name(warning->rule), s.points.back().run_id});
+    const QStringList row{s.jig,
+                          s.measured,
+                          s.module,
+                          QString::number(s.settle_limit_ms),
+                          s.patterns,
+                          QString::number(s.channel),
+                          QString::number(points.size()),
+                          Ms(warning->limits.centre_ms),
+                          Ms(warning->limits.sigma_ms),
+                          Ms(warning->median_ms),
+                          Ms(warning->threshold_ms),
+                          quality::Name(warning->rule),
+                          s.points.back().run_id};
+    QStringList in_words = row;
+    in_words[1] = Tr(qPrintable(s.measured));
+    in_words[4] = Tr(qPrintable(s.patterns));
+    in_words[11] = Tr(quality::Name(warning->rule));
+    table.rows.push_back(row);
+    table.rows_in_words.push_back(in_words);
     std::vector<double> values;
     for (const quality::ChartPoint& p : points) values.push_back(p.value_ms);
     table.charts.push_back(page::PointsWithLimitsSvg(
@@ -106,10 +120,14 @@ ReportTable RuleBreaksTable(const std::vector<store::SettleSeries>& series) {
     }
     for (const quality::RuleBreak& b : chart.breaks) {
       const store::SeriesPoint& at = s.points[static_cast<std::size_t>(b.point)];
+      const char* side = b.side == quality::Side::kUp ? "up" : "down";
       table.rows.push_back({Whose(s), QString::number(s.settle_limit_ms), s.patterns,
                             QString::number(s.channel), QString::number(b.point + 1),
-                            at.started_utc, at.run_id, quality::Name(b.rule),
-                            b.side == quality::Side::kUp ? "up" : "down"});
+                            at.started_utc, at.run_id, quality::Name(b.rule), side});
+      table.rows_in_words.push_back({WhoseInWords(s), QString::number(s.settle_limit_ms),
+                                     Tr(qPrintable(s.patterns)), QString::number(s.channel),
+                                     QString::number(b.point + 1), at.started_utc, at.run_id,
+                                     Tr(quality::Name(b.rule)), Tr(side)});
     }
   }
   return table;

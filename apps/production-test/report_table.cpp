@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "page/html_page.h"
-#include "page/run_words.h"
 
 namespace kovit::production::cli {
 
@@ -79,15 +78,9 @@ QString Html(const ReportDocument& report) {
     page::HtmlSection section{
         Tr(qPrintable(part.title)), Tr(qPrintable(part.note)), part.charts, {}, {}};
     for (const QString& name : part.header) section.header << Tr(qPrintable(name));
-    for (const QStringList& row : part.rows) {
-      QStringList shown = WithPoint(part, row, point);
-      for (const qsizetype column : part.fault_kinds) {
-        if (column >= shown.size()) continue;
-        if (const auto kind = record::Named<record::FaultKind>(shown[column].toStdString())) {
-          shown[column] = page::FaultKindInWords(*kind);
-        }
-      }
-      section.rows.push_back(shown);
+    const bool in_words = part.rows_in_words.size() == part.rows.size();
+    for (const QStringList& row : in_words ? part.rows_in_words : part.rows) {
+      section.rows.push_back(WithPoint(part, row, point));
     }
     sections.push_back(std::move(section));
   }

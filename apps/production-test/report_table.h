@@ -19,9 +19,10 @@ struct ReportTable {
   // where one wants a comma.
   std::set<qsizetype> numbers;
   std::vector<QString> charts;  // inline SVG, drawn on a page alone
-  // The columns that hold a fault's kind by the record's name ("stuck_at_0"): kept so in text
-  // and CSV, for a script; in words, in the reader's language, on a page.
-  std::set<qsizetype> fault_kinds = {};
+  // The rows as a page says them, in the reader's language where a cell names something (a
+  // fault's kind, a rule, a side, whose runs, a mark): a row each beside `rows`, or none, and a
+  // page says `rows` as they are. Text and CSV keep `rows`' names, for a script.
+  std::vector<QStringList> rows_in_words = {};
 };
 
 struct ReportDocument {

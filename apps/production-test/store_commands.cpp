@@ -143,7 +143,6 @@ ReportTable FaultsTable(const std::vector<store::FaultCount>& faults,
                     Columns(first_number, first_number + 3),
                     {}};
   int whole = 0;
-  table.fault_kinds = {by ? 1 : 0};
   for (const store::FaultCount& fault : faults) whole += fault.count;
   int sum = 0;
   std::vector<page::ChartBar> bars;
@@ -152,14 +151,17 @@ ReportTable FaultsTable(const std::vector<store::FaultCount>& faults,
     QStringList row{fault.kind, QString::number(fault.channel), QString::number(fault.count),
                     Percent(double(fault.count) / whole), Percent(double(sum) / whole)};
     const auto kind = record::Named<record::FaultKind>(fault.kind.toStdString());
-    QString label = Tr("%1, channel %2")
-                        .arg(kind ? page::FaultKindInWords(*kind) : fault.kind)
-                        .arg(fault.channel);
+    const QString kind_in_words = kind ? page::FaultKindInWords(*kind) : fault.kind;
+    QString label = Tr("%1, channel %2").arg(kind_in_words).arg(fault.channel);
+    QStringList in_words = row;
+    in_words[0] = kind_in_words;
     if (by) {
       row.prepend(fault.group);
+      in_words.prepend(fault.group);
       label = fault.group + ": " + label;
     }
     table.rows.push_back(row);
+    table.rows_in_words.push_back(in_words);
     bars.push_back({label, double(fault.count)});
   }
   if (!bars.empty()) {

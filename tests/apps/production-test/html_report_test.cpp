@@ -292,6 +292,45 @@ TEST_F(HtmlReport, FaultKindsAreWordsInTheSystemsLanguage) {
   }
 }
 
+// Every cell that names something is a word on the page, in the reader's language: whose runs
+// a chart watches, its rule and side, what a capability group measured and its mark. The text
+// and CSV keep the names a script reads.
+TEST_F(HtmlReport, NamesInCellsAreWordsInTheSystemsLanguage) {
+  const Page capability{"capability", {"--report", "capability"}, {}, 1};
+  struct Case {
+    const Page* page;
+    std::vector<const char*> russian;
+    std::vector<const char*> english;
+  };
+  const std::vector<Case> cases{
+      {&Pages()[6],
+       {"<td>эталонный модуль реле</td>", "<td>станция line-p, партия L-SHIFT</td>",
+        "<td>вверх</td>", "сигм"},
+       {"<td>known-good relay</td>", "<td>station line-p, lot L-SHIFT</td>", "<td>up</td>",
+        "sigma</td>"}},
+      {&capability,
+       {"<td>пара модулей</td>", "<td>эталонный модуль реле</td>", "<td>полный</td>"},
+       {"<td>pair</td>", "<td>known-good relay</td>", "<td>full</td>"}},
+  };
+  for (const Case& c : cases) {
+    const auto page = [&](const char* language) {
+      QFile file(Made(*c.page, language));
+      EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << c.page->name;
+      return QString::fromUtf8(file.readAll());
+    };
+    const QString russian = page("ru_RU.UTF-8");
+    const QString english = page("C.UTF-8");
+    for (const char* word : c.russian) {
+      EXPECT_TRUE(russian.contains(QString::fromUtf8(word))) << c.page->name << ": " << word;
+    }
+    for (const char* word : c.english) {
+      EXPECT_TRUE(english.contains(word)) << c.page->name << ": " << word;
+      EXPECT_FALSE(russian.contains(word))
+          << c.page->name << ": " << word << " on the Russian page";
+    }
+  }
+}
+
 TEST_F(HtmlReport, EveryChartIsThereAndNoTextRunsOutOfItsBox) {
   const QString browser = QStandardPaths::findExecutable("chromium");
   if (browser.isEmpty()) GTEST_SKIP() << "no chromium to open the pages (tools/install-deps.sh)";
