@@ -87,7 +87,19 @@ Done OpenConnection(const QString& connection, const QString& where, OpenMode mo
                      .arg(kServerAnswerBound.count())};
   }
   if (!opened) return Failed("cannot open the store " + where.section('?', 0, 0), database);
-  if (!IsPostgres(database)) {
+  if (IsPostgres(database)) {
+    // A report sorts and sums a month of a line's runs in one statement: in memory, not in
+    // files (the server's default allows 4 MB), and without compiling it first (JIT pays back
+    // only on statements that run for seconds; a server before version 11 has none, and no
+    // setting for it).
+    for (const char* setting :
+         {"SELECT set_config('work_mem', '64MB', false)",
+          "SELECT set_config(name, 'off', false) FROM pg_settings WHERE name = 'jit'"}) {
+      QSqlQuery set(database);
+      if (!set.exec(setting))
+        return Failed("cannot open the store " + where.section('?', 0, 0), set);
+    }
+  } else {
     QSqlQuery pragma(database);
     if (!pragma.exec("PRAGMA foreign_keys = ON")) {
       return Failed("cannot open the store " + where, pragma);

@@ -38,13 +38,14 @@ QString GroupKey(std::optional<YieldBy> by) {
 
 // Every run with its group's keys and its channels, bound to the days, in run order: a row a
 // run (its channels in its own columns), summed up here as they come.
-QString SettleRuns(std::optional<YieldBy> by) {
+QString SettleRuns(std::optional<YieldBy> by, const QString& by_bytes) {
   return "SELECT COALESCE(r.jig, ''), " + GroupKey(by) +
          ", r.settle_limit_ms, r.patterns, CASE WHEN r.reference = 1 THEN 'reference'"
          " WHEN r.known_good <> '' THEN 'known-good ' || r.known_good ELSE 'pair' END,"
          " r.resolution_ms, r.channel_earliest_us, r.channel_latest_us, r.marginal_channels"
          " FROM runs r WHERE r.started_day BETWEEN ? AND ? AND r.channel_earliest_us IS NOT NULL"
-         " ORDER BY r.started_utc, r.id";
+         " ORDER BY r.started_utc" +
+         by_bytes + ", r.id" + by_bytes;
 }
 
 // A run's part of a group's key: what its eight channels share.
@@ -89,7 +90,7 @@ Expected<std::vector<SettleGroup>> SettleGroupsOf(QSqlDatabase& database, const 
   QSqlQuery query(database);
   query.setForwardOnly(true);
   const QString doing = "cannot read the channels' settle times";
-  if (!query.prepare(SettleRuns(by))) return Failed(doing, query);
+  if (!query.prepare(SettleRuns(by, ByBytes(database)))) return Failed(doing, query);
   query.addBindValue(since.toString(Qt::ISODate));
   query.addBindValue(until.toString(Qt::ISODate));
   if (!query.exec()) return Failed(doing, query);

@@ -36,26 +36,30 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
   // order: a product's series is the station's and the lot's, whichever jig; a jig's, the
   // jig's.
   const QString product = "r.reference = 0 AND r.known_good = ''";
+  const QString by_bytes = ByBytes(database);
+  // Each key compared by its bytes: it only groups the runs.
+  const auto key = [&by_bytes](const QString& value, const char* name) {
+    return "(" + value + ")" + by_bytes + " AS " + name;
+  };
   const QString sql =
-      "SELECT CASE WHEN r.reference = 1 THEN 'reference'"
-      " WHEN r.known_good <> '' THEN 'known-good ' || r.known_good ELSE 'pair' END AS measured,"
-      " CASE WHEN " +
-      product +
-      " THEN '' ELSE COALESCE(r.jig, '') END AS jig,"
-      " CASE WHEN r.reference = 1 THEN r.alarm_serial || ' + ' || r.relay_serial"
-      " WHEN r.known_good = 'alarm' THEN r.alarm_serial"
-      " WHEN r.known_good = 'relay' THEN r.relay_serial ELSE '' END AS module,"
-      " CASE WHEN " +
-      product +
-      " THEN r.station ELSE '' END AS station,"
-      " CASE WHEN " +
-      product +
-      " THEN COALESCE(r.lot, '') ELSE '' END AS lot,"
-      " r.settle_limit_ms, r.patterns, r.channel_earliest_us, r.resolution_ms, r.started_utc, r.id"
+      "SELECT " +
+      key("CASE WHEN r.reference = 1 THEN 'reference' WHEN r.known_good <> '' THEN "
+          "'known-good ' || r.known_good ELSE 'pair' END",
+          "measured") +
+      ", " + key("CASE WHEN " + product + " THEN '' ELSE COALESCE(r.jig, '') END", "jig") + ", " +
+      key("CASE WHEN r.reference = 1 THEN r.alarm_serial || ' + ' || r.relay_serial"
+          " WHEN r.known_good = 'alarm' THEN r.alarm_serial"
+          " WHEN r.known_good = 'relay' THEN r.relay_serial ELSE '' END",
+          "module") +
+      ", " + key("CASE WHEN " + product + " THEN r.station ELSE '' END", "station") + ", " +
+      key("CASE WHEN " + product + " THEN COALESCE(r.lot, '') ELSE '' END", "lot") +
+      ", r.settle_limit_ms, " + key("r.patterns", "patterns") +
+      ", r.channel_earliest_us, r.resolution_ms, r.started_utc, r.id"
       " FROM runs r WHERE r.started_day BETWEEN ? AND ? AND r.channel_earliest_us IS NOT NULL"
       " AND r.outcome IN ('PASS', 'FAIL')"
       " AND (r.reference = 1 OR r.known_good <> '' OR ? = 1)"
-      " ORDER BY 1, 2, 3, 4, 5, 6, 7, r.started_utc, r.id";
+      " ORDER BY 1, 2, 3, 4, 5, 6, 7, r.started_utc" +
+      by_bytes + ", r.id" + by_bytes;
   QSqlQuery query(database);
   query.setForwardOnly(true);
   const QString doing = "cannot read the channels' settle times in run order";

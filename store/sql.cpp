@@ -16,6 +16,10 @@ bool IsPostgres(const QSqlDatabase& database) {
   return database.driverName() == "QPSQL";
 }
 
+QString ByBytes(const QSqlDatabase& database) {
+  return IsPostgres(database) ? QString(" COLLATE \"C\"") : QString(" COLLATE BINARY");
+}
+
 bool RefusesTheValues(const QString& code) {
   if (code.size() == 5) return code.startsWith("22") || code.startsWith("23");
   // SQLite's primary result codes: SQLITE_TOOBIG, SQLITE_CONSTRAINT, SQLITE_MISMATCH,

@@ -18,6 +18,12 @@ Error Failed(const QString& doing, const QSqlDatabase& database);
 
 bool IsPostgres(const QSqlDatabase& database);
 
+// Texts compared by their bytes (" COLLATE \"C\"" on PostgreSQL, " COLLATE BINARY" on SQLite,
+// its own default): for an ORDER BY of texts that only group and order runs, where a server's
+// language-aware collation would cost a month's report most of its time and order nothing
+// better.
+QString ByBytes(const QSqlDatabase& database);
+
 // Whether a failure's code (PostgreSQL's SQLSTATE, or SQLite's result code) says that the store
 // will not take the values of what was being added: a value (SQLSTATE class 22; SQLite's
 // mismatch, too big, out of range) or a constraint (class 23; SQLite's constraint). Anything
