@@ -38,22 +38,25 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
   const QString product = "r.reference = 0 AND r.known_good = ''";
   const QString by_bytes = ByBytes(database);
   // Each key compared by its bytes: it only groups the runs.
-  const auto key = [&by_bytes](const QString& value, const char* name) {
+  const auto grouping = [&by_bytes](const QString& value, const char* name) {
     return "(" + value + ")" + by_bytes + " AS " + name;
   };
   const QString sql =
       "SELECT " +
-      key("CASE WHEN r.reference = 1 THEN 'reference' WHEN r.known_good <> '' THEN "
+      grouping(
+          "CASE WHEN r.reference = 1 THEN 'reference' WHEN r.known_good <> '' THEN "
           "'known-good ' || r.known_good ELSE 'pair' END",
           "measured") +
-      ", " + key("CASE WHEN " + product + " THEN '' ELSE COALESCE(r.jig, '') END", "jig") + ", " +
-      key("CASE WHEN r.reference = 1 THEN r.alarm_serial || ' + ' || r.relay_serial"
+      ", " + grouping("CASE WHEN " + product + " THEN '' ELSE COALESCE(r.jig, '') END", "jig") +
+      ", " +
+      grouping(
+          "CASE WHEN r.reference = 1 THEN r.alarm_serial || ' + ' || r.relay_serial"
           " WHEN r.known_good = 'alarm' THEN r.alarm_serial"
           " WHEN r.known_good = 'relay' THEN r.relay_serial ELSE '' END",
           "module") +
-      ", " + key("CASE WHEN " + product + " THEN r.station ELSE '' END", "station") + ", " +
-      key("CASE WHEN " + product + " THEN COALESCE(r.lot, '') ELSE '' END", "lot") +
-      ", r.settle_limit_ms, " + key("r.patterns", "patterns") +
+      ", " + grouping("CASE WHEN " + product + " THEN r.station ELSE '' END", "station") + ", " +
+      grouping("CASE WHEN " + product + " THEN COALESCE(r.lot, '') ELSE '' END", "lot") +
+      ", r.settle_limit_ms, " + grouping("r.patterns", "patterns") +
       ", r.channel_earliest_us, r.resolution_ms, r.started_utc, r.id"
       " FROM runs r WHERE r.started_day BETWEEN ? AND ? AND r.channel_earliest_us IS NOT NULL"
       " AND r.outcome IN ('PASS', 'FAIL')"

@@ -7,6 +7,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -16,6 +19,7 @@
 #include <map>
 #include <memory>
 
+#include "store/gzip.h"
 #include "store/results_store.h"
 #include "testkit/run_program.h"
 #include "tests/store/checked.h"
@@ -178,6 +182,55 @@ TEST_P(Archive, RoundTripGivesTheSameRowsAndReports) {
 
   const auto again = Import(Out() + "/runs-2026-11.json.gz", fresh);
   EXPECT_EQ(again.out, "0 added, 3 already in the store, 0 refused\n") << again.err;
+}
+
+// An archive written before each run's row kept its channels (schema 11) has no such
+// columns: its runs go back in with them made from their steps, as the runs added anew have.
+TEST_P(Archive, AnArchiveFromBeforeTheRunsKeptTheirChannelsGetsThemBack) {
+  std::vector<std::string> runs;
+  {
+    auto store = Checked(ResultsStore::Open(original_, OpenMode::kExisting));
+    runs = Rows(*store, "runs", "id");
+  }
+  ASSERT_EQ(ArchiveBefore("2026-12-01", Out()).exit_status, 0);
+  for (const QString& name : {QString("runs-2026-10.json.gz"), QString("runs-2026-11.json.gz")}) {
+    const QString path = Out() + "/" + name;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto json = Gunzipped(file.readAll());
+    file.close();
+    ASSERT_TRUE(json) << json.error().text.toStdString();
+    QJsonObject top = QJsonDocument::fromJson(*json).object();
+    QJsonArray older;
+    for (const QJsonValue& run : top["runs"].toArray()) {
+      QJsonObject whole = run.toObject();
+      QJsonObject row = whole["runs"].toObject();
+      for (const char* column : {"channel_earliest_us", "channel_latest_us", "marginal_channels"}) {
+        ASSERT_TRUE(row.contains(column)) << column;
+        row.remove(column);
+      }
+      whole["runs"] = row;
+      older.append(whole);
+    }
+    top["runs"] = older;
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    GzipStream gzip(file);
+    ASSERT_TRUE(gzip.Write(QJsonDocument(top).toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(gzip.Finish());
+    file.close();
+    QFile sum(path + ".sha256");
+    ASSERT_TRUE(sum.open(QIODevice::WriteOnly));
+    sum.write(gzip.Sha256() + "  " + name.toUtf8() + "\n");
+  }
+  const QString fresh = Store(1);
+  ASSERT_TRUE(Checked(ResultsStore::Open(fresh, OpenMode::kCreate)));
+  ASSERT_EQ(Import(Out(), fresh).out, "5 added, 0 already in the store, 0 refused\n");
+  auto to = Checked(ResultsStore::Open(fresh, OpenMode::kExisting));
+  ASSERT_TRUE(to->Add(testing::SampleRun("dec-1", "A5", "R5", Outcome::kPass,
+                                         QDateTime::fromString("2026-12-01T09:00:00", Qt::ISODate)),
+                      "records/dec-1.json"));
+  EXPECT_EQ(Rows(*to, "runs", "id"), runs);
+  EXPECT_EQ(Report(fresh, "channels"), before_["channels"]);
 }
 
 TEST_P(Archive, ADamagedArchiveIsRefusedByName) {
