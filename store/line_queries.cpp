@@ -282,9 +282,13 @@ Expected<std::vector<FaultCount>> FaultParetoOf(QSqlDatabase& database, const QD
   } else if (by) {
     return Error{QString("faults are not counted by %1: by jig or by lot").arg(Name(*by))};
   }
+  // A PASS has no faults (any fault makes its step the run's first failing one): the other
+  // runs of the days are a few, found with their ids by an index of their own, which the
+  // condition names as the index does.
   const QString attempts =
       " FROM faults f JOIN runs r ON r.id = f.run_id WHERE (r.alarm_attempt = 1 OR "
-      "r.relay_attempt = 1) AND r.started_day BETWEEN ? AND ?";
+      "r.relay_attempt = 1) AND r.started_day BETWEEN ? AND ? AND r.outcome <> '" +
+      QString(record::Name(Outcome::kPass)) + "'";
   // A bridge or a swap shows on both of its channels.
   QSqlQuery query(database);
   if (!query.prepare("SELECT grouped, kind, channel, COUNT(*) FROM (SELECT " + group +
@@ -310,28 +314,34 @@ Expected<std::vector<FaultCount>> FaultParetoOf(QSqlDatabase& database, const QD
 
 Expected<std::vector<StationCount>> NoFaultFoundRetestsOf(QSqlDatabase& database,
                                                           const QDate& since, const QDate& until) {
-  // Each passing attempt's previous attempt at the same unit, by the index of that side's
-  // attempts in order: attempts are ordered by their start, then by their id.
-  const auto before = [](const char* side) {
+  // Only a unit that ever failed can have a retest after a FAIL, and one with an attempt on
+  // those days has its latest attempt no earlier: those units, each with its attempts in
+  // order (by start, then id), each attempt beside the one before it. A local day starts at
+  // most 14 hours before its date's midnight in UTC; two days before it bounds them all.
+  const QString by_bytes = ByBytes(database);
+  const auto side = [&](const char* name) {
     return QString(
-               "(r.%1_attempt = 1 AND (SELECT p.outcome FROM runs p WHERE p.%1_serial = "
-               "r.%1_serial AND p.%1_attempt = 1 AND (p.started_utc < r.started_utc OR "
-               "(p.started_utc = r.started_utc AND p.id < r.id)) ORDER BY p.started_utc DESC, "
-               "p.id DESC LIMIT 1) = ?)")
-        .arg(side);
+               "SELECT id, station FROM (SELECT p.id, p.station, p.started_day, p.outcome, "
+               "LAG(p.outcome) OVER (PARTITION BY p.%1_serial ORDER BY p.started_utc%2, p.id%2) "
+               "AS previous_outcome FROM units u JOIN runs p ON p.%1_serial = u.serial AND "
+               "p.%1_attempt = 1 WHERE u.side = ? AND u.fail_attempts > 0 AND "
+               "u.latest_started_utc >= ?) attempts WHERE started_day BETWEEN ? AND ? AND "
+               "outcome = ? AND previous_outcome = ?")
+        .arg(name, by_bytes);
   };
   QSqlQuery query(database);
-  if (!query.prepare("SELECT r.station, COUNT(*) FROM runs r WHERE r.started_day BETWEEN ? AND ? "
-                     "AND r.outcome = ? AND (" +
-                     before("alarm") + " OR " + before("relay") +
-                     ") GROUP BY r.station ORDER BY 2 DESC, 1")) {
+  if (!query.prepare("SELECT station, COUNT(*) FROM (" + side("alarm") + " UNION " + side("relay") +
+                     ") retests GROUP BY station ORDER BY 2 DESC, 1")) {
     return Failed("cannot read the retests", query);
   }
-  query.addBindValue(since.toString(Qt::ISODate));
-  query.addBindValue(until.toString(Qt::ISODate));
-  query.addBindValue(record::Name(Outcome::kPass));
-  query.addBindValue(record::Name(Outcome::kFail));
-  query.addBindValue(record::Name(Outcome::kFail));
+  for (const record::Side unit : {record::Side::kAlarm, record::Side::kRelay}) {
+    query.addBindValue(SideName(unit));
+    query.addBindValue(since.addDays(-2).toString(Qt::ISODate));
+    query.addBindValue(since.toString(Qt::ISODate));
+    query.addBindValue(until.toString(Qt::ISODate));
+    query.addBindValue(record::Name(Outcome::kPass));
+    query.addBindValue(record::Name(Outcome::kFail));
+  }
   if (!query.exec()) return Failed("cannot read the retests", query);
   std::vector<StationCount> out;
   while (query.next()) out.push_back({query.value(0).toString(), query.value(1).toInt()});

@@ -203,6 +203,23 @@ const std::vector<Migration>& Migrations() {
         "ALTER TABLE runs ADD COLUMN marginal_channels INTEGER NOT NULL DEFAULT 0"},
        [](QSqlDatabase& database) { return FillRunChannelBounds(database); },
        {}},
+      // The channels report from indexes alone: the runs of a day that did not pass (the only
+      // ones with faults), with their ids; each unit's attempts with their day and station,
+      // and the units that ever failed by their latest attempt (the retests that found no
+      // fault).
+      {12,
+       {"CREATE INDEX unpassed_runs_by_day ON runs "
+        "(started_day, alarm_attempt, relay_attempt, id) WHERE outcome <> 'PASS'",
+        "DROP INDEX alarm_attempts_in_order",
+        "CREATE INDEX alarm_attempts_in_order ON runs "
+        "(alarm_serial, started_utc, id, outcome, started_day, station) WHERE alarm_attempt = 1",
+        "DROP INDEX relay_attempts_in_order",
+        "CREATE INDEX relay_attempts_in_order ON runs "
+        "(relay_serial, started_utc, id, outcome, started_day, station) WHERE relay_attempt = 1",
+        "CREATE INDEX units_failed_by_latest ON units (side, latest_started_utc, serial) "
+        "WHERE fail_attempts > 0"},
+       {},
+       {}},
   };
   return migrations;
 }

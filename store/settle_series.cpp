@@ -5,6 +5,9 @@
 #include <QVariant>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <deque>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -32,37 +35,30 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
                                                    const QDate& until, bool with_product) {
   const auto marks = JigMarkTimes(database);
   if (!marks) return marks.error();
-  // A row a run (its channels in its own columns), each series' runs together and in run
-  // order: a product's series is the station's and the lot's, whichever jig; a jig's, the
-  // jig's.
+  // A row a run (its channels in its own columns): a product's series is the station's and the
+  // lot's, whichever jig; a jig's, the jig's. The runs are put in run order (by start, then id)
+  // and dealt out to their series here: a server's sort of a month's runs cost more than
+  // all the rest of the report.
   const QString product = "r.reference = 0 AND r.known_good = ''";
-  const QString by_bytes = ByBytes(database);
-  // Each key compared by its bytes: it only groups the runs.
-  const auto grouping = [&by_bytes](const QString& value, const char* name) {
-    return "(" + value + ")" + by_bytes + " AS " + name;
-  };
   const QString sql =
-      "SELECT " +
-      grouping(
-          "CASE WHEN r.reference = 1 THEN 'reference' WHEN r.known_good <> '' THEN "
-          "'known-good ' || r.known_good ELSE 'pair' END",
-          "measured") +
-      ", " + grouping("CASE WHEN " + product + " THEN '' ELSE COALESCE(r.jig, '') END", "jig") +
-      ", " +
-      grouping(
-          "CASE WHEN r.reference = 1 THEN r.alarm_serial || ' + ' || r.relay_serial"
-          " WHEN r.known_good = 'alarm' THEN r.alarm_serial"
-          " WHEN r.known_good = 'relay' THEN r.relay_serial ELSE '' END",
-          "module") +
-      ", " + grouping("CASE WHEN " + product + " THEN r.station ELSE '' END", "station") + ", " +
-      grouping("CASE WHEN " + product + " THEN COALESCE(r.lot, '') ELSE '' END", "lot") +
-      ", r.settle_limit_ms, " + grouping("r.patterns", "patterns") +
-      ", r.channel_earliest_us, r.resolution_ms, r.started_utc, r.id"
+      "SELECT CASE WHEN r.reference = 1 THEN 'reference' WHEN r.known_good <> '' THEN "
+      "'known-good ' || r.known_good ELSE 'pair' END, "
+      "CASE WHEN " +
+      product +
+      " THEN '' ELSE COALESCE(r.jig, '') END, "
+      "CASE WHEN r.reference = 1 THEN r.alarm_serial || ' + ' || r.relay_serial"
+      " WHEN r.known_good = 'alarm' THEN r.alarm_serial"
+      " WHEN r.known_good = 'relay' THEN r.relay_serial ELSE '' END, "
+      "CASE WHEN " +
+      product +
+      " THEN r.station ELSE '' END, "
+      "CASE WHEN " +
+      product +
+      " THEN COALESCE(r.lot, '') ELSE '' END, "
+      "r.settle_limit_ms, r.patterns, r.channel_earliest_us, r.resolution_ms, r.started_utc, r.id"
       " FROM runs r WHERE r.started_day BETWEEN ? AND ? AND r.channel_earliest_us IS NOT NULL"
       " AND r.outcome IN ('PASS', 'FAIL')"
-      " AND (r.reference = 1 OR r.known_good <> '' OR ? = 1)"
-      " ORDER BY 1, 2, 3, 4, 5, 6, 7, r.started_utc" +
-      by_bytes + ", r.id" + by_bytes;
+      " AND (r.reference = 1 OR r.known_good <> '' OR ? = 1)";
   QSqlQuery query(database);
   query.setForwardOnly(true);
   const QString doing = "cannot read the channels' settle times in run order";
@@ -74,55 +70,74 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
   // A run's part of its series' key: what its eight channels share. The series in the
   // order of their keys as this program compares them, whatever the server's collation.
   using Key = std::tuple<QString, QString, QString, QString, QString, int, QString>;
-  std::map<Key, std::array<SettleSeries, protocol::kChannels>> series;
-  // One series' runs gathered, then its points placed with their room made once: a month of a
-  // line is hundreds of thousands of points, and the buffer serves every series in turn.
+  std::map<Key, int> numbers;
+  std::vector<const Key*> keys;
+  std::vector<std::size_t> runs_of;
+  // The runs read first, each with its series' number, so that each series' points take
+  // their room once: a month of a line is hundreds of thousands of points. A deque: it grows
+  // without moving what it holds.
   struct Run {
-    ChannelsMs earliest;
-    double resolution_ms;
-    QString started_utc;
+    int series;
     QString id;
+    QString started_utc;
+    std::array<qint64, protocol::kChannels> earliest_us;  // kNone where the channel has none
+    double resolution_ms;
   };
-  std::vector<Run> runs;
-  Key gathering;
-  const auto place = [&] {
-    if (runs.empty()) return;
-    auto& channels = series[gathering];
-    const auto& [measured, jig, module, station, lot, limit, patterns] = gathering;
-    for (int c = 0; c < protocol::kChannels; ++c) {
-      SettleSeries& one = channels[c];
-      if (one.points.empty()) {
-        one = {measured, jig, module, station, lot, limit, patterns, c + 1, {}};
-      }
-      one.points.reserve(one.points.size() + runs.size());
-      for (const Run& run : runs) {
-        if (!run.earliest[c]) continue;
-        SeriesPoint point{run.id, run.started_utc, *run.earliest[c], run.resolution_ms, false};
-        if (measured != "pair" && !one.points.empty()) {
-          point.restart =
-              MarkedBetween(*marks, jig, one.points.back().started_utc, run.started_utc);
-        }
-        one.points.push_back(std::move(point));
-      }
-    }
-    runs.clear();
-  };
+  constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+  std::deque<Run> runs;
   while (query.next()) {
     Key key{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
             query.value(3).toString(), query.value(4).toString(), query.value(5).toInt(),
             query.value(6).toString()};
-    if (key != gathering) {
-      place();
-      gathering = std::move(key);
+    const auto [at, made] = numbers.try_emplace(std::move(key), static_cast<int>(keys.size()));
+    if (made) {
+      keys.push_back(&at->first);
+      runs_of.push_back(0);
     }
-    runs.push_back({ChannelsMsOf(query.value(7).toString()), query.value(8).toDouble(),
-                    query.value(9).toString(), query.value(10).toString()});
+    ++runs_of[at->second];
+    Run run{at->second,
+            query.value(10).toString(),
+            query.value(9).toString(),
+            {},
+            query.value(8).toDouble()};
+    const ChannelsMs earliest = ChannelsMsOf(query.value(7).toString());
+    for (int c = 0; c < protocol::kChannels; ++c) {
+      // Whole µs as the column keeps them: half the room, the same value back.
+      run.earliest_us[c] = earliest[c] ? std::llround(*earliest[c] * 1000) : kNone;
+    }
+    runs.push_back(std::move(run));
   }
   if (query.lastError().isValid()) return Failed(doing, query);
-  place();
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+    const int by_start = QString::compare(a.started_utc, b.started_utc);
+    return by_start != 0 ? by_start < 0 : QString::compare(a.id, b.id) < 0;
+  });
+  std::vector<std::array<SettleSeries, protocol::kChannels>> series(keys.size());
+  for (std::size_t n = 0; n < keys.size(); ++n) {
+    const auto& [measured, jig, module, station, lot, limit, patterns] = *keys[n];
+    for (int c = 0; c < protocol::kChannels; ++c) {
+      series[n][c] = {measured, jig, module, station, lot, limit, patterns, c + 1, {}};
+      series[n][c].points.reserve(runs_of[n]);
+    }
+  }
+  for (const Run& run : runs) {
+    const Key& key = *keys[run.series];
+    const QString& measured = std::get<0>(key);
+    const QString& jig = std::get<1>(key);
+    for (int c = 0; c < protocol::kChannels; ++c) {
+      if (run.earliest_us[c] == kNone) continue;
+      std::vector<SeriesPoint>& points = series[run.series][c].points;
+      SeriesPoint point{run.id, run.started_utc, run.earliest_us[c] / 1000.0, run.resolution_ms,
+                        false};
+      if (measured != "pair" && !points.empty()) {
+        point.restart = MarkedBetween(*marks, jig, points.back().started_utc, run.started_utc);
+      }
+      points.push_back(std::move(point));
+    }
+  }
   std::vector<SettleSeries> all;
-  for (auto& [key, channels] : series) {
-    for (SettleSeries& one : channels) {
+  for (const auto& [key, n] : numbers) {
+    for (SettleSeries& one : series[n]) {
       if (!one.points.empty()) all.push_back(std::move(one));
     }
   }

@@ -183,7 +183,7 @@ TEST_P(ChannelSettles, TheUpgradeFillsThemAsAddingDoes) {
   }
   ASSERT_EQ(fresh.size(), 5u * 8 + Runs().size());
   // Version 8 as a version-8 program left it, with its runs and steps: the runs added by
-  // this one, what versions 9 to 11 add taken away again.
+  // this one, what versions 9 to 12 add taken away again.
   {
     auto store = Open(1);
     for (const auto& run : Runs()) ASSERT_TRUE(store->Add(run, ""));
@@ -196,7 +196,13 @@ TEST_P(ChannelSettles, TheUpgradeFillsThemAsAddingDoes) {
           "CREATE INDEX runs_by_relay_serial_and_start ON runs (relay_serial, started_utc)",
           "ALTER TABLE runs DROP COLUMN channel_earliest_us",
           "ALTER TABLE runs DROP COLUMN channel_latest_us",
-          "ALTER TABLE runs DROP COLUMN marginal_channels",
+          "ALTER TABLE runs DROP COLUMN marginal_channels", "DROP INDEX units_failed_by_latest",
+          "DROP INDEX unpassed_runs_by_day", "DROP INDEX alarm_attempts_in_order",
+          "DROP INDEX relay_attempts_in_order",
+          "CREATE INDEX alarm_attempts_in_order ON runs (alarm_serial, started_utc, id, outcome) "
+          "WHERE alarm_attempt = 1",
+          "CREATE INDEX relay_attempts_in_order ON runs (relay_serial, started_utc, id, outcome) "
+          "WHERE relay_attempt = 1",
           "UPDATE kovit_schema SET version = 8"}) {
       ASSERT_TRUE(back.exec(statement)) << back.lastError().text().toStdString();
     }

@@ -262,6 +262,22 @@ TEST_P(Import, ChannelsReportIsAParetoWithTheRetestsThatFoundNothing) {
   // The day before: a FAIL whose retest on the day asked about still counts.
   run("f0", "A9", "R9", Outcome::kFail, -24 * 60, "line-1", "J1", {stuck});
   run("f8", "A9", "R9", Outcome::kPass, 7, "line-3", "J1");
+  // Forty days before: a FAIL retested on the day counts; one that passed a retest since
+  // does not again.
+  run("f9", "A5", "R5", Outcome::kFail, -40 * 24 * 60, "line-1", "J1", {stuck});
+  run("f10", "A5", "R5", Outcome::kPass, 8, "line-4", "J1");
+  run("f11", "A6", "R6", Outcome::kFail, -40 * 24 * 60, "line-1", "J1", {stuck});
+  run("f12", "A6", "R6", Outcome::kPass, -39 * 24 * 60, "line-1", "J1");
+  run("f13", "A6", "R6", Outcome::kPass, 9, "line-4", "J1");
+  // A station fourteen hours ahead of UTC: half past midnight of the day asked about, there,
+  // is 10:30 the day before in UTC.
+  run("f14", "A8", "R8", Outcome::kFail, -48 * 60, "line-1", "J1", {stuck});
+  auto ahead =
+      testing::SampleRun("f15", "A8", "R8", Outcome::kPass, at.addSecs(-(21 * 3600 + 30 * 60)));
+  ahead.result.utc_offset_s = 14 * 3600;
+  ahead.station = "line-5";
+  ahead.jig = "J1";
+  Write(records_ + "/f15.json", record::RecordJson(ahead));
   Run();
   const auto report = [&](std::vector<std::string> arguments) {
     arguments.insert(arguments.end(), {"--report", "channels", "--since", "2026-12-03", "--until",
@@ -284,7 +300,9 @@ TEST_P(Import, ChannelsReportIsAParetoWithTheRetestsThatFoundNothing) {
             "Retests that passed with no fault found\r\n"
             "station,retests passed\r\n"
             "line-2,2\r\n"
-            "line-3,1\r\n");
+            "line-3,1\r\n"
+            "line-4,1\r\n"
+            "line-5,1\r\n");
   const auto by_jig = report({"--format", "csv-excel", "--by", "jig"});
   EXPECT_EQ(by_jig.exit_status, 0) << by_jig.err;
   EXPECT_EQ(by_jig.out.substr(0, by_jig.out.find("\r\n\r\n")),
