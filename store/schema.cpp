@@ -204,12 +204,15 @@ const std::vector<Migration>& Migrations() {
        [](QSqlDatabase& database) { return FillRunChannelBounds(database); },
        {}},
       // The channels report from indexes alone: the runs of a day that did not pass (the only
-      // ones with faults), with their ids; each unit's attempts with their day and station,
-      // and the units that ever failed by their latest attempt (the retests that found no
-      // fault).
+      // ones with faults), with their ids; those that marked a channel marginal, with the
+      // channels; each unit's attempts with their day and station, and the units that ever
+      // failed by their latest attempt (the retests that found no fault).
       {12,
        {"CREATE INDEX unpassed_runs_by_day ON runs "
         "(started_day, alarm_attempt, relay_attempt, id) WHERE outcome <> 'PASS'",
+        "CREATE INDEX marginal_runs_by_day ON runs "
+        "(started_day, alarm_attempt, relay_attempt, marginal_channels) "
+        "WHERE marginal_channels <> 0",
         "DROP INDEX alarm_attempts_in_order",
         "CREATE INDEX alarm_attempts_in_order ON runs "
         "(alarm_serial, started_utc, id, outcome, started_day, station) WHERE alarm_attempt = 1",

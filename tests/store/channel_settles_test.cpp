@@ -189,20 +189,21 @@ TEST_P(ChannelSettles, TheUpgradeFillsThemAsAddingDoes) {
     for (const auto& run : Runs()) ASSERT_TRUE(store->Add(run, ""));
     QSqlQuery back(store->Database());
     for (const char* statement :
-         {"DROP TABLE channel_settles", "DROP TABLE jig_marks", "DROP TABLE jig_warnings",
+         {"DROP INDEX units_failed_by_latest", "DROP INDEX unpassed_runs_by_day",
+          "DROP INDEX marginal_runs_by_day", "DROP INDEX alarm_attempts_in_order",
+          "DROP INDEX relay_attempts_in_order",
+          "CREATE INDEX alarm_attempts_in_order ON runs (alarm_serial, started_utc, id, outcome) "
+          "WHERE alarm_attempt = 1",
+          "CREATE INDEX relay_attempts_in_order ON runs (relay_serial, started_utc, id, outcome) "
+          "WHERE relay_attempt = 1",
+          "DROP TABLE channel_settles", "DROP TABLE jig_marks", "DROP TABLE jig_warnings",
           "DROP INDEX runs_by_alarm_serial_in_order", "DROP INDEX runs_by_relay_serial_in_order",
           "DROP INDEX runs_by_jig_and_start",
           "CREATE INDEX runs_by_alarm_serial_and_start ON runs (alarm_serial, started_utc)",
           "CREATE INDEX runs_by_relay_serial_and_start ON runs (relay_serial, started_utc)",
           "ALTER TABLE runs DROP COLUMN channel_earliest_us",
           "ALTER TABLE runs DROP COLUMN channel_latest_us",
-          "ALTER TABLE runs DROP COLUMN marginal_channels", "DROP INDEX units_failed_by_latest",
-          "DROP INDEX unpassed_runs_by_day", "DROP INDEX alarm_attempts_in_order",
-          "DROP INDEX relay_attempts_in_order",
-          "CREATE INDEX alarm_attempts_in_order ON runs (alarm_serial, started_utc, id, outcome) "
-          "WHERE alarm_attempt = 1",
-          "CREATE INDEX relay_attempts_in_order ON runs (relay_serial, started_utc, id, outcome) "
-          "WHERE relay_attempt = 1",
+          "ALTER TABLE runs DROP COLUMN marginal_channels",
           "UPDATE kovit_schema SET version = 8"}) {
       ASSERT_TRUE(back.exec(statement)) << back.lastError().text().toStdString();
     }
