@@ -55,9 +55,10 @@ Expected<std::map<QString, qint64>> RunsPerPatterns(QSqlDatabase& database, cons
 }
 
 // One channel's points in the series, `count` of them from its start or (`newest_first`)
-// from its end.
+// from its end, their runs added to `runs`.
 Expected<std::vector<SeriesPoint>> PointsOf(QSqlDatabase& database, const Where& where, int channel,
-                                            int count, bool newest_first) {
+                                            int count, bool newest_first,
+                                            std::vector<SeriesRun>& runs) {
   const QString order = newest_first ? "r.started_utc DESC, r.id DESC" : "r.started_utc, r.id";
   QSqlQuery query(database);
   query.setForwardOnly(true);
@@ -74,8 +75,9 @@ Expected<std::vector<SeriesPoint>> PointsOf(QSqlDatabase& database, const Where&
   if (!query.exec()) return Failed(doing, query);
   std::vector<SeriesPoint> points;
   while (query.next()) {
-    points.push_back({query.value(3).toString(), query.value(2).toString(),
-                      query.value(0).toDouble(), query.value(1).toDouble(), false});
+    points.push_back({query.value(0).toDouble(), query.value(1).toDouble(),
+                      static_cast<std::uint32_t>(runs.size()), false});
+    runs.push_back({query.value(3).toString(), query.value(2).toString()});
   }
   if (query.lastError().isValid()) return Failed(doing, query);
   if (newest_first) std::reverse(points.begin(), points.end());
@@ -181,21 +183,30 @@ Expected<std::optional<JigSeriesCut>> JigSeriesAt(QSqlDatabase& database, const 
   series.values << on_jig.values << cut.settle_limit_ms << cut.patterns << *since << up_to.values;
 
   for (int channel = 1; channel <= protocol::kChannels; ++channel) {
-    auto first = PointsOf(database, series, channel, baseline, false);
+    auto runs = std::make_shared<std::vector<SeriesRun>>();
+    auto first = PointsOf(database, series, channel, baseline, false, *runs);
     if (!first) return first.error();
     if (first->empty()) continue;
-    auto last = PointsOf(database, series, channel, recent, true);
+    auto last = PointsOf(database, series, channel, recent, true, *runs);
     if (!last) return last.error();
-    SettleSeries one{cut.measured, cut.jig, cut.module,       {}, {}, cut.settle_limit_ms,
-                     cut.patterns, channel, std::move(*first)};
     // The last points that the first ones do not hold already.
-    const SeriesPoint& end = one.points.back();
-    for (SeriesPoint& p : *last) {
-      if (std::pair(p.started_utc, p.run_id) > std::pair(end.started_utc, end.run_id)) {
-        one.points.push_back(std::move(p));
+    const SeriesRun end = (*runs)[first->back().run];
+    for (const SeriesPoint& p : *last) {
+      const SeriesRun& at = (*runs)[p.run];
+      if (std::pair(at.started_utc, at.run_id) > std::pair(end.started_utc, end.run_id)) {
+        first->push_back(p);
       }
     }
-    cut.channels.push_back(std::move(one));
+    cut.channels.push_back({cut.measured,
+                            cut.jig,
+                            cut.module,
+                            {},
+                            {},
+                            cut.settle_limit_ms,
+                            cut.patterns,
+                            channel,
+                            std::move(*first),
+                            std::move(runs)});
   }
 
   module_runs.sql += QString(" AND ") + kTested + " AND " + up_to.sql;

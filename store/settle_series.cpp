@@ -112,27 +112,32 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
     const int by_start = QString::compare(a.started_utc, b.started_utc);
     return by_start != 0 ? by_start < 0 : QString::compare(a.id, b.id) < 0;
   });
+  // Every series' runs in one list, in run order, that their points name.
+  auto places = std::make_shared<std::vector<SeriesRun>>();
+  places->reserve(runs.size());
+  for (const Run& run : runs) places->push_back({run.id, run.started_utc});
   std::vector<std::array<SettleSeries, protocol::kChannels>> series(keys.size());
   for (std::size_t n = 0; n < keys.size(); ++n) {
     const auto& [measured, jig, module, station, lot, limit, patterns] = *keys[n];
     for (int c = 0; c < protocol::kChannels; ++c) {
-      series[n][c] = {measured, jig, module, station, lot, limit, patterns, c + 1, {}};
+      series[n][c] = {measured, jig, module, station, lot, limit, patterns, c + 1, {}, places};
       series[n][c].points.reserve(runs_of[n]);
     }
   }
-  for (const Run& run : runs) {
+  for (std::uint32_t r = 0; r < runs.size(); ++r) {
+    const Run& run = runs[r];
     const Key& key = *keys[run.series];
     const QString& measured = std::get<0>(key);
     const QString& jig = std::get<1>(key);
     for (int c = 0; c < protocol::kChannels; ++c) {
       if (run.earliest_us[c] == kNone) continue;
       std::vector<SeriesPoint>& points = series[run.series][c].points;
-      SeriesPoint point{run.id, run.started_utc, run.earliest_us[c] / 1000.0, run.resolution_ms,
-                        false};
+      SeriesPoint point{run.earliest_us[c] / 1000.0, run.resolution_ms, r, false};
       if (measured != "pair" && !points.empty()) {
-        point.restart = MarkedBetween(*marks, jig, points.back().started_utc, run.started_utc);
+        point.restart =
+            MarkedBetween(*marks, jig, runs[points.back().run].started_utc, run.started_utc);
       }
-      points.push_back(std::move(point));
+      points.push_back(point);
     }
   }
   std::vector<SettleSeries> all;

@@ -3,18 +3,27 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "record/expected.h"
 
 namespace kovit::store {
 
-// One run's settle time of a channel, a point of a control chart.
-struct SeriesPoint {
+// A run of a series: what names it and where it falls.
+struct SeriesRun {
   QString run_id;
   QString started_utc;
+};
+
+// One run's settle time of a channel, a point of a control chart. Its run is kept once for
+// the eight channels, in the series' runs: a month of a line is hundreds of thousands of
+// points.
+struct SeriesPoint {
   double earliest_ms = 0;  // the channel's settle time as capability and the margins judge it
   double resolution_ms = 0;
+  std::uint32_t run = 0;  // in SettleSeries::runs
   // The first run of its series after a mark on its jig: a new baseline starts here.
   bool restart = false;
 };
@@ -35,6 +44,10 @@ struct SettleSeries {
   QString patterns;
   int channel = 0;
   std::vector<SeriesPoint> points;
+  // The points' runs, shared by the series read together.
+  std::shared_ptr<const std::vector<SeriesRun>> runs;
+
+  const SeriesRun& RunOf(const SeriesPoint& point) const { return (*runs)[point.run]; }
 };
 
 // The series of the runs that tested (no ERROR, no aborted run: their times are the
