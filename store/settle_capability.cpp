@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -36,16 +38,18 @@ QString GroupKey(std::optional<YieldBy> by) {
   return "''";
 }
 
-// Every run with its group's keys and its channels, bound to the days, in run order: a row a
-// run (its channels in its own columns), summed up here as they come.
-QString SettleRuns(std::optional<YieldBy> by, const QString& by_bytes) {
-  return "SELECT COALESCE(r.jig, ''), " + GroupKey(by) +
-         ", r.settle_limit_ms, r.patterns, CASE WHEN r.reference = 1 THEN 'reference'"
-         " WHEN r.known_good <> '' THEN 'known-good ' || r.known_good ELSE 'pair' END,"
-         " r.resolution_ms, r.channel_earliest_us, r.channel_latest_us, r.marginal_channels"
-         " FROM runs r WHERE r.started_day BETWEEN ? AND ? AND r.channel_earliest_us IS NOT NULL"
-         " ORDER BY r.started_utc" +
-         by_bytes + ", r.id" + by_bytes;
+// Every run with its group's keys and its channels, bound to the days: a row a run (its
+// channels in its own columns). In run order when the store sorts them; otherwise with what
+// orders them (start, id) after the channels.
+QString SettleRuns(std::optional<YieldBy> by, bool store_sorts, const QString& by_bytes) {
+  const QString runs =
+      "SELECT COALESCE(r.jig, ''), " + GroupKey(by) +
+      ", r.settle_limit_ms, r.patterns, CASE WHEN r.reference = 1 THEN 'reference'"
+      " WHEN r.known_good <> '' THEN 'known-good ' || r.known_good ELSE 'pair' END,"
+      " r.resolution_ms, r.channel_earliest_us, r.channel_latest_us, r.marginal_channels%1"
+      " FROM runs r WHERE r.started_day BETWEEN ? AND ? AND r.channel_earliest_us IS NOT NULL";
+  if (!store_sorts) return runs.arg(", r.started_utc, r.id");
+  return runs.arg(QString()) + " ORDER BY r.started_utc" + by_bytes + ", r.id" + by_bytes;
 }
 
 // A run's part of a group's key: what its eight channels share.
@@ -87,14 +91,42 @@ struct Summing {
 
 Expected<std::vector<SettleGroup>> SettleGroupsOf(QSqlDatabase& database, const QDate& since,
                                                   const QDate& until, std::optional<YieldBy> by) {
+  // The runs in run order (by start, then id, as their bytes compare). SQLite sorts them in
+  // this process as it reads them; a server sorts only once it has read them all, and the
+  // program sorts them in a fraction of that time once they have come as they were read.
+  const bool store_sorts = !IsPostgres(database);
   QSqlQuery query(database);
   query.setForwardOnly(true);
   const QString doing = "cannot read the channels' settle times";
-  if (!query.prepare(SettleRuns(by, ByBytes(database)))) return Failed(doing, query);
-  query.addBindValue(since.toString(Qt::ISODate));
-  query.addBindValue(until.toString(Qt::ISODate));
-  if (!query.exec()) return Failed(doing, query);
-  std::map<RunKey, std::array<Summing, protocol::kChannels>> groups;
+  if (const Done read =
+          ExecReading(query, doing, SettleRuns(by, store_sorts, ByBytes(database)), {since, until});
+      !read) {
+    return read.error();
+  }
+  using Channels = std::array<Summing, protocol::kChannels>;
+  std::map<RunKey, Channels> groups;
+  // A run as read. Its channels' times as numbers, NaN where a channel has none: a month of a
+  // line is tens of thousands of runs to keep until they are in order.
+  struct Run {
+    Channels* group;
+    QString started_utc;
+    QString id;
+    double resolution_ms;
+    int marginal;
+    std::array<double, protocol::kChannels> earliest_ms;
+    std::array<double, protocol::kChannels> latest_ms;
+  };
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  const auto add = [](const Run& run) {
+    for (int c = 0; c < protocol::kChannels; ++c) {
+      if (std::isnan(run.earliest_ms[c])) continue;
+      const std::optional<double> latest =
+          std::isnan(run.latest_ms[c]) ? std::nullopt : std::optional(run.latest_ms[c]);
+      (*run.group)[c].Add(run.earliest_ms[c], latest, (run.marginal & (1 << c)) != 0,
+                          run.resolution_ms);
+    }
+  };
+  std::deque<Run> runs;
   while (query.next()) {
     const int limit = query.value(2).toInt();
     const double resolution_ms = query.value(5).toDouble();
@@ -109,15 +141,27 @@ Expected<std::vector<SettleGroup>> SettleGroupsOf(QSqlDatabase& database, const 
         g.channel = c + 1;
       }
     }
+    Run run{&at->second, {}, {}, resolution_ms, query.value(8).toInt(), {}, {}};
     const ChannelsMs earliest = ChannelsMsOf(query.value(6).toString());
     const ChannelsMs latest = ChannelsMsOf(query.value(7).toString());
-    const int marginal = query.value(8).toInt();
     for (int c = 0; c < protocol::kChannels; ++c) {
-      if (!earliest[c]) continue;
-      at->second[c].Add(*earliest[c], latest[c], (marginal & (1 << c)) != 0, resolution_ms);
+      run.earliest_ms[c] = earliest[c].value_or(kNone);
+      run.latest_ms[c] = latest[c].value_or(kNone);
     }
+    if (store_sorts) {
+      add(run);
+      continue;
+    }
+    run.started_utc = query.value(9).toString();
+    run.id = query.value(10).toString();
+    runs.push_back(std::move(run));
   }
   if (query.lastError().isValid()) return Failed(doing, query);
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+    const int by_start = QString::compare(a.started_utc, b.started_utc);
+    return by_start != 0 ? by_start < 0 : QString::compare(a.id, b.id) < 0;
+  });
+  for (const Run& run : runs) add(run);
   std::vector<SettleGroup> out;
   for (auto& [key, channels] : groups) {
     for (Summing& channel : channels) {

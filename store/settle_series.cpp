@@ -62,11 +62,11 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
   QSqlQuery query(database);
   query.setForwardOnly(true);
   const QString doing = "cannot read the channels' settle times in run order";
-  if (!query.prepare(sql)) return Failed(doing, query);
-  query.addBindValue(since.toString(Qt::ISODate));
-  query.addBindValue(until.toString(Qt::ISODate));
-  query.addBindValue(with_product ? 1 : 0);
-  if (!query.exec()) return Failed(doing, query);
+  if (const Done read =
+          ExecReading(query, doing, sql, {since, until, qint64{with_product ? 1 : 0}});
+      !read) {
+    return read.error();
+  }
   // A run's part of its series' key: what its eight channels share. The series in the
   // order of their keys as this program compares them, whatever the server's collation.
   using Key = std::tuple<QString, QString, QString, QString, QString, int, QString>;

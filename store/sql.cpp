@@ -1,5 +1,6 @@
 #include "store/sql.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 
 namespace kovit::store {
@@ -18,6 +19,57 @@ bool IsPostgres(const QSqlDatabase& database) {
 
 QString ByBytes(const QSqlDatabase& database) {
   return IsPostgres(database) ? QString(" COLLATE \"C\"") : QString(" COLLATE BINARY");
+}
+
+namespace {
+
+QString Literal(const ReadValue& value) {
+  if (const QDate* day = std::get_if<QDate>(&value)) {
+    return "'" + day->toString(Qt::ISODate) + "'";
+  }
+  return QString::number(std::get<qint64>(value));
+}
+
+QVariant Bound(const ReadValue& value) {
+  if (const QDate* day = std::get_if<QDate>(&value)) return day->toString(Qt::ISODate);
+  return std::get<qint64>(value);
+}
+
+}  // namespace
+
+Done ExecReading(QSqlQuery& query, const QString& doing, const QString& sql,
+                 const std::vector<ReadValue>& values) {
+  if (query.driver()->dbmsType() != QSqlDriver::PostgreSQL) {
+    if (!query.prepare(sql)) return Failed(doing, query);
+    for (const ReadValue& value : values) query.addBindValue(Bound(value));
+    if (!query.exec()) return Failed(doing, query);
+    return {};
+  }
+  QString text;
+  text.reserve(sql.size() + 16 * static_cast<qsizetype>(values.size()));
+  std::size_t placed = 0;
+  bool places_left = false;
+  QChar quote;  // the quote of the literal or name the statement is in, if it is in one
+  for (const QChar c : sql) {
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '?') {
+      if (placed == values.size()) {
+        places_left = true;
+        break;
+      }
+      text += Literal(values[placed++]);
+      continue;
+    }
+    text += c;
+  }
+  if (places_left || placed != values.size()) {
+    return Error{doing + ": the statement's places and its values do not match"};
+  }
+  if (!query.exec(text)) return Failed(doing, query);
+  return {};
 }
 
 bool RefusesTheValues(const QString& code) {

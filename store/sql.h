@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <variant>
 #include <vector>
 
 #include "record/expected.h"
@@ -23,6 +25,18 @@ bool IsPostgres(const QSqlDatabase& database);
 // language-aware collation would cost a month's report most of its time and order nothing
 // better.
 QString ByBytes(const QSqlDatabase& database);
+
+// A value a read's statement is run with: a day or a whole number, the program's own.
+using ReadValue = std::variant<QDate, qint64>;
+
+// Runs `sql` for a read of many rows, its places ('?') standing for `values` in order. On
+// PostgreSQL the values are written into the statement's text: the driver runs a prepared
+// statement as SQL's EXECUTE, which the server runs to its end and keeps whole (on disk past
+// its working memory) before the first row leaves it, where a plain statement streams its rows
+// as it reads them (a month's runs: a tenth of a second sooner). Only days (digits and dashes)
+// and numbers are written in, so nothing from outside can change what the statement does.
+Done ExecReading(QSqlQuery& query, const QString& doing, const QString& sql,
+                 const std::vector<ReadValue>& values);
 
 // Whether a failure's code (PostgreSQL's SQLSTATE, or SQLite's result code) says that the store
 // will not take the values of what was being added: a value (SQLSTATE class 22; SQLite's

@@ -41,6 +41,14 @@ bool LineStation::Busy() const {
   return process_ && process_->state() != QProcess::NotRunning;
 }
 
+QByteArray LineStation::ErrSoFar() const {
+  if (!Busy()) return {};
+  process_->setReadChannel(QProcess::StandardError);
+  const QByteArray said = process_->peek(process_->bytesAvailable());
+  process_->setReadChannel(QProcess::StandardOutput);
+  return said;
+}
+
 bool LineStation::KillRunInFlight() {
   if (!Busy()) return false;
   process_->kill();

@@ -48,6 +48,10 @@ class LineStation : public QObject {
   // Options for the next runs only (a lot the line's server will refuse, say).
   void SetNextExtra(const QStringList& extra) { next_extra_ = extra; }
 
+  // What the run in flight has said on its error output so far, left for its end to read.
+  QByteArray ErrSoFar() const;
+  // Milliseconds since the station started.
+  qint64 Elapsed() const { return clock_.elapsed(); }
   QString Store() const;
   const std::vector<Run>& Runs() const { return runs_; }
   const Plan& plan() const { return plan_; }

@@ -36,8 +36,10 @@ class ProductionCommandLine : public ::testing::Test {
   testing::ProgramOutcome Run(const std::vector<std::string>& extra) {
     std::vector<std::string> arguments{"--alarm-port", simulator_.AlarmPath(), "--relay-port",
                                        simulator_.RelayPath(), "--out", out_, "--station", "line-1",
-                                       // Wide limits: the machine is shared and busy.
-                                       "--settle-limit", "200", "--step-limit", "600"};
+                                       // Wide limits: the machine is shared and busy, and
+                                       // the simulator's replies wait for it.
+                                       "--settle-limit", "200", "--step-limit", "600",
+                                       "--reply-timeout", "250"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return RunProgram(KOVIT_PRODUCTION_TEST, arguments);
   }

@@ -58,6 +58,20 @@ void RunFor(int ms) {
   while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// Which stations hold a run still, since when, and what the line did to them before.
+std::string StillRunning(const std::vector<std::unique_ptr<LineStation>>& stations) {
+  std::string said;
+  for (const auto& station : stations) {
+    if (!station->Busy() || station->Runs().empty()) continue;
+    const LineStation::Run& run = station->Runs().back();
+    said += "\n  " + station->plan().name.toStdString() + ": " + run.alarm_serial.toStdString() +
+            " started at " + std::to_string(run.started_ms) + " ms, now " +
+            std::to_string(station->Elapsed()) + " ms, saying so far: " +
+            station->ErrSoFar().toStdString();
+  }
+  return said;
+}
+
 TEST(Line, TenStationsThroughOutagesLoseNothingAndDoubleNothing) {
   std::string why;
   const auto server = OwnPostgres::Start(&why);
@@ -115,7 +129,8 @@ TEST(Line, TenStationsThroughOutagesLoseNothingAndDoubleNothing) {
                             [](const auto& s) { return s->Busy(); });
       },
       120000))
-      << "a station's last run had not ended 120 s after the line stopped starting runs";
+      << "a station's last run had not ended 120 s after the line stopped starting runs:"
+      << StillRunning(stations);
 
   // What each station kept, and what it still holds: forwarded straight to the server now.
   std::set<QString> kept;
