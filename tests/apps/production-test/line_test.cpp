@@ -66,8 +66,8 @@ std::string StillRunning(const std::vector<std::unique_ptr<LineStation>>& statio
     const LineStation::Run& run = station->Runs().back();
     said += "\n  " + station->plan().name.toStdString() + ": " + run.alarm_serial.toStdString() +
             " started at " + std::to_string(run.started_ms) + " ms, now " +
-            std::to_string(station->Elapsed()) + " ms, saying so far: " +
-            station->ErrSoFar().toStdString();
+            std::to_string(station->Elapsed()) +
+            " ms, saying so far: " + station->ErrSoFar().toStdString();
   }
   return said;
 }
