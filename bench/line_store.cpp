@@ -169,9 +169,23 @@ void NotMeasuredAt(const std::string& name, const std::string& why, Figures& fig
   }
 }
 
+// psql as the server's superuser, for making and dropping the bench's own database.
+bool AsSuperuser(const QString& sql, std::string& failure) {
+  QProcess psql;
+  psql.start("runuser", {"-u", "postgres", "--", "psql", "-q", "-v", "ON_ERROR_STOP=1", "-c", sql});
+  if (!psql.waitForFinished(120000) || psql.exitStatus() != QProcess::NormalExit ||
+      psql.exitCode() != 0) {
+    failure = "psql as postgres: " + psql.readAllStandardError().toStdString() +
+              psql.errorString().toStdString();
+    return false;
+  }
+  return true;
+}
+
 // Generates the store at `where`, then measures the report and the adding on it.
 void MeasureAt(const QString& where, const std::string& name, const record::RunRecord& pair,
                bool quick, Figures& figures) {
+  const bool server = where.startsWith("postgresql:");
   std::fprintf(stderr, "%s: generating %d runs...\n", name.c_str(), kRuns);
   auto opened = ResultsStore::Open(where, ResultsStore::Mode::kCreate);
   if (!opened) return NotMeasuredAt(name, opened.error().text.toStdString(), figures);
@@ -190,6 +204,9 @@ void MeasureAt(const QString& where, const std::string& name, const record::RunR
     }
     figures[name + ": generation"] = Once(Seconds(Clock::now() - start), "%.1f s");
   }
+  // The server writes out what the generator wrote before the reports are timed: a line's
+  // server did so long ago, and a report timed while it still does measures the generation.
+  if (server && !AsSuperuser("CHECKPOINT", failure)) return NotMeasuredAt(name, failure, figures);
   const double yield_s = YieldReportSeconds(where, failure);
   figures[name + ": yield report"] =
       failure.empty() ? Once(yield_s * 1000, "%.1f ms") : NotMeasured(failure);
@@ -207,19 +224,6 @@ void MeasureAt(const QString& where, const std::string& name, const record::RunR
   if (!MeasureAdding(**opened, pair, quick, name, figures, failure)) {
     figures[name + ": add a run"] = figures[name + ": add a run, no units"] = NotMeasured(failure);
   }
-}
-
-// psql as the server's superuser, for making and dropping the bench's own database.
-bool AsSuperuser(const QString& sql, std::string& failure) {
-  QProcess psql;
-  psql.start("runuser", {"-u", "postgres", "--", "psql", "-q", "-v", "ON_ERROR_STOP=1", "-c", sql});
-  if (!psql.waitForFinished(120000) || psql.exitStatus() != QProcess::NormalExit ||
-      psql.exitCode() != 0) {
-    failure = "psql as postgres: " + psql.readAllStandardError().toStdString() +
-              psql.errorString().toStdString();
-    return false;
-  }
-  return true;
 }
 
 // The same server and role as KOVIT_TEST_POSTGRES, in a database the bench makes and drops:

@@ -20,13 +20,10 @@ namespace kovit::store {
 
 namespace {
 
-// Whether the jig was marked after one run and before the next.
-bool MarkedBetween(const std::map<QString, std::vector<QString>>& marks, const QString& jig,
-                   const QString& before, const QString& after) {
-  const auto found = marks.find(jig);
-  if (found == marks.end()) return false;
-  const auto next = std::upper_bound(found->second.begin(), found->second.end(), before);
-  return next != found->second.end() && *next < after;
+// Whether the jig was marked (at `marks`, in order) after one run and before the next.
+bool MarkedBetween(const std::vector<QString>& marks, const QString& before, const QString& after) {
+  const auto next = std::upper_bound(marks.begin(), marks.end(), before);
+  return next != marks.end() && *next < after;
 }
 
 }  // namespace
@@ -117,25 +114,27 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
   places->reserve(runs.size());
   for (const Run& run : runs) places->push_back({run.id, run.started_utc});
   std::vector<std::array<SettleSeries, protocol::kChannels>> series(keys.size());
+  // Each series' jig's marks, where a mark restarts its baseline: none for the product's.
+  std::vector<const std::vector<QString>*> marks_of(keys.size(), nullptr);
   for (std::size_t n = 0; n < keys.size(); ++n) {
     const auto& [measured, jig, module, station, lot, limit, patterns] = *keys[n];
     for (int c = 0; c < protocol::kChannels; ++c) {
       series[n][c] = {measured, jig, module, station, lot, limit, patterns, c + 1, {}, places};
       series[n][c].points.reserve(runs_of[n]);
     }
+    const auto marked = marks->find(jig);
+    if (measured != "pair" && marked != marks->end()) marks_of[n] = &marked->second;
   }
   for (std::uint32_t r = 0; r < runs.size(); ++r) {
     const Run& run = runs[r];
-    const Key& key = *keys[run.series];
-    const QString& measured = std::get<0>(key);
-    const QString& jig = std::get<1>(key);
+    const std::vector<QString>* jig_marks = marks_of[run.series];
     for (int c = 0; c < protocol::kChannels; ++c) {
       if (run.earliest_us[c] == kNone) continue;
       std::vector<SeriesPoint>& points = series[run.series][c].points;
       SeriesPoint point{run.earliest_us[c] / 1000.0, run.resolution_ms, r, false};
-      if (measured != "pair" && !points.empty()) {
+      if (jig_marks && !points.empty()) {
         point.restart =
-            MarkedBetween(*marks, jig, runs[points.back().run].started_utc, run.started_utc);
+            MarkedBetween(*jig_marks, runs[points.back().run].started_utc, run.started_utc);
       }
       points.push_back(point);
     }
