@@ -89,12 +89,15 @@ Done OpenConnection(const QString& connection, const QString& where, OpenMode mo
   if (!opened) return Failed("cannot open the store " + where.section('?', 0, 0), database);
   if (IsPostgres(database)) {
     // A report sorts and sums a month of a line's runs in one statement: in memory, not in
-    // files (the server's default allows 4 MB), and without compiling it first (JIT pays back
-    // only on statements that run for seconds; a server before version 11 has none, and no
-    // setting for it).
+    // files (the server's default allows 4 MB), without compiling it first (JIT pays back
+    // only on statements that run for seconds) and without parallel workers (a month's runs
+    // are found by an index in tens of milliseconds; starting the workers took longer than
+    // that on a 2-core server: the faults' Pareto 48 ms with them, 11 ms without). A server
+    // before version 11 has no JIT, one before 9.6 no workers, and no setting for them.
     for (const char* setting :
          {"SELECT set_config('work_mem', '64MB', false)",
-          "SELECT set_config(name, 'off', false) FROM pg_settings WHERE name = 'jit'"}) {
+          "SELECT set_config(name, CASE name WHEN 'jit' THEN 'off' ELSE '0' END, false) FROM "
+          "pg_settings WHERE name IN ('jit', 'max_parallel_workers_per_gather')"}) {
       QSqlQuery set(database);
       if (!set.exec(setting))
         return Failed("cannot open the store " + where.section('?', 0, 0), set);
