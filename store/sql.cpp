@@ -27,7 +27,9 @@ QString Literal(const ReadValue& value) {
   if (const QDate* day = std::get_if<QDate>(&value)) {
     return "'" + day->toString(Qt::ISODate) + "'";
   }
-  return QString::number(std::get<qint64>(value));
+  // In brackets when negative: after a minus in the statement, its sign would begin a comment.
+  const qint64 number = std::get<qint64>(value);
+  return number < 0 ? "(" + QString::number(number) + ")" : QString::number(number);
 }
 
 QVariant Bound(const ReadValue& value) {

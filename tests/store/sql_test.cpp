@@ -65,6 +65,7 @@ TEST_P(ExecReadingTest, ValuesTakeTheirPlacesAndOnlyThem) {
       {"SELECT '?', ? AS \"a?b\", 'it''s ?', ?",
        {qint64{1}, QDate(2026, 12, 31)},
        {"?", "1", "it's ?", "2026-12-31"}},
+      {"SELECT 10-?, 1", {qint64{-7}}, {"17", "1"}},
       {"SELECT ?, ?", {QDate(2026, 10, 1)}, {}},
       {"SELECT ?", {qint64{1}, qint64{2}}, {}},
   };
