@@ -17,6 +17,7 @@
 #include "bench/stats.h"
 #include "bench/store_rows.h"
 #include "store/channel_settles.h"
+#include "store/connection.h"
 #include "store/results_store.h"
 #include "store/run_rows.h"
 #include "store/sql.h"
@@ -185,7 +186,6 @@ bool AsSuperuser(const QString& sql, std::string& failure) {
 // Generates the store at `where`, then measures the report and the adding on it.
 void MeasureAt(const QString& where, const std::string& name, const record::RunRecord& pair,
                bool quick, Figures& figures) {
-  const bool server = where.startsWith("postgresql:");
   std::fprintf(stderr, "%s: generating %d runs...\n", name.c_str(), kRuns);
   auto opened = ResultsStore::Open(where, ResultsStore::Mode::kCreate);
   if (!opened) return NotMeasuredAt(name, opened.error().text.toStdString(), figures);
@@ -206,7 +206,9 @@ void MeasureAt(const QString& where, const std::string& name, const record::RunR
   }
   // The server writes out what the generator wrote before the reports are timed: a line's
   // server did so long ago, and a report timed while it still does measures the generation.
-  if (server && !AsSuperuser("CHECKPOINT", failure)) return NotMeasuredAt(name, failure, figures);
+  if (store::NamesAServer(where) && !AsSuperuser("CHECKPOINT", failure)) {
+    return NotMeasuredAt(name, failure, figures);
+  }
   const double yield_s = YieldReportSeconds(where, failure);
   figures[name + ": yield report"] =
       failure.empty() ? Once(yield_s * 1000, "%.1f ms") : NotMeasured(failure);
