@@ -58,7 +58,7 @@ void RunFor(int ms) {
   while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// Which stations hold a run still, since when, and what the line did to them before.
+// Which stations hold a run still, since when, and what each run has said so far.
 std::string StillRunning(const std::vector<std::unique_ptr<LineStation>>& stations) {
   std::string said;
   for (const auto& station : stations) {
