@@ -68,13 +68,17 @@ int Usage(const QString& what) {
 
 int main(int argc, char* argv[]) {
   kovit::finish::KeepQtMessagesFromOperators();
-  // A page is drawn with fonts, which need Qt's GUI part: off any screen.
+  // A page is drawn with fonts, which need Qt's GUI part.
   const bool page = std::any_of(argv + 1, argv + argc, [](const char* argument) {
     return std::strcmp(argument, "--page") == 0 || std::strncmp(argument, "--page=", 7) == 0;
   });
   std::unique_ptr<QCoreApplication> application;
   if (page) {
+#if !defined(Q_OS_WIN)
+    // Off any screen: a console here may have no display. Windows' own platform needs none and
+    // is the one that finds the system's fonts (the bundle carries no other).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     application = std::make_unique<QGuiApplication>(argc, argv);
   } else {
     application = std::make_unique<QCoreApplication>(argc, argv);

@@ -206,7 +206,27 @@ prove_pair() {
 prove_pair COM7 COM8 1 0 PASS
 prove_pair COM9 COM10 2 1 "channel 3 stuck at 0"
 
-passed=7
+echo "== kovit-production-test.exe --page: the passing pair's page made again, in Russian"
+# Windows' own fonts, through the one platform the bundle carries; read back as text, so that
+# a page without its words fails as surely as no page.
+# Wine takes its Windows locale from the Unix one.
+localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 2>/dev/null || true
+mkdir -p "$work/pages"
+record=$(ls "$work/records/A1_R1_"*.json | head -n 1)
+status=0
+LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
+  "$build/bundle/kovit-tester/kovit-production-test.exe" --page "Z:${record//\//\\}" \
+  --out "Z:$work/pages" </dev/null >"$work/page.out" 2>"$work/page.err" || status=$?
+tr -d '\r' <"$work/page.out"
+page=$(ls "$work/pages/"*.pdf 2>/dev/null | head -n 1 || true)
+words=$([ -n "$page" ] && pdftotext -layout "$page" - || true)
+[ "$status" -eq 0 ] && grep -q "PASS — годен" <<<"$words" || {
+  echo "no page with its words from the Windows program (exit $status)"
+  tr -d '\r' <"$work/page.err" | tail -n 5
+  exit 1
+}
+
+passed=8
 if [ -n "${KOVIT_TEST_POSTGRES:-}" ]; then
   echo "== kovit-production-test.exe from the Windows bundle: its records into the real PostgreSQL"
   # Through the bundle's own libpq and Qt's driver; the password from the password file, which
@@ -261,8 +281,6 @@ else
 fi
 
 echo "== kovit-production-test.exe on a Russian Windows: a Cyrillic folder, the system's words"
-# Wine takes its Windows locale from the Unix one.
-localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 2>/dev/null || true
 russian="$work/Протоколы испытаний"
 status=0
 LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
