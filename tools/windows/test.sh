@@ -214,9 +214,11 @@ localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 2>/dev/null || true
 mkdir -p "$work/pages"
 record=$(ls "$work/records/A1_R1_"*.json | head -n 1)
 status=0
-LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
-  "$build/bundle/kovit-tester/kovit-production-test.exe" --page "Z:${record//\//\\}" \
-  --out "Z:$work/pages" </dev/null >"$work/page.out" 2>"$work/page.err" || status=$?
+# A bound on it: a Qt that cannot start ends in Wine's crash dialog, which waits for a click.
+LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 timeout 120 env -u KOVIT_QT_MINGW_DIR \
+  "$root/tools/windows/wine-run.sh" "$build/bundle/kovit-tester/kovit-production-test.exe" \
+  --page "Z:${record//\//\\}" --out "Z:$work/pages" \
+  </dev/null >"$work/page.out" 2>"$work/page.err" || status=$?
 tr -d '\r' <"$work/page.out"
 page=$(ls "$work/pages/"*.pdf 2>/dev/null | head -n 1 || true)
 words=$([ -n "$page" ] && pdftotext -layout "$page" - || true)
