@@ -19,41 +19,62 @@ constexpr double kD2 = 1.128;
 // lie a hair to one side of it, eight in a row.
 constexpr double kOnTheLine = 1e-9;
 
-// Where a point lies, in sigmas from the centre line, on one side.
-double Sigmas(double value, const ChartLimits& limits, Side side) {
+// Where a point lies, in sigmas from the centre line (above it positive).
+double Sigmas(double value, const ChartLimits& limits) {
   const double off = (value - limits.centre_ms) / limits.sigma_ms;
-  if (std::abs(off) < kOnTheLine) return 0;
-  return side == Side::kUp ? off : -off;
+  return std::abs(off) < kOnTheLine ? 0 : off;
 }
 
-// Whether the monitored points up to `last` (a window from `from`) break the rule on `side`.
-// Windows shorter than the rule's, early in the monitoring, count what they have.
-bool Breaks(Rule rule, Side side, const std::vector<ChartPoint>& points, int from, int last,
-            const ChartLimits& limits) {
-  const auto beyond = [&](int i, double sigmas) {
-    return Sigmas(points[i].value_ms, limits, side) > sigmas;
-  };
-  const auto count_beyond = [&](int window, double sigmas) {
-    int count = 0;
-    for (int i = std::max(from, last - window + 1); i <= last; ++i) count += beyond(i, sigmas);
-    return count;
-  };
-  switch (rule) {
-    case Rule::kBeyond3Sigma:
-      return beyond(last, 3);
-    case Rule::kTwoOfThreeBeyond2Sigma:
-      return beyond(last, 2) && count_beyond(3, 2) >= 2;
-    case Rule::kFourOfFiveBeyond1Sigma:
-      return beyond(last, 1) && count_beyond(5, 1) >= 4;
-    case Rule::kEightOnOneSide:
-      return last - from + 1 >= 8 && count_beyond(8, 0) == 8;
+// A segment's monitored points seen from one side of the centre line: how far each lies out
+// on that side, and how many before each lie beyond 0, 1 and 2 sigmas, so that every rule's
+// window is counted at once.
+class SideOfLine {
+ public:
+  SideOfLine(const std::vector<double>& sigmas, Side side) : sigmas_(sigmas), side_(side) {
+    for (int limit = 0; limit < kCounted; ++limit) {
+      std::vector<int>& before = before_[limit];
+      before.assign(sigmas.size() + 1, 0);
+      for (std::size_t i = 0; i < sigmas.size(); ++i) {
+        before[i + 1] = before[i] + Beyond(static_cast<int>(i), limit);
+      }
+    }
   }
-  return false;
-}
+
+  // Whether the points up to `last` break the rule. Windows shorter than the rule's, early in
+  // the monitoring, count what they have.
+  bool Breaks(Rule rule, int last) const {
+    switch (rule) {
+      case Rule::kBeyond3Sigma:
+        return Beyond(last, 3);
+      case Rule::kTwoOfThreeBeyond2Sigma:
+        return Beyond(last, 2) && CountBeyond(last, 3, 2) >= 2;
+      case Rule::kFourOfFiveBeyond1Sigma:
+        return Beyond(last, 1) && CountBeyond(last, 5, 1) >= 4;
+      case Rule::kEightOnOneSide:
+        return last + 1 >= 8 && CountBeyond(last, 8, 0) == 8;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int kCounted = 3;  // beyond 0, 1 and 2 sigmas
+
+  bool Beyond(int i, int limit) const {
+    return (side_ == Side::kUp ? sigmas_[i] : -sigmas_[i]) > limit;
+  }
+  // Of the `window` points that end at `last`, how many lie beyond `limit` sigmas.
+  int CountBeyond(int last, int window, int limit) const {
+    const std::vector<int>& before = before_[limit];
+    return before[last + 1] - before[std::max(0, last - window + 1)];
+  }
+
+  const std::vector<double>& sigmas_;
+  Side side_;
+  std::array<std::vector<int>, kCounted> before_;
+};
 
 constexpr std::array kRules{Rule::kBeyond3Sigma, Rule::kTwoOfThreeBeyond2Sigma,
                             Rule::kFourOfFiveBeyond1Sigma, Rule::kEightOnOneSide};
-constexpr std::array kSides{Side::kUp, Side::kDown};
 
 }  // namespace
 
@@ -103,12 +124,18 @@ ControlChart ChartOf(const std::vector<ChartPoint>& points, const ChartRules& ru
       limits.upper_ms = limits.centre_ms + 3 * limits.sigma_ms;
       limits.lower_ms = limits.centre_ms - 3 * limits.sigma_ms;
       chart.limits.push_back(limits);
+      // Each point's place once, for the eight rules and sides that look at it.
+      std::vector<double> sigmas;
+      sigmas.reserve(static_cast<std::size_t>(end - monitored));
+      for (int i = monitored; i < end; ++i) sigmas.push_back(Sigmas(points[i].value_ms, limits));
+      const std::array sides{SideOfLine(sigmas, Side::kUp), SideOfLine(sigmas, Side::kDown)};
       for (const Rule rule : kRules) {
-        for (const Side side : kSides) {
+        for (const Side side : {Side::kUp, Side::kDown}) {
+          const SideOfLine& seen = sides[side == Side::kUp ? 0 : 1];
           bool breaking = false;
           int began = 0;
           for (int i = monitored; i < end; ++i) {
-            const bool now = Breaks(rule, side, points, monitored, i, limits);
+            const bool now = seen.Breaks(rule, i - monitored);
             if (now && !breaking) {
               began = i;
               chart.breaks.push_back({i, rule, side});
