@@ -9,10 +9,12 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "protocol/module_protocol.h"
 #include "store/channel_settles.h"
+#include "store/run_order.h"
 #include "store/sql.h"
 
 namespace kovit::store {
@@ -109,8 +111,7 @@ Expected<std::vector<SettleGroup>> SettleGroupsOf(QSqlDatabase& database, const 
   // line is tens of thousands of runs to keep until they are in order.
   struct Run {
     Channels* group;
-    QString started_utc;
-    QString id;
+    std::optional<RunOrder> order;  // when this program sorts them
     double resolution_ms;
     int marginal;
     std::array<double, protocol::kChannels> earliest_ms;
@@ -141,7 +142,7 @@ Expected<std::vector<SettleGroup>> SettleGroupsOf(QSqlDatabase& database, const 
         g.channel = c + 1;
       }
     }
-    Run run{&at->second, {}, {}, resolution_ms, query.value(8).toInt(), {}, {}};
+    Run run{&at->second, std::nullopt, resolution_ms, query.value(8).toInt(), {}, {}};
     const ChannelsMs earliest = ChannelsMsOf(query.value(6).toString());
     const ChannelsMs latest = ChannelsMsOf(query.value(7).toString());
     for (int c = 0; c < protocol::kChannels; ++c) {
@@ -152,15 +153,12 @@ Expected<std::vector<SettleGroup>> SettleGroupsOf(QSqlDatabase& database, const 
       add(run);
       continue;
     }
-    run.started_utc = query.value(9).toString();
-    run.id = query.value(10).toString();
+    run.order.emplace(query.value(9).toString(), query.value(10).toString());
     runs.push_back(std::move(run));
   }
   if (query.lastError().isValid()) return Failed(doing, query);
-  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
-    const int by_start = QString::compare(a.started_utc, b.started_utc);
-    return by_start != 0 ? by_start < 0 : QString::compare(a.id, b.id) < 0;
-  });
+  std::sort(runs.begin(), runs.end(),
+            [](const Run& a, const Run& b) { return *a.order < *b.order; });
   for (const Run& run : runs) add(run);
   std::vector<SettleGroup> out;
   for (auto& [key, channels] : groups) {

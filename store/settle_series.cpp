@@ -9,11 +9,13 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <tuple>
 
 #include "protocol/module_protocol.h"
 #include "store/channel_settles.h"
 #include "store/jig_health.h"
+#include "store/run_order.h"
 #include "store/sql.h"
 
 namespace kovit::store {
@@ -35,23 +37,25 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
   // A row a run (its channels in its own columns): a product's series is the station's and the
   // lot's, whichever jig; a jig's, the jig's. The runs are put in run order (by start, then id)
   // and dealt out to their series here: a server's sort of a month's runs cost more than
-  // all the rest of the report.
+  // all the rest of the report. A part of a series' key that is empty comes as NULL, which
+  // the driver hands over without making a text of it: most of a month's rows are the
+  // product's, with no jig and no module.
   const QString product = "r.reference = 0 AND r.known_good = ''";
   const QString sql =
       "SELECT CASE WHEN r.reference = 1 THEN 'reference' WHEN r.known_good <> '' THEN "
-      "'known-good ' || r.known_good ELSE 'pair' END, "
-      "CASE WHEN " +
+      "'known-good ' || r.known_good END, "
+      "CASE WHEN NOT (" +
       product +
-      " THEN '' ELSE COALESCE(r.jig, '') END, "
+      ") THEN r.jig END, "
       "CASE WHEN r.reference = 1 THEN r.alarm_serial || ' + ' || r.relay_serial"
       " WHEN r.known_good = 'alarm' THEN r.alarm_serial"
-      " WHEN r.known_good = 'relay' THEN r.relay_serial ELSE '' END, "
+      " WHEN r.known_good = 'relay' THEN r.relay_serial END, "
       "CASE WHEN " +
       product +
-      " THEN r.station ELSE '' END, "
+      " THEN r.station END, "
       "CASE WHEN " +
       product +
-      " THEN COALESCE(r.lot, '') ELSE '' END, "
+      " THEN r.lot END, "
       "r.settle_limit_ms, r.patterns, r.channel_earliest_us, r.resolution_ms, r.started_utc, r.id"
       " FROM runs r WHERE r.started_day BETWEEN ? AND ? AND r.channel_earliest_us IS NOT NULL"
       " AND r.outcome IN ('PASS', 'FAIL')"
@@ -75,26 +79,34 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
   // without moving what it holds.
   struct Run {
     int series;
-    QString id;
-    QString started_utc;
+    RunOrder order;
     std::array<qint64, protocol::kChannels> earliest_us;  // kNone where the channel has none
     double resolution_ms;
   };
   constexpr qint64 kNone = std::numeric_limits<qint64>::min();
   std::deque<Run> runs;
+  // The series of the row before: a day's rows come station by station, mostly of one series.
+  std::map<Key, int>::const_iterator last = numbers.end();
   while (query.next()) {
-    Key key{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-            query.value(3).toString(), query.value(4).toString(), query.value(5).toInt(),
+    const QString measured = query.value(0).toString();
+    Key key{measured.isEmpty() ? QString("pair") : measured,
+            query.value(1).toString(),
+            query.value(2).toString(),
+            query.value(3).toString(),
+            query.value(4).toString(),
+            query.value(5).toInt(),
             query.value(6).toString()};
-    const auto [at, made] = numbers.try_emplace(std::move(key), static_cast<int>(keys.size()));
-    if (made) {
-      keys.push_back(&at->first);
-      runs_of.push_back(0);
+    if (last == numbers.end() || last->first != key) {
+      const auto [at, made] = numbers.try_emplace(std::move(key), static_cast<int>(keys.size()));
+      if (made) {
+        keys.push_back(&at->first);
+        runs_of.push_back(0);
+      }
+      last = at;
     }
-    ++runs_of[at->second];
-    Run run{at->second,
-            query.value(10).toString(),
-            query.value(9).toString(),
+    ++runs_of[last->second];
+    Run run{last->second,
+            RunOrder(query.value(9).toString(), query.value(10).toString()),
             {},
             query.value(8).toDouble()};
     const ChannelsMs earliest = ChannelsMsOf(query.value(7).toString());
@@ -105,14 +117,16 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
     runs.push_back(std::move(run));
   }
   if (query.lastError().isValid()) return Failed(doing, query);
-  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
-    const int by_start = QString::compare(a.started_utc, b.started_utc);
-    return by_start != 0 ? by_start < 0 : QString::compare(a.id, b.id) < 0;
-  });
+  std::vector<std::uint32_t> in_order(runs.size());
+  std::iota(in_order.begin(), in_order.end(), std::uint32_t{0});
+  std::sort(in_order.begin(), in_order.end(),
+            [&runs](std::uint32_t a, std::uint32_t b) { return runs[a].order < runs[b].order; });
   // Every series' runs in one list, in run order, that their points name.
   auto places = std::make_shared<std::vector<SeriesRun>>();
   places->reserve(runs.size());
-  for (const Run& run : runs) places->push_back({run.id, run.started_utc});
+  for (const std::uint32_t r : in_order) {
+    places->push_back({runs[r].order.id(), runs[r].order.started_utc()});
+  }
   std::vector<std::array<SettleSeries, protocol::kChannels>> series(keys.size());
   // Each series' jig's marks, where a mark restarts its baseline: none for the product's.
   std::vector<const std::vector<QString>*> marks_of(keys.size(), nullptr);
@@ -125,16 +139,16 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
     const auto marked = marks->find(jig);
     if (measured != "pair" && marked != marks->end()) marks_of[n] = &marked->second;
   }
-  for (std::uint32_t r = 0; r < runs.size(); ++r) {
-    const Run& run = runs[r];
+  for (std::uint32_t r = 0; r < in_order.size(); ++r) {
+    const Run& run = runs[in_order[r]];
     const std::vector<QString>* jig_marks = marks_of[run.series];
     for (int c = 0; c < protocol::kChannels; ++c) {
       if (run.earliest_us[c] == kNone) continue;
       std::vector<SeriesPoint>& points = series[run.series][c].points;
       SeriesPoint point{run.earliest_us[c] / 1000.0, run.resolution_ms, r, false};
       if (jig_marks && !points.empty()) {
-        point.restart =
-            MarkedBetween(*jig_marks, runs[points.back().run].started_utc, run.started_utc);
+        point.restart = MarkedBetween(*jig_marks, (*places)[points.back().run].started_utc,
+                                      run.order.started_utc());
       }
       points.push_back(point);
     }
