@@ -35,7 +35,7 @@ Expected<std::vector<store::JigWarningRow>> JudgeJigHealth(store::ResultsStore& 
     std::vector<quality::ChartPoint> points;
     points.reserve(series.points.size());
     for (const store::SeriesPoint& p : series.points) {
-      points.push_back({p.earliest_ms, p.resolution_ms, false});
+      points.push_back({p.earliest_ms, series.RunOf(p).resolution_ms, false});
     }
     const auto warning = quality::WarningOf(series.channel, points, (*cut)->settle_limit_ms, rules);
     if (!warning) continue;

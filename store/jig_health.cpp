@@ -75,9 +75,9 @@ Expected<std::vector<SeriesPoint>> PointsOf(QSqlDatabase& database, const Where&
   if (!query.exec()) return Failed(doing, query);
   std::vector<SeriesPoint> points;
   while (query.next()) {
-    points.push_back({query.value(0).toDouble(), query.value(1).toDouble(),
-                      static_cast<std::uint32_t>(runs.size()), false});
-    runs.push_back({query.value(3).toString(), query.value(2).toString()});
+    points.push_back({query.value(0).toDouble(), static_cast<std::uint32_t>(runs.size()), false});
+    runs.push_back(
+        {query.value(3).toString(), query.value(2).toString(), query.value(1).toDouble()});
   }
   if (query.lastError().isValid()) return Failed(doing, query);
   if (newest_first) std::reverse(points.begin(), points.end());

@@ -15,6 +15,9 @@ namespace kovit::store {
 struct SeriesRun {
   QString run_id;
   QString started_utc;
+  // The run's resolution (its poll round trip): a chart cannot see spread finer than its
+  // readings.
+  double resolution_ms = 0;
 };
 
 // One run's settle time of a channel, a point of a control chart. Its run is kept once for
@@ -22,8 +25,7 @@ struct SeriesRun {
 // points.
 struct SeriesPoint {
   double earliest_ms = 0;  // the channel's settle time as capability and the margins judge it
-  double resolution_ms = 0;
-  std::uint32_t run = 0;  // in SettleSeries::runs
+  std::uint32_t run = 0;   // in SettleSeries::runs
   // The first run of its series after a mark on its jig: a new baseline starts here.
   bool restart = false;
 };

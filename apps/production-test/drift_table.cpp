@@ -15,7 +15,7 @@ std::vector<quality::ChartPoint> PointsOf(const store::SettleSeries& series) {
   std::vector<quality::ChartPoint> points;
   points.reserve(series.points.size());
   for (const store::SeriesPoint& p : series.points) {
-    points.push_back({p.earliest_ms, p.resolution_ms, p.restart});
+    points.push_back({p.earliest_ms, series.RunOf(p).resolution_ms, p.restart});
   }
   return points;
 }
