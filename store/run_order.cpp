@@ -1,5 +1,6 @@
 #include "store/run_order.h"
 
+#include <iterator>
 #include <utility>
 
 namespace kovit::store {
