@@ -80,12 +80,13 @@ Done OpenConnection(const QString& connection, const QString& where, OpenMode mo
     cut = watch.Cut();
   }
   // The driver may call a connection open whose questions after connecting went unanswered.
-  if (cut) {
+  const auto unanswered = [&] {
     database.close();
     return Error{QString("cannot open the store %1: the server did not answer within %2 s")
                      .arg(where.section('?', 0, 0))
                      .arg(kServerAnswerBound.count())};
-  }
+  };
+  if (cut) return unanswered();
   if (!opened) return Failed("cannot open the store " + where.section('?', 0, 0), database);
   if (IsPostgres(database)) {
     // A report sorts and sums a month of a line's runs in one statement: in memory, not in
@@ -94,13 +95,17 @@ Done OpenConnection(const QString& connection, const QString& where, OpenMode mo
     // are found by an index in tens of milliseconds; starting the workers took longer than
     // that on a 2-core server: the faults' Pareto 48 ms with them, 11 ms without). A server
     // before version 11 has no JIT, one before 9.6 no workers, and no setting for them.
+    // Bounded as the opening is: a network gone silent here held a station's forward for ever.
+    const ServerWatch watch(database, kServerAnswerBound);
     for (const char* setting :
          {"SELECT set_config('work_mem', '64MB', false)",
           "SELECT set_config(name, CASE name WHEN 'jit' THEN 'off' ELSE '0' END, false) FROM "
           "pg_settings WHERE name IN ('jit', 'max_parallel_workers_per_gather')"}) {
       QSqlQuery set(database);
-      if (!set.exec(setting))
+      if (!set.exec(setting)) {
+        if (watch.Cut()) return unanswered();
         return Failed("cannot open the store " + where.section('?', 0, 0), set);
+      }
     }
   } else {
     QSqlQuery pragma(database);

@@ -255,15 +255,22 @@ TEST_F(Forwarding, StoreLeftOnANetworkGoneSilentLetsGoWithinItsBound) {
 }
 
 // The network may go silent the moment the connection is made, while the driver still asks
-// the server what it is: connect_timeout bounds none of that, and a station's pass waited there
-// for ever.
-TEST_F(Forwarding, ServerThatStopsAnsweringAsTheConnectionOpensIsAnOutageWithinTheBound) {
+// the server what it is, or right after, as the program sets up its session: connect_timeout
+// bounds none of that, and a station's pass waited there for ever.
+struct Silence {
+  const char* name;
+  void (*from)(testing::TcpProxy&);
+};
+
+class ForwardingIntoSilence : public Forwarding, public ::testing::WithParamInterface<Silence> {};
+
+TEST_P(ForwardingIntoSilence, IsAnOutageWithinTheBound) {
   Keep({SampleRun("run-1")});
-  line_.Proxy().StallEachAfterItsStartup();
+  GetParam().from(line_.Proxy());
   std::atomic<bool> ended{false};
   PassResult pass;
   std::thread passing([&] {
-    // Without TLS, so that the proxy sees where the connection's start ends.
+    // Without TLS, so that the proxy reads what is said.
     pass = ForwardPass(local_, line_.Address() + "?sslmode=disable");
     ended = true;
   });
@@ -276,6 +283,17 @@ TEST_F(Forwarding, ServerThatStopsAnsweringAsTheConnectionOpensIsAnOutageWithinT
   EXPECT_EQ(pass.left, 1);
   EXPECT_EQ(OnTheLine("run-1"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Silences, ForwardingIntoSilence,
+                         ::testing::Values(Silence{"AsTheConnectionOpens",
+                                                   [](testing::TcpProxy& proxy) {
+                                                     proxy.StallEachAfterItsStartup();
+                                                   }},
+                                           Silence{"AsTheSessionIsSetUp",
+                                                   [](testing::TcpProxy& proxy) {
+                                                     proxy.StallEachAsked("set_config");
+                                                   }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Qt lists no tables, without an error, of a connection that is gone: the store's version read
 // from that list said "no results store", and a station would have stopped forwarding as if

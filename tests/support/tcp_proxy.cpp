@@ -95,7 +95,17 @@ void TcpProxy::Accept() {
     close(client);
     return;
   }
-  links_.push_back({client, server, stall_after_startup_.load()});
+  std::string asked;
+  {
+    std::lock_guard lock(stall_when_asked_mutex_);
+    asked = stall_when_asked_;
+  }
+  links_.push_back({client, server, stall_after_startup_.load(), asked});
+}
+
+void TcpProxy::StallEachAsked(const std::string& text) {
+  std::lock_guard lock(stall_when_asked_mutex_);
+  stall_when_asked_ = text;
 }
 
 bool TcpProxy::Relay(Link& link, bool from_client) {
@@ -106,6 +116,12 @@ bool TcpProxy::Relay(Link& link, bool from_client) {
   if (got <= 0) return false;
   // Stalled, or a connection that never reached the server: taken in, and dropped.
   if (applied_ == Mode::kStall || to < 0 || link.stalled) return true;
+  if (from_client && !link.stall_when_asked.empty() &&
+      std::search(buffer, buffer + got, link.stall_when_asked.begin(),
+                  link.stall_when_asked.end()) != buffer + got) {
+    link.stalled = true;
+    return true;
+  }
   if (link.stall_after_startup && !from_client) {
     // ReadyForQuery: 'Z', its length 5, the transaction's state. What follows it is dropped.
     static constexpr char kReady[] = {'Z', 0, 0, 0, 5};

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,9 @@ class TcpProxy {
   // client's first query (PostgreSQL's ReadyForQuery; a connection without TLS, whose bytes the
   // proxy can read): the connection is made, what the client asks next is never answered.
   void StallEachAfterItsStartup() { stall_after_startup_ = true; }
+  // Each connection taken from now on stalls when the client asks something that holds `text`
+  // (a connection without TLS): the question never reaches the server, nor anything after it.
+  void StallEachAsked(const std::string& text);
 
  private:
   enum class Mode { kPass, kStall, kCut };
@@ -38,6 +42,7 @@ class TcpProxy {
     int client;
     int server;  // -1 for a connection taken while stalled: it never reaches the server
     bool stall_after_startup = false;
+    std::string stall_when_asked{};
     bool stalled = false;  // this connection alone
   };
 
@@ -60,6 +65,8 @@ class TcpProxy {
   std::atomic<bool> quit_{false};
   std::atomic<int> accepted_{0};
   std::atomic<bool> stall_after_startup_{false};
+  std::mutex stall_when_asked_mutex_;
+  std::string stall_when_asked_;
   std::thread thread_;
 };
 
