@@ -31,7 +31,7 @@ Expected<std::vector<store::JigWarningRow>> JudgeJigHealth(store::ResultsStore& 
   for (const store::SettleSeries& series : (*cut)->channels) {
     // The warning stands at this run only: a series whose latest point is another run's (the
     // channel did not settle in this one) says nothing new.
-    if (series.RunOf(series.points.back()).run_id != record.id) continue;
+    if (series.RunOf(series.points.back()).order.id() != record.id) continue;
     std::vector<quality::ChartPoint> points;
     points.reserve(series.points.size());
     for (const store::SeriesPoint& p : series.points) {

@@ -76,8 +76,8 @@ Expected<std::vector<SeriesPoint>> PointsOf(QSqlDatabase& database, const Where&
   std::vector<SeriesPoint> points;
   while (query.next()) {
     points.push_back({query.value(0).toDouble(), static_cast<std::uint32_t>(runs.size()), false});
-    runs.push_back(
-        {query.value(3).toString(), query.value(2).toString(), query.value(1).toDouble()});
+    runs.push_back({RunOrder(query.value(2).toString(), query.value(3).toString()),
+                    query.value(1).toDouble()});
   }
   if (query.lastError().isValid()) return Failed(doing, query);
   if (newest_first) std::reverse(points.begin(), points.end());
@@ -190,12 +190,9 @@ Expected<std::optional<JigSeriesCut>> JigSeriesAt(QSqlDatabase& database, const 
     auto last = PointsOf(database, series, channel, recent, true, *runs);
     if (!last) return last.error();
     // The last points that the first ones do not hold already.
-    const SeriesRun end = (*runs)[first->back().run];
+    const RunOrder end = (*runs)[first->back().run].order;
     for (const SeriesPoint& p : *last) {
-      const SeriesRun& at = (*runs)[p.run];
-      if (std::pair(at.started_utc, at.run_id) > std::pair(end.started_utc, end.run_id)) {
-        first->push_back(p);
-      }
+      if (end < (*runs)[p.run].order) first->push_back(p);
     }
     cut.channels.push_back({cut.measured,
                             cut.jig,

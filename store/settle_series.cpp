@@ -125,7 +125,7 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
   auto places = std::make_shared<std::vector<SeriesRun>>();
   places->reserve(runs.size());
   for (const std::uint32_t r : in_order) {
-    places->push_back({runs[r].order.id(), runs[r].order.started_utc(), runs[r].resolution_ms});
+    places->push_back({runs[r].order, runs[r].resolution_ms});
   }
   std::vector<std::array<SettleSeries, protocol::kChannels>> series(keys.size());
   // Each series' jig's marks, where a mark restarts its baseline: none for the product's.
@@ -147,7 +147,7 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
       std::vector<SeriesPoint>& points = series[run.series][c].points;
       SeriesPoint point{run.earliest_us[c] / 1000.0, r, false};
       if (jig_marks && !points.empty()) {
-        point.restart = MarkedBetween(*jig_marks, (*places)[points.back().run].started_utc,
+        point.restart = MarkedBetween(*jig_marks, (*places)[points.back().run].order.started_utc(),
                                       run.order.started_utc());
       }
       points.push_back(point);

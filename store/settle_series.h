@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "record/expected.h"
+#include "store/run_order.h"
 
 namespace kovit::store {
 
 // A run of a series: what names it and where it falls.
 struct SeriesRun {
-  QString run_id;
-  QString started_utc;
+  RunOrder order;
   // The run's resolution (its poll round trip): a chart cannot see spread finer than its
   // readings.
   double resolution_ms = 0;

@@ -67,7 +67,7 @@ ReportTable DriftWarningsTable(const std::vector<store::SettleSeries>& series) {
                           Ms(warning->median_ms),
                           Ms(warning->threshold_ms),
                           quality::Name(warning->rule),
-                          s.RunOf(s.points.back()).run_id};
+                          s.RunOf(s.points.back()).order.id()};
     QStringList in_words = row;
     in_words[1] = Tr(qPrintable(s.measured));
     in_words[4] = Tr(qPrintable(s.patterns));
@@ -119,14 +119,15 @@ ReportTable RuleBreaksTable(const std::vector<store::SettleSeries>& series) {
                                     values, limits.centre_ms, limits.lower_ms, limits.upper_ms));
     }
     for (const quality::RuleBreak& b : chart.breaks) {
-      const store::SeriesRun& at = s.RunOf(s.points[static_cast<std::size_t>(b.point)]);
+      const store::RunOrder& at = s.RunOf(s.points[static_cast<std::size_t>(b.point)]).order;
+      const QString started = at.started_utc();
       const char* side = b.side == quality::Side::kUp ? "up" : "down";
       table.rows.push_back({Whose(s), QString::number(s.settle_limit_ms), s.patterns,
-                            QString::number(s.channel), QString::number(b.point + 1),
-                            at.started_utc, at.run_id, quality::Name(b.rule), side});
+                            QString::number(s.channel), QString::number(b.point + 1), started,
+                            at.id(), quality::Name(b.rule), side});
       table.rows_in_words.push_back({WhoseInWords(s), QString::number(s.settle_limit_ms),
                                      Tr(qPrintable(s.patterns)), QString::number(s.channel),
-                                     QString::number(b.point + 1), at.started_utc, at.run_id,
+                                     QString::number(b.point + 1), started, at.id(),
                                      Tr(quality::Name(b.rule)), Tr(side)});
     }
   }

@@ -1,5 +1,6 @@
-// Run order: a month's report sorts its runs by start and id as their texts compare, and takes
-// a short cut for the store's own form of a start; the short cut must never change the order.
+// Run order: a month's report sorts and keeps its runs by start and id as their texts compare,
+// and takes a short cut for the store's own form of a start; the short cut must never change the
+// order nor the start read back.
 #include "store/run_order.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace {
 
 using Start = std::pair<QString, QString>;  // started_utc, id
 
-TEST(RunOrderTest, OrdersAsTheTextsCompare) {
+TEST(RunOrderTest, OrdersAsTheTextsCompareAndGivesThemBack) {
   const std::vector<Start> runs{
       {"2026-10-01T00:01:00.000Z", "b"},
       {"2026-10-01T00:01:00.000Z", "a"},  // the same start: by id
@@ -33,6 +34,10 @@ TEST(RunOrderTest, OrdersAsTheTextsCompare) {
       {"0000-00-00T00:00:00.000Z", "a"},
   };
   for (const Start& a : runs) {
+    // A start kept as its digits gives back the same text.
+    const RunOrder kept(a.first, a.second);
+    EXPECT_EQ(kept.started_utc(), a.first);
+    EXPECT_EQ(kept.id(), a.second);
     for (const Start& b : runs) {
       const int by_start = QString::compare(a.first, b.first);
       const bool before = by_start != 0 ? by_start < 0 : QString::compare(a.second, b.second) < 0;
