@@ -9,7 +9,7 @@ namespace kovit::store {
 // of the store's indexes, on either backend). A month's report sorts and keeps tens of
 // thousands of runs by it, so a start in the store's own form (2026-10-01T00:01:00.000Z) is
 // kept as its digits alone: a fixed-width number, which orders two such starts as their texts
-// do for a fraction of a text comparison, in an eighth of the room. Any other start is kept,
+// do for a fraction of a text comparison, in a tenth of the room. Any other start is kept,
 // and compared, as text.
 class RunOrder {
  public:
