@@ -17,11 +17,13 @@ namespace {
 constexpr double kFont = 12;
 constexpr double kTitleFont = 15;
 // The plot's box inside the viewBox: room on the left for the values, on the right for a
-// second axis, below for the labels turned aslant and the axis's name.
+// second axis, below for the axis's labels and its name. Labels turned aslant (bars' names)
+// need more room below than level ones (numbers).
 constexpr double kLeft = 64;
 constexpr double kRight = kChartWidth - 64;
 constexpr double kTop = 44;
-constexpr double kBottom = kChartHeight - 128;
+constexpr double kUnderSlantedLabels = kChartHeight - 128;
+constexpr double kUnderLevelLabels = kChartHeight - 56;
 constexpr double kLabelRoom = 128;  // along a label turned aslant
 constexpr double kLabelSlant = 40;  // degrees
 
@@ -51,9 +53,10 @@ QString Fitted(const QString& text, double room, double size) {
   return cut.isEmpty() ? QString() : cut + QChar(0x2026);
 }
 
+// A chart being drawn, with the bottom of its plot: the room below is the labels'.
 class Svg {
  public:
-  Svg(const QString& id, const QString& title) {
+  Svg(const QString& id, const QString& title, double bottom) : bottom_(bottom) {
     out_ = QString(
                "<svg id=\"%1\" class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" "
                "viewBox=\"0 0 %2 %3\" role=\"img\" font-family=\"DejaVu Sans, Liberation Sans, "
@@ -99,7 +102,14 @@ class Svg {
   }
   QString Done() { return out_ + "</svg>"; }
 
+  double Bottom() const { return bottom_; }
+  // Where `value` stands on a value axis from `low` at the bottom to `high` at the top.
+  double Y(double value, double low, double high) const {
+    return bottom_ - (value - low) / (high - low) * (bottom_ - kTop);
+  }
+
  private:
+  double bottom_;
   QString out_;
 };
 
@@ -138,15 +148,11 @@ void RoundRange(double& low, double& high) {
   }
 }
 
-double Y(double value, double low, double high) {
-  return kBottom - (value - low) / (high - low) * (kBottom - kTop);
-}
-
 // Five steps of the value axis on the left (or the right), with the grid across.
 void ValueAxis(Svg& svg, double low, double high, const ValueText& text, bool right = false) {
   for (int i = 0; i <= 5; ++i) {
     const double value = low + (high - low) * i / 5;
-    const double y = Y(value, low, high);
+    const double y = svg.Y(value, low, high);
     if (!right) svg.Line(kLeft, y, kRight, y, ChartGridColour());
     svg.Text(right ? kRight + 6 : kLeft - 6, y + 4, text(value), kLeft - 10,
              right ? "start" : "end");
@@ -154,10 +160,10 @@ void ValueAxis(Svg& svg, double low, double high, const ValueText& text, bool ri
 }
 
 void Frame(Svg& svg, const ChartWords& words) {
-  svg.Line(kLeft, kTop, kLeft, kBottom, ChartInkColour());
-  svg.Line(kLeft, kBottom, kRight, kBottom, ChartInkColour());
+  svg.Line(kLeft, kTop, kLeft, svg.Bottom(), ChartInkColour());
+  svg.Line(kLeft, svg.Bottom(), kRight, svg.Bottom(), ChartInkColour());
   svg.Text((kLeft + kRight) / 2, kChartHeight - 8, words.x_axis, kRight - kLeft, "middle");
-  svg.Text(16, (kTop + kBottom) / 2, words.y_axis, kBottom - kTop, "middle", kFont, -90);
+  svg.Text(16, (kTop + svg.Bottom()) / 2, words.y_axis, svg.Bottom() - kTop, "middle", kFont, -90);
 }
 
 // The labels under `count` slots across the plot, turned aslant so that long ones fit; as
@@ -170,7 +176,28 @@ void SlotLabels(Svg& svg, const std::vector<QString>& labels) {
     const double x = kLeft + slot * (i + 0.5);
     // Turned aslant to the left, a label near the left edge has less room before it.
     const double room = std::min(kLabelRoom, (x - 4) / std::cos(kLabelSlant * M_PI / 180));
-    svg.Text(x, kBottom + 14, labels[i], room, "end", kFont, -kLabelSlant);
+    svg.Text(x, svg.Bottom() + 14, labels[i], room, "end", kFont, -kLabelSlant);
+  }
+}
+
+// The points' numbers under `count` points across the plot, level, at round steps (1, 2 or
+// 5 times a power of ten) far enough apart for the widest number: the first point is
+// `first`, as a table of the same series numbers it.
+void PointNumbers(Svg& svg, std::size_t count, int first) {
+  const int last = first + static_cast<int>(count) - 1;
+  const double slot = (kRight - kLeft) / std::max<std::size_t>(count, 1);
+  const double widest = EstimatedWidth(QLocale().toString(last), kFont) + 2 * kFont;
+  int step = 1;
+  for (int power = 1; step * slot < widest; power *= 10) {
+    for (const int times : {1, 2, 5, 10}) {
+      step = times * power;
+      if (step * slot >= widest) break;
+    }
+  }
+  const int from = first % step == 0 ? first : (first / step + 1) * step;
+  for (int n = from; n <= last; n += step) {
+    svg.Text(kLeft + slot * (n - first + 0.5), svg.Bottom() + 18, QLocale().toString(n),
+             step * slot, "middle");
   }
 }
 
@@ -182,8 +209,8 @@ QString Empty(Svg& svg, const ChartWords& words) {
 void Bars(Svg& svg, const std::vector<ChartBar>& bars, double top) {
   const double slot = (kRight - kLeft) / bars.size();
   for (std::size_t i = 0; i < bars.size(); ++i) {
-    const double y = Y(std::clamp(bars[i].value, 0.0, top), 0, top);
-    svg.Rect(kLeft + slot * i + slot * 0.15, y, slot * 0.7, kBottom - y, ChartBarColour());
+    const double y = svg.Y(std::clamp(bars[i].value, 0.0, top), 0, top);
+    svg.Rect(kLeft + slot * i + slot * 0.15, y, slot * 0.7, svg.Bottom() - y, ChartBarColour());
   }
   std::vector<QString> labels;
   for (const ChartBar& bar : bars) labels.push_back(bar.label);
@@ -202,7 +229,7 @@ ValueText PercentOfOne() {
 
 QString BarChartSvg(const QString& id, const ChartWords& words, const std::vector<ChartBar>& bars,
                     const ValueText& value_text, std::optional<double> top) {
-  Svg svg(id, words.title);
+  Svg svg(id, words.title, kUnderSlantedLabels);
   if (bars.empty()) return Empty(svg, words);
   double largest = 0;
   for (const ChartBar& bar : bars) largest = std::max(largest, bar.value);
@@ -215,7 +242,7 @@ QString BarChartSvg(const QString& id, const ChartWords& words, const std::vecto
 
 QString ParetoSvg(const QString& id, const ChartWords& words, std::vector<ChartBar> bars,
                   const QString& rest, int most) {
-  Svg svg(id, words.title);
+  Svg svg(id, words.title, kUnderSlantedLabels);
   std::stable_sort(bars.begin(), bars.end(),
                    [](const ChartBar& a, const ChartBar& b) { return a.value > b.value; });
   if (bars.empty()) return Empty(svg, words);
@@ -236,11 +263,11 @@ QString ParetoSvg(const QString& id, const ChartWords& words, std::vector<ChartB
   double sum = 0;
   for (std::size_t i = 0; i < bars.size(); ++i) {
     sum += bars[i].value;
-    cumulative.emplace_back(kLeft + slot * (i + 0.5), Y(whole > 0 ? sum / whole : 0, 0, 1));
+    cumulative.emplace_back(kLeft + slot * (i + 0.5), svg.Y(whole > 0 ? sum / whole : 0, 0, 1));
   }
   svg.Polyline(cumulative, ChartLineColour());
   for (const QPointF& point : cumulative) svg.Dot(point, ChartLineColour());
-  svg.Line(kRight, kTop, kRight, kBottom, ChartInkColour());
+  svg.Line(kRight, kTop, kRight, svg.Bottom(), ChartInkColour());
   Frame(svg, words);
   return svg.Done();
 }
@@ -248,8 +275,8 @@ QString ParetoSvg(const QString& id, const ChartWords& words, std::vector<ChartB
 QString PointsWithLimitsSvg(const QString& id, const ChartWords& words,
                             const std::vector<double>& values, double centre,
                             std::optional<double> lower, std::optional<double> upper,
-                            const std::vector<QString>& labels) {
-  Svg svg(id, words.title);
+                            int first_number) {
+  Svg svg(id, words.title, kUnderLevelLabels);
   if (values.empty()) return Empty(svg, words);
   double low = std::min(centre, *std::min_element(values.begin(), values.end()));
   double high = std::max(centre, *std::max_element(values.begin(), values.end()));
@@ -263,35 +290,31 @@ QString PointsWithLimitsSvg(const QString& id, const ChartWords& words,
   const auto across = [&values](std::size_t i) {
     return kLeft + (kRight - kLeft) * (i + 0.5) / values.size();
   };
-  svg.Line(kLeft, Y(centre, low, high), kRight, Y(centre, low, high), ChartCentreColour(), false,
-           1.5);
+  svg.Line(kLeft, svg.Y(centre, low, high), kRight, svg.Y(centre, low, high), ChartCentreColour(),
+           false, 1.5);
   for (const auto& limit : {lower, upper}) {
     if (limit) {
-      svg.Line(kLeft, Y(*limit, low, high), kRight, Y(*limit, low, high), ChartLimitColour(), true,
-               1.5);
+      svg.Line(kLeft, svg.Y(*limit, low, high), kRight, svg.Y(*limit, low, high),
+               ChartLimitColour(), true, 1.5);
     }
   }
   std::vector<QPointF> points;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    points.emplace_back(across(i), Y(values[i], low, high));
+    points.emplace_back(across(i), svg.Y(values[i], low, high));
   }
   svg.Polyline(points, ChartLineColour());
   for (std::size_t i = 0; i < values.size(); ++i) {
     const bool out = (lower && values[i] < *lower) || (upper && values[i] > *upper);
     svg.Dot(points[i], out ? ChartLimitColour() : ChartLineColour());
   }
-  if (!labels.empty()) {
-    std::vector<QString> shown(labels.begin(), labels.end());
-    shown.resize(values.size());
-    SlotLabels(svg, shown);
-  }
+  PointNumbers(svg, values.size(), first_number);
   Frame(svg, words);
   return svg.Done();
 }
 
 QString HistogramSvg(const QString& id, const ChartWords& words, const std::vector<double>& samples,
                      const std::vector<double>& limits, int bins) {
-  Svg svg(id, words.title);
+  Svg svg(id, words.title, kUnderLevelLabels);
   if (samples.empty()) return Empty(svg, words);
   double low = *std::min_element(samples.begin(), samples.end());
   double high = *std::max_element(samples.begin(), samples.end());
@@ -312,15 +335,15 @@ QString HistogramSvg(const QString& id, const ChartWords& words, const std::vect
   };
   const double width = (kRight - kLeft) / bins;
   for (int i = 0; i < bins; ++i) {
-    const double y = Y(counts[i], 0, top);
-    svg.Rect(kLeft + width * i + 0.5, y, width - 1, kBottom - y, ChartBarColour());
+    const double y = svg.Y(counts[i], 0, top);
+    svg.Rect(kLeft + width * i + 0.5, y, width - 1, svg.Bottom() - y, ChartBarColour());
   }
   for (const double limit : limits) {
-    svg.Line(across(limit), kTop, across(limit), kBottom, ChartLimitColour(), true, 2);
+    svg.Line(across(limit), kTop, across(limit), svg.Bottom(), ChartLimitColour(), true, 2);
   }
   // The range's ends and middle under the axis, level: bins have no names.
   for (const double at : {low, (low + high) / 2, high}) {
-    svg.Text(across(at), kBottom + 18, Plain()(at), 120,
+    svg.Text(across(at), svg.Bottom() + 18, Plain()(at), 120,
              at == low    ? "start"
              : at == high ? "end"
                           : "middle");

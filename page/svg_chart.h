@@ -45,11 +45,12 @@ QString ParetoSvg(const QString& id, const ChartWords& words, std::vector<ChartB
 
 // A series of values in their order, as points joined by a line, with its centre line and,
 // when given, its lower and upper limits (dashed); a point past a limit is drawn in the
-// limit's colour. `labels`, one a point when given, name them along the axis.
+// limit's colour. The points are numbered along the axis from `first_number`, as the
+// series' table numbers them.
 QString PointsWithLimitsSvg(const QString& id, const ChartWords& words,
                             const std::vector<double>& values, double centre,
                             std::optional<double> lower, std::optional<double> upper,
-                            const std::vector<QString>& labels = {});
+                            int first_number = 1);
 
 // How `samples` spread, in `bins` equal bins over their range and the limits' (the square
 // root of their count when 0), and each of `limits` as an upright line.

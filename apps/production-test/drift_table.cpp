@@ -36,6 +36,26 @@ QString WhoseInWords(const store::SettleSeries& s) {
   return Tr("%1 %2 on jig %3").arg(Tr(qPrintable(s.measured)), s.module, s.jig);
 }
 
+// The chart of the segment `limits` are of: its points from the segment's first to the next
+// mark on the jig, against them, numbered as the series' runs are. The points on the other
+// side of a mark are judged by other limits, or none.
+QString SegmentChart(const QString& id, const store::SettleSeries& s,
+                     const std::vector<quality::ChartPoint>& points,
+                     const quality::ChartLimits& limits) {
+  std::vector<double> values;
+  for (auto p = points.begin() + limits.first; p != points.end(); ++p) {
+    if (p->restart && !values.empty()) break;
+    values.push_back(p->value_ms);
+  }
+  return page::PointsWithLimitsSvg(id,
+                                   {Tr("%1, channel %2").arg(WhoseInWords(s)).arg(s.channel),
+                                    Tr("runs in order"),
+                                    Tr("settle time (ms)"),
+                                    {}},
+                                   values, limits.centre_ms, limits.lower_ms, limits.upper_ms,
+                                   limits.first + 1);
+}
+
 }  // namespace
 
 ReportTable DriftWarningsTable(const std::vector<store::SettleSeries>& series) {
@@ -74,15 +94,8 @@ ReportTable DriftWarningsTable(const std::vector<store::SettleSeries>& series) {
     in_words[11] = Tr(quality::Name(warning->rule));
     table.rows.push_back(row);
     table.rows_in_words.push_back(in_words);
-    std::vector<double> values;
-    for (const quality::ChartPoint& p : points) values.push_back(p.value_ms);
-    table.charts.push_back(page::PointsWithLimitsSvg(
-        QString("drift-%1").arg(table.rows.size()),
-        {Tr("%1, channel %2").arg(WhoseInWords(s)).arg(s.channel),
-         Tr("runs in order"),
-         Tr("settle time (ms)"),
-         {}},
-        values, warning->limits.centre_ms, warning->limits.lower_ms, warning->limits.upper_ms));
+    table.charts.push_back(
+        SegmentChart(QString("drift-%1").arg(table.rows.size()), s, points, warning->limits));
   }
   return table;
 }
@@ -105,18 +118,8 @@ ReportTable RuleBreaksTable(const std::vector<store::SettleSeries>& series) {
     // it. (The jig's own charts are the warnings'.)
     if (s.measured == "pair" && !chart.breaks.empty() && !chart.limits.empty() &&
         static_cast<int>(table.charts.size()) < kProductCharts) {
-      const quality::ChartLimits& limits = chart.limits.back();
-      std::vector<double> values;
-      for (std::size_t i = static_cast<std::size_t>(limits.first); i < points.size(); ++i) {
-        values.push_back(points[i].value_ms);
-      }
-      table.charts.push_back(
-          page::PointsWithLimitsSvg(QString("product-%1").arg(table.charts.size() + 1),
-                                    {Tr("%1, channel %2").arg(WhoseInWords(s)).arg(s.channel),
-                                     Tr("runs in order"),
-                                     Tr("settle time (ms)"),
-                                     {}},
-                                    values, limits.centre_ms, limits.lower_ms, limits.upper_ms));
+      table.charts.push_back(SegmentChart(QString("product-%1").arg(table.charts.size() + 1), s,
+                                          points, chart.limits.back()));
     }
     for (const quality::RuleBreak& b : chart.breaks) {
       const store::RunOrder& at = s.RunOf(s.points[static_cast<std::size_t>(b.point)]).order;

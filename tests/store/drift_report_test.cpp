@@ -2,11 +2,13 @@
 // database of the test's own: the warnings and rule breaks worked by hand below.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <optional>
 
 #include "finish/jig_health.h"
+#include "page/drawings.h"
 #include "record/record.h"
 #include "tests/store/checked.h"
 #include "tests/store/report_over_runs.h"
@@ -231,6 +233,57 @@ TEST_P(DriftReport, MarkJigFromTheCommandLine) {
   EXPECT_EQ(without_module.exit_status, 64);
   EXPECT_NE(without_module.err.find("--serial"), std::string::npos) << without_module.err;
 }
+
+// A jig serviced after its relay had worn: its warning's chart on a page is the one after the
+// mark, against the new baseline's limits, numbered as the series' runs. Runs m-01..m-10 at 20
+// ms, the mark, m-11..m-35 the baseline (10, 10.5, …: the limits worked above), m-36..m-43 at
+// 13 ms: a warning at m-43 and a chart of the 33 points from the 11th, 8 of them past the
+// upper limit. The 20 ms points drawn against the new limits would make the whole worn
+// stretch before the service look like this jig's alarm.
+class DriftAfterAMark : public DriftReport {
+ protected:
+  void SetUp() override {
+    OpenStore("kovit_drift_mark");
+    if (IsSkipped() || HasFatalFailure()) return;
+    const QDateTime first = QDateTime::fromString("2026-12-01T08:00:00", Qt::ISODate);
+    for (int n = 1; n <= 43; ++n) {
+      auto run =
+          Run(QString("m-%1").arg(n, 2, 10, QChar('0')), first.addSecs(60 * n), "J1", "R-77");
+      SetChannel5(run, n <= 10 ? 20.0 : n <= 35 ? (n % 2 == 1 ? 10.0 : 10.5) : 13.0);
+      Write(Records() + "/" + run.id + ".json", run);
+    }
+    const auto imported = Import();
+    ASSERT_EQ(imported.out, "43 added, 0 already in the store, 0 refused\n") << imported.err;
+    auto results = testing::Checked(ResultsStore::Open(where_, OpenMode::kAsItIs));
+    ASSERT_TRUE(results);
+    ASSERT_TRUE(results->MarkJig(
+        {"J1", JigMarkKind::kJigServiced, "R-77", "S1", "2026-12-01T08:10:30.000Z"}));
+  }
+};
+
+TEST_P(DriftAfterAMark, TheWarningsChartIsOfTheRunsSinceTheMark) {
+  const auto report = Report({"--format", "html"});
+  ASSERT_EQ(report.exit_status, 0) << report.err;
+  const QString page = QString::fromStdString(report.out);
+  const qsizetype from = page.indexOf("<svg id=\"drift-1\"");
+  ASSERT_GE(from, 0) << report.out;
+  const QString chart = page.mid(from, page.indexOf("</svg>", from) - from);
+  EXPECT_EQ(chart.count("<circle"), 33);
+  EXPECT_EQ(chart.count("<circle") - chart.count("fill=\"" + page::ChartLineColour().name()), 8);
+  // The runs' numbers along the axis, level and centred under their points.
+  QList<int> numbers;
+  for (const auto& n :
+       QRegularExpression("text-anchor=\"middle\" data-fit=\"[0-9.]+\">([0-9]+)</text>")
+           .globalMatch(chart)) {
+    numbers << n.captured(1).toInt();
+  }
+  ASSERT_FALSE(numbers.isEmpty()) << qPrintable(chart);
+  EXPECT_GE(numbers.front(), 11) << qPrintable(chart);
+  EXPECT_LE(numbers.back(), 43) << qPrintable(chart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DriftAfterAMark, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
 
 INSTANTIATE_TEST_SUITE_P(Backends, DriftReport, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });

@@ -372,22 +372,19 @@ TEST_F(HtmlReport, EveryChartIsThereAndNoTextRunsOutOfItsBox) {
 }
 
 // The charts other reports will draw, a control chart and a histogram against limits, on a
-// page of their own: there and fitted too, long words and all.
+// page of their own: there and fitted too, long words and all, and a series long enough that
+// its runs' numbers take six digits.
 TEST_F(HtmlReport, TheControlChartAndTheHistogramFitOnAPage) {
   const QString browser = QStandardPaths::findExecutable("chromium");
   if (browser.isEmpty()) GTEST_SKIP() << "no chromium to open the pages (tools/install-deps.sh)";
   std::vector<double> values;
-  std::vector<QString> labels;
-  for (int i = 0; i < 40; ++i) {
-    values.push_back(8.5 + std::sin(i * 0.7) * 1.2 + (i == 31 ? 3 : 0));
-    labels.push_back(QString("2026-12-%1 station of the far hall").arg(i % 28 + 1));
-  }
+  for (int i = 0; i < 40; ++i) values.push_back(8.5 + std::sin(i * 0.7) * 1.2 + (i == 31 ? 3 : 0));
   const page::ChartWords words{"Settle time of channel 3 at the station of the far hall, by run",
                                "runs in the order they were made at the station",
                                "settle time, milliseconds", "nothing"};
   page::HtmlSection section{"Charts", {}, {}, {}, {}};
   section.charts.push_back(
-      page::PointsWithLimitsSvg("control", words, values, 8.5, 6.5, 10.5, labels));
+      page::PointsWithLimitsSvg("control", words, values, 8.5, 6.5, 10.5, 99'971));
   section.charts.push_back(page::HistogramSvg("histogram", words, values, {6.5, 10.5}));
   QByteArray html = page::HtmlPage("Charts", {}, "en", {section}).toUtf8();
   html.replace("</body>", QByteArray(kLayoutCheck) + "</body>");
