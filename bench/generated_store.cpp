@@ -181,7 +181,7 @@ bool GenerateLineStore(QSqlDatabase& database, int runs_made, const QString& ste
       "INSERT INTO channel_settles (run_id, channel, earliest_ms, latest_ms, verdict, marginal) "
       "SELECT r.id, n.i, 7.4 + " +
       spread + ", 8.5 + " + spread +
-      ", CASE WHEN r.outcome = 'FAIL' AND n.i = 3 THEN 'wrong' ELSE 'pass' END, 0 "
+      ", CASE WHEN r.outcome = 'FAIL' AND n.i = 3 THEN 'fail' ELSE 'pass' END, 0 "
       "FROM (SELECT id, outcome, CAST(substr(id, 5) AS INTEGER) AS k FROM runs) r CROSS JOIN " +
       d.series;
   if (!database.transaction()) {

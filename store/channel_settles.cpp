@@ -51,6 +51,14 @@ constexpr int kRunsPerInsert = 20;
 
 }  // namespace
 
+bool IsSettleTime(const ChannelSettle& channel) {
+  return channel.verdict != QLatin1String(record::Name(ChannelVerdict::kWrong));
+}
+
+QString IsSettleTimeSql(const QString& alias) {
+  return QString("%1.verdict <> '%2'").arg(alias, record::Name(ChannelVerdict::kWrong));
+}
+
 QString ChannelSettlesInsert(int rows) {
   QStringList places;
   for (int i = 0; i < rows; ++i) places << "(?, ?, ?, ?, ?, ?)";
@@ -116,8 +124,9 @@ RunChannelBounds RunChannelBoundsOf(const std::vector<ChannelSettle>& channels) 
     return ms ? QString::number(std::llround(*ms * 1000)) : QString();
   };
   for (const ChannelSettle& c : channels) {
-    earliest << us(c.earliest_ms);
-    latest << us(c.latest_ms);
+    const bool settled = IsSettleTime(c);
+    earliest << (settled ? us(c.earliest_ms) : QString());
+    latest << (settled ? us(c.latest_ms) : QString());
     if (c.marginal) bounds.marginal_channels |= 1 << (c.channel - 1);
   }
   bounds.earliest_us = earliest.join(',');
@@ -228,11 +237,12 @@ Done FillChannelSettles(QSqlDatabase& database, int runs_a_page) {
   }
 }
 
-Done FillRunChannelBounds(QSqlDatabase& database) {
+Done FillRunChannelBounds(QSqlDatabase& database, bool only_read_wrong) {
   // In one statement, on the server: a line's store of a million runs is filled in seconds,
   // where a round trip a run would take minutes. Each value as RunChannelBoundsOf writes it:
-  // whole µs, an empty place for none, in channel order, each channel looked up by its key
-  // (no aggregate whose order SQLite leaves open); none for a run without the rows.
+  // whole µs, an empty place for none or for no settle time, in channel order, each channel
+  // looked up by its key (no aggregate whose order SQLite leaves open); none for a run without
+  // the rows.
   const auto of = [](int channel, const QString& value) {
     return QString("(SELECT %1 FROM channel_settles c WHERE c.run_id = runs.id AND c.channel = %2)")
         .arg(value)
@@ -241,9 +251,9 @@ Done FillRunChannelBounds(QSqlDatabase& database) {
   const auto packed = [&](const char* column) {
     QStringList places;
     for (int channel = 1; channel <= protocol::kChannels; ++channel) {
-      places << of(channel,
-                   QString("COALESCE(CAST(CAST(ROUND(c.%1 * 1000) AS BIGINT) AS VARCHAR(20)), '')")
-                       .arg(column));
+      places << of(channel, QString("CASE WHEN %1 THEN COALESCE(CAST(CAST(ROUND(c.%2 * 1000) AS "
+                                    "BIGINT) AS VARCHAR(20)), '') ELSE '' END")
+                                .arg(IsSettleTimeSql("c"), column));
     }
     return places.join(" || ',' || ");
   };
@@ -253,9 +263,13 @@ Done FillRunChannelBounds(QSqlDatabase& database) {
                     ", 0)";
   }
   QSqlQuery fill(database);
-  const QString sql = "UPDATE runs SET channel_earliest_us = " + packed("earliest_ms") +
-                      ", channel_latest_us = " + packed("latest_ms") +
-                      ", marginal_channels = " + marginal.join(" + ");
+  QString sql = "UPDATE runs SET channel_earliest_us = " + packed("earliest_ms") +
+                ", channel_latest_us = " + packed("latest_ms") +
+                ", marginal_channels = " + marginal.join(" + ");
+  if (only_read_wrong) {
+    sql += " WHERE id IN (SELECT c.run_id FROM channel_settles c WHERE NOT " +
+           IsSettleTimeSql("c") + ")";
+  }
   if (!fill.exec(sql)) return Failed("cannot fill the runs' channel bounds", fill);
   return {};
 }

@@ -39,6 +39,15 @@ struct ChannelSettle {
 // steps. The relays are all off before the first step.
 std::vector<ChannelSettle> ChannelSettlesOf(const std::vector<PackedStep>& steps);
 
+// A channel that read wrong over its run (stuck, bridged, swapped: its verdict "fail") has the
+// bounds of what it read, not of a relay settling: a stuck input already at the level a step
+// asks for reads 0 ms. Its row keeps them with its verdict; capability and the control charts
+// take no settle time from it (a unit's fault is no measure of the jig's relays, nor of the
+// product's spread).
+bool IsSettleTime(const ChannelSettle& channel);
+// The same, as a condition on channel_settles under `alias`.
+QString IsSettleTimeSql(const QString& alias);
+
 // The statement that adds `channels` rows, and their values bound to it in its order: for a
 // caller that keeps it prepared.
 QString ChannelSettlesInsert(int channels);
@@ -47,8 +56,9 @@ void BindChannelSettles(QSqlQuery& insert, const QString& run_id,
 
 // The same channels in the run's own row, for the reports that read a month of runs: a row a
 // run instead of eight is what lets them answer at once. Each channel's earliest and latest
-// bound in µs, comma-separated in channel order with an empty place for none (as a step's
-// columns keep them), and the channels marked marginal as bits (channel 1 the lowest).
+// bound in µs, comma-separated in channel order with an empty place for none or for a channel
+// that is no settle time (IsSettleTime), as a step's columns keep them; and the channels marked
+// marginal as bits (channel 1 the lowest).
 struct RunChannelBounds {
   QString earliest_us;
   QString latest_us;
@@ -69,7 +79,8 @@ Done AddChannelSettles(QSqlDatabase& database, const QString& run_id,
 inline constexpr int kFillRunsAPage = 2000;
 Done FillChannelSettles(QSqlDatabase& database, int runs_a_page = kFillRunsAPage);
 
-// Version 11: every kept run's own channel columns, from its rows of channel_settles.
-Done FillRunChannelBounds(QSqlDatabase& database);
+// Version 11: every kept run's own channel columns, from its rows of channel_settles; with
+// `only_read_wrong` (version 13), only the runs with a channel that read wrong.
+Done FillRunChannelBounds(QSqlDatabase& database, bool only_read_wrong = false);
 
 }  // namespace kovit::store

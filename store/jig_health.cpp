@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "protocol/module_protocol.h"
+#include "store/channel_settles.h"
 #include "store/sql.h"
 
 namespace kovit::store {
@@ -66,7 +67,8 @@ Expected<std::vector<SeriesPoint>> PointsOf(QSqlDatabase& database, const Where&
   if (!query.prepare("SELECT c.earliest_ms, r.resolution_ms, r.started_utc, r.id FROM runs r"
                      " JOIN channel_settles c ON c.run_id = r.id AND c.channel = ?"
                      " WHERE " +
-                     where.sql + " AND c.earliest_ms IS NOT NULL ORDER BY " + order + " LIMIT ?")) {
+                     where.sql + " AND c.earliest_ms IS NOT NULL AND " + IsSettleTimeSql("c") +
+                     " ORDER BY " + order + " LIMIT ?")) {
     return Failed(doing, query);
   }
   query.addBindValue(channel);

@@ -223,6 +223,10 @@ const std::vector<Migration>& Migrations() {
         "WHERE fail_attempts > 0"},
        {},
        {}},
+      // A channel that read wrong gives the runs' own channel columns no settle time: they had
+      // kept a stuck input's 0 ms as the fastest relay of the jig. Its row in channel_settles
+      // keeps its bounds and its verdict as they were.
+      {13, {}, [](QSqlDatabase& database) { return FillRunChannelBounds(database, true); }, {}},
   };
   return migrations;
 }

@@ -27,6 +27,9 @@ using record::Outcome;
 //   the others: no spread.
 // Apart from them: a reference run and a run with a known-good relay module (one run each),
 // and a run whose poll took 4 ms, more than a tenth of the limit.
+// Among them, after the sixth, a unit whose inputs 1 and 3 are stuck at 0: those two read
+// wrong (0 ms where a step asked for the level they were stuck at), no settle time; its other
+// channels count like any run's (7 runs of 7.4 ms).
 class CapabilityReport : public testing::ReportOverRuns {
  protected:
   void SetUp() override {
@@ -46,6 +49,16 @@ class CapabilityReport : public testing::ReportOverRuns {
       }
       Write(records + QString("/%1.json").arg(9 - n), run);
     }
+    auto stuck = Run("stuck", first.addSecs(390));
+    stuck.result.outcome = Outcome::kFail;
+    for (auto& step : stuck.result.steps) {
+      Set(step, 1, 0, ChannelVerdict::kWrong);
+      Set(step, 3, 0, ChannelVerdict::kWrong);
+    }
+    stuck.result.faults = {{record::FaultKind::kStuckAt0, 1, 0, 2, "channel 1 stuck at 0"},
+                           {record::FaultKind::kStuckAt0, 3, 0, 2, "channel 3 stuck at 0"}};
+    stuck.result.first_failing_step = 2;
+    Write(records + "/stuck.json", stuck);
     auto reference = Run("reference", first.addSecs(600));
     reference.reference = true;
     Write(records + "/reference.json", reference);
@@ -56,7 +69,7 @@ class CapabilityReport : public testing::ReportOverRuns {
     coarse.result.resolution = microseconds(4000);
     Write(records + "/coarse.json", coarse);
     const auto imported = Import();
-    ASSERT_EQ(imported.out, "9 added, 0 already in the store, 0 refused\n") << imported.err;
+    ASSERT_EQ(imported.out, "10 added, 0 already in the store, 0 refused\n") << imported.err;
   }
 
   static record::RunRecord Run(const QString& id, const QDateTime& at) {
@@ -99,7 +112,7 @@ TEST_P(CapabilityReport, GivesTheFiguresWorkedByHand) {
     expected += channel == 1   ? "J1,30,full,pair,1,6,11.000,12.100,3.25,4.48,0.0 %,\r\n"
                 : channel == 3 ? "J1,30,full,pair,3,6,26.000,27.100,1.07,1.49,66.7 %,watch\r\n"
                                : "J1,30,full,pair," + std::to_string(channel) +
-                                     ",6,7.400,8.500,— no spread,—,0.0 %,\r\n";
+                                     ",7,7.400,8.500,— no spread,—,0.0 %,\r\n";
   }
   expected += one_run("pair", "cannot tell (resolution 4 ms)") + one_run("reference", "— one run");
   EXPECT_EQ(report.out, expected);

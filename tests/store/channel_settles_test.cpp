@@ -66,6 +66,13 @@ record::RunRecord ShowingRun(const QString& id, const QDateTime& at) {
   SetChannel(steps[moving[3][1]], 4, 24500, 25500, ChannelVerdict::kMarginal);
   // 5: never settled: it reads wrong throughout.
   for (auto& step : steps) SetChannel(step, 5, std::nullopt, std::nullopt, ChannelVerdict::kWrong);
+  // 7: stuck: wrong in the step that asked it to move away, and already where the others asked
+  // it to be (0 ms). Its row keeps what it read; the run's own columns, which capability and
+  // the charts read, give it no settle time.
+  SetChannel(steps[moving[6][0]], 7, std::nullopt, std::nullopt, ChannelVerdict::kWrong);
+  for (std::size_t i = 1; i < moving[6].size(); ++i) {
+    SetChannel(steps[moving[6][i]], 7, 0, 120, ChannelVerdict::kPass);
+  }
   return run;
 }
 
@@ -105,6 +112,10 @@ std::string OwnColumns(ResultsStore& store, const QString& run_id) {
       .arg(text(query.value(0)), text(query.value(1)), text(query.value(2)))
       .toStdString();
 }
+
+// The showing run's own columns: channel 5 never settled, channel 7 read wrong.
+constexpr const char* kShowsColumns =
+    "12300,7400,25000,31000,,7400,,7400 | 13100,8500,26200,32000,,8500,,8500 | 12";
 
 class ChannelSettles : public ::testing::TestWithParam<bool> {
  protected:
@@ -159,13 +170,12 @@ TEST_P(ChannelSettles, GoInWithTheRun) {
                                        "4 31.0 32.0 slow 1",
                                        "5 - - fail 0",
                                        "6 7.4 8.5 pass 0",
-                                       "7 7.4 8.5 pass 0",
+                                       "7 0.0 0.1 fail 0",
                                        "8 7.4 8.5 pass 0",
                                    }));
   EXPECT_TRUE(Rows(*store, "no-steps").empty());
-  // The same in the run's own row, which the month's reports read.
-  EXPECT_EQ(OwnColumns(*store, "shows"),
-            "12300,7400,25000,31000,,7400,7400,7400 | 13100,8500,26200,32000,,8500,8500,8500 | 12");
+  // The same in the run's own row, which the month's reports read, but for the stuck channel.
+  EXPECT_EQ(OwnColumns(*store, "shows"), kShowsColumns);
   EXPECT_EQ(OwnColumns(*store, "no-steps"), "null | null | 0");
 }
 
@@ -217,6 +227,29 @@ TEST_P(ChannelSettles, TheUpgradeFillsThemAsAddingDoes) {
     filled.push_back(run.id.toStdString() + " " + OwnColumns(*upgraded, run.id));
   }
   EXPECT_EQ(filled, fresh);
+}
+
+// A version-12 store kept a channel that read wrong in the run's own columns as if it had
+// settled (the stuck channel 7 at 0 ms, the fastest of all); the upgrade takes it out again,
+// and leaves every other run's columns as they were.
+TEST_P(ChannelSettles, TheUpgradeTakesOutAChannelThatReadWrong) {
+  {
+    auto store = Open(0);
+    for (const auto& run : Runs()) ASSERT_TRUE(store->Add(run, ""));
+    QSqlQuery back(store->Database());
+    for (const char* statement :
+         {"UPDATE runs SET channel_earliest_us = '12300,7400,25000,31000,,7400,0,7400', "
+          "channel_latest_us = '13100,8500,26200,32000,,8500,120,8500' WHERE id = 'shows'",
+          "UPDATE runs SET channel_earliest_us = '1,2,3,4,5,6,7,8' WHERE id = 'plain-1'",
+          "UPDATE kovit_schema SET version = 12"}) {
+      ASSERT_TRUE(back.exec(statement)) << back.lastError().text().toStdString();
+    }
+  }
+  auto upgraded = Open(0);
+  EXPECT_EQ(testing::Checked(upgraded->SchemaVersion()), ResultsStore::kSchemaVersion);
+  EXPECT_EQ(OwnColumns(*upgraded, "shows"), kShowsColumns);
+  // A run without a channel that read wrong is not touched (its rows would give 20000).
+  EXPECT_EQ(OwnColumns(*upgraded, "plain-1").substr(0, 16), "1,2,3,4,5,6,7,8 ");
 }
 
 // Filled a page of runs at a time, and within a page twenty runs a statement: 45 runs read 30

@@ -18,6 +18,7 @@ namespace kovit::store {
 namespace {
 
 using namespace std::chrono;
+using record::ChannelVerdict;
 using record::Outcome;
 
 // Three series of channel 5's settle time (its earliest bound in every step, ms), the other
@@ -36,6 +37,11 @@ using record::Outcome;
 //   J2: no rule broken, no warning.
 //   S1, L7: past 3 sigma at the 26th, two of three from the 27th, four of five from the
 //     29th; never eight in a row. The product is never warned of, only listed with --all.
+// Among J1's baseline, between its 5th and 6th runs, an alarm module whose input 5 is stuck at
+// 0 FAILs on the jig: its channel 5 read wrong (0 ms where a step asked for 0), no settle time
+// of the jig's relay 5, so no point of its chart (taken as one, its moving ranges of 10 and
+// 10.5 ms would widen sigma-hat from 0.44 to 1.16 ms and hide the wear). It still switched the
+// jig's relays: 6 operations of relay 5.
 class DriftReport : public testing::ReportOverRuns {
  protected:
   void SetUp() override {
@@ -49,6 +55,15 @@ class DriftReport : public testing::ReportOverRuns {
       auto worn = Run(QString("j1-%1").arg(n, 2, 10, QChar('0')), at, "J1", "R-77");
       SetChannel5(worn, n <= 25 ? baseline(n) : 13.0);
       Write(records + "/" + worn.id + ".json", worn);
+      if (n == 5) {
+        auto stuck = Run("j1-stuck", at.addSecs(30), "J1", "R-77");
+        SetChannel5(stuck, 0);
+        stuck.result.outcome = Outcome::kFail;
+        for (auto& step : stuck.result.steps) step.channels[4].verdict = ChannelVerdict::kWrong;
+        stuck.result.faults = {{record::FaultKind::kStuckAt0, 5, 0, 1, "channel 5 stuck at 0"}};
+        stuck.result.first_failing_step = 1;
+        Write(records + "/" + stuck.id + ".json", stuck);
+      }
       auto steady = Run(QString("j2-%1").arg(n, 2, 10, QChar('0')), at.addSecs(10), "J2", "R-88");
       SetChannel5(steady, baseline(n));
       Write(records + "/" + steady.id + ".json", steady);
@@ -60,7 +75,7 @@ class DriftReport : public testing::ReportOverRuns {
       Write(records + "/" + pair.id + ".json", pair);
     }
     const auto imported = Import();
-    ASSERT_EQ(imported.out, "102 added, 0 already in the store, 0 refused\n") << imported.err;
+    ASSERT_EQ(imported.out, "103 added, 0 already in the store, 0 refused\n") << imported.err;
   }
 
   // A known-good relay module's run on `jig` when `module` names it, else a pair's.
@@ -129,7 +144,7 @@ TEST_P(DriftReport, AllGoesWithDriftAlone) {
 // What the station judges after each run of the jig's known-good module, from the store's
 // series up to that run cut to its baseline and last runs, worked by hand from the runs above
 // (the module R-77 and the jig J1 have the same runs, of the full set: relay 5 switched 6 times
-// in each, up to run n 6n in all):
+// in each, up to run n 6(n + 1) in all with the stuck unit's):
 //   j1-28: the median of runs 21..28 (10, 10, 10, 10.5, 10.5, 13, 13, 13) is 10.5: no warning;
 //   j1-29: runs 22..29 give (10.5 + 13) / 2 = 11.75, past 11.74: warned;
 //   j1-36: runs 29..36 all 13: warned, the same as the report's;
@@ -140,7 +155,7 @@ TEST_P(DriftReport, TheStationJudgesTheJigAfterEachRunAsTheReportDoes) {
   const auto warned = [](const char* run, double median, qint64 runs) {
     return std::optional<JigWarningRow>(
         JigWarningRow{run, 5, "J1", "known-good relay", "R-77", "one point beyond 3 sigma", 10.24,
-                      0.5 / 1.128, median, 11.74, 6 * runs, 6 * runs});
+                      0.5 / 1.128, median, 11.74, 6 * (runs + 1), 6 * (runs + 1)});
   };
   const struct {
     const char* run;
