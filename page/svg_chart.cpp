@@ -17,15 +17,22 @@ namespace {
 constexpr double kFont = 12;
 constexpr double kTitleFont = 15;
 // The plot's box inside the viewBox: room on the left for the values, on the right for a
-// second axis, below for the axis's labels and its name. Labels turned aslant (bars' names)
-// need more room below than level ones (numbers).
+// second axis, below for the axis's labels and its name.
 constexpr double kLeft = 64;
 constexpr double kRight = kChartWidth - 64;
 constexpr double kTop = 44;
-constexpr double kUnderSlantedLabels = kChartHeight - 128;
-constexpr double kUnderLevelLabels = kChartHeight - 56;
-constexpr double kLabelRoom = 128;  // along a label turned aslant
+constexpr double kLabelRoom = 160;  // along a label turned aslant
 constexpr double kLabelSlant = 40;  // degrees
+
+// How high a chart is and where its plot ends. Labels turned aslant (bars' names, two lines
+// where a bar names its group) take a taller chart than level ones (numbers), the plot the
+// same height in both.
+struct Layout {
+  double height;
+  double bottom;
+};
+constexpr Layout kLevelLabels{kChartHeight, kChartHeight - 56};
+constexpr Layout kSlantedLabels{kChartHeight + 40, kChartHeight - 128};
 
 QString N(double value) {
   return QString::number(value, 'f', 1);
@@ -53,16 +60,16 @@ QString Fitted(const QString& text, double room, double size) {
   return cut.isEmpty() ? QString() : cut + QChar(0x2026);
 }
 
-// A chart being drawn, with the bottom of its plot: the room below is the labels'.
+// A chart being drawn in its layout.
 class Svg {
  public:
-  Svg(const QString& id, const QString& title, double bottom) : bottom_(bottom) {
+  Svg(const QString& id, const QString& title, Layout layout) : layout_(layout) {
     out_ = QString(
                "<svg id=\"%1\" class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" "
                "viewBox=\"0 0 %2 %3\" role=\"img\" font-family=\"DejaVu Sans, Liberation Sans, "
                "Arial, sans-serif\" font-size=\"%4\" fill=\"%5\"><title>%6</title>\n")
-               .arg(Escaped(id), N(kChartWidth), N(kChartHeight), N(kFont), ChartInkColour().name(),
-                    Escaped(title));
+               .arg(Escaped(id), N(kChartWidth), N(layout.height), N(kFont),
+                    ChartInkColour().name(), Escaped(title));
     Text(kChartWidth / 2, 24, title, kChartWidth - 16, "middle", kTitleFont, 0, true);
   }
 
@@ -102,14 +109,15 @@ class Svg {
   }
   QString Done() { return out_ + "</svg>"; }
 
-  double Bottom() const { return bottom_; }
+  double Height() const { return layout_.height; }
+  double Bottom() const { return layout_.bottom; }
   // Where `value` stands on a value axis from `low` at the bottom to `high` at the top.
   double Y(double value, double low, double high) const {
-    return bottom_ - (value - low) / (high - low) * (bottom_ - kTop);
+    return Bottom() - (value - low) / (high - low) * (Bottom() - kTop);
   }
 
  private:
-  double bottom_;
+  Layout layout_;
   QString out_;
 };
 
@@ -162,21 +170,31 @@ void ValueAxis(Svg& svg, double low, double high, const ValueText& text, bool ri
 void Frame(Svg& svg, const ChartWords& words) {
   svg.Line(kLeft, kTop, kLeft, svg.Bottom(), ChartInkColour());
   svg.Line(kLeft, svg.Bottom(), kRight, svg.Bottom(), ChartInkColour());
-  svg.Text((kLeft + kRight) / 2, kChartHeight - 8, words.x_axis, kRight - kLeft, "middle");
+  svg.Text((kLeft + kRight) / 2, svg.Height() - 8, words.x_axis, kRight - kLeft, "middle");
   svg.Text(16, (kTop + svg.Bottom()) / 2, words.y_axis, svg.Bottom() - kTop, "middle", kFont, -90);
 }
 
-// The labels under `count` slots across the plot, turned aslant so that long ones fit; as
-// many as leave a line's height between them.
-void SlotLabels(Svg& svg, const std::vector<QString>& labels) {
-  const double slot = (kRight - kLeft) / std::max<std::size_t>(labels.size(), 1);
-  const double apart = slot * std::sin(kLabelSlant * M_PI / 180);
-  const std::size_t every = std::max<std::size_t>(1, std::ceil(kFont * 1.3 / apart));
-  for (std::size_t i = 0; i < labels.size(); i += every) {
+// The bars' labels under their slots, turned aslant so that long ones fit; as many as leave
+// a line's height between them (two where a bar names its group beneath its label).
+void SlotLabels(Svg& svg, const std::vector<ChartBar>& bars) {
+  const bool grouped = std::any_of(bars.begin(), bars.end(),
+                                   [](const ChartBar& bar) { return !bar.group.isEmpty(); });
+  const double slant = kLabelSlant * M_PI / 180;
+  const double slot = (kRight - kLeft) / std::max<std::size_t>(bars.size(), 1);
+  const double apart = slot * std::sin(slant);
+  const double line = kFont * 1.3;
+  const std::size_t every = std::max<std::size_t>(1, std::ceil(line * (grouped ? 2 : 1) / apart));
+  for (std::size_t i = 0; i < bars.size(); i += every) {
     const double x = kLeft + slot * (i + 0.5);
     // Turned aslant to the left, a label near the left edge has less room before it.
-    const double room = std::min(kLabelRoom, (x - 4) / std::cos(kLabelSlant * M_PI / 180));
-    svg.Text(x, svg.Bottom() + 14, labels[i], room, "end", kFont, -kLabelSlant);
+    const double room = std::min(kLabelRoom, (x - 4) / std::cos(slant));
+    const double y = svg.Bottom() + 14;
+    svg.Text(x, y, bars[i].label, room, "end", kFont, -kLabelSlant);
+    // The group's line beside the label's, a line further from the axis across the slant.
+    if (!bars[i].group.isEmpty()) {
+      svg.Text(x + line * std::sin(slant), y + line * std::cos(slant), bars[i].group, room, "end",
+               kFont, -kLabelSlant);
+    }
   }
 }
 
@@ -202,7 +220,7 @@ void PointNumbers(Svg& svg, std::size_t count, int first) {
 }
 
 QString Empty(Svg& svg, const ChartWords& words) {
-  svg.Text(kChartWidth / 2, kChartHeight / 2, words.empty, kChartWidth - 32, "middle");
+  svg.Text(kChartWidth / 2, svg.Height() / 2, words.empty, kChartWidth - 32, "middle");
   return svg.Done();
 }
 
@@ -212,9 +230,7 @@ void Bars(Svg& svg, const std::vector<ChartBar>& bars, double top) {
     const double y = svg.Y(std::clamp(bars[i].value, 0.0, top), 0, top);
     svg.Rect(kLeft + slot * i + slot * 0.15, y, slot * 0.7, svg.Bottom() - y, ChartBarColour());
   }
-  std::vector<QString> labels;
-  for (const ChartBar& bar : bars) labels.push_back(bar.label);
-  SlotLabels(svg, labels);
+  SlotLabels(svg, bars);
 }
 
 }  // namespace
@@ -229,7 +245,7 @@ ValueText PercentOfOne() {
 
 QString BarChartSvg(const QString& id, const ChartWords& words, const std::vector<ChartBar>& bars,
                     const ValueText& value_text, std::optional<double> top) {
-  Svg svg(id, words.title, kUnderSlantedLabels);
+  Svg svg(id, words.title, kSlantedLabels);
   if (bars.empty()) return Empty(svg, words);
   double largest = 0;
   for (const ChartBar& bar : bars) largest = std::max(largest, bar.value);
@@ -242,14 +258,14 @@ QString BarChartSvg(const QString& id, const ChartWords& words, const std::vecto
 
 QString ParetoSvg(const QString& id, const ChartWords& words, std::vector<ChartBar> bars,
                   const QString& rest, int most) {
-  Svg svg(id, words.title, kUnderSlantedLabels);
+  Svg svg(id, words.title, kSlantedLabels);
   std::stable_sort(bars.begin(), bars.end(),
                    [](const ChartBar& a, const ChartBar& b) { return a.value > b.value; });
   if (bars.empty()) return Empty(svg, words);
   if (most > 0 && bars.size() > std::size_t(most)) {
     ChartBar others{rest, 0};
     for (auto bar = bars.begin() + most - 1; bar != bars.end(); ++bar) others.value += bar->value;
-    bars.resize(most - 1);
+    bars.erase(bars.begin() + (most - 1), bars.end());
     bars.push_back(others);
   }
   double whole = 0;
@@ -276,7 +292,7 @@ QString PointsWithLimitsSvg(const QString& id, const ChartWords& words,
                             const std::vector<double>& values, double centre,
                             std::optional<double> lower, std::optional<double> upper,
                             int first_number) {
-  Svg svg(id, words.title, kUnderLevelLabels);
+  Svg svg(id, words.title, kLevelLabels);
   if (values.empty()) return Empty(svg, words);
   double low = std::min(centre, *std::min_element(values.begin(), values.end()));
   double high = std::max(centre, *std::max_element(values.begin(), values.end()));
@@ -314,7 +330,7 @@ QString PointsWithLimitsSvg(const QString& id, const ChartWords& words,
 
 QString HistogramSvg(const QString& id, const ChartWords& words, const std::vector<double>& samples,
                      const std::vector<double>& limits, int bins) {
-  Svg svg(id, words.title, kUnderLevelLabels);
+  Svg svg(id, words.title, kLevelLabels);
   if (samples.empty()) return Empty(svg, words);
   double low = *std::min_element(samples.begin(), samples.end());
   double high = *std::max_element(samples.begin(), samples.end());

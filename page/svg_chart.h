@@ -3,15 +3,16 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kovit::page {
 
 // The report's charts as SVG text, for a page any browser opens with nothing else beside it.
-// Each is one <svg id="..."> drawn in a viewBox of kChartWidth × kChartHeight that the page
-// scales to its width, in the colours of page/drawings.h and the numbers of the default
-// QLocale. Every text is elided to the room it has, and carries that room as data-fit="width"
-// so that a browser can check it with its own fonts.
+// Each is one <svg id="..."> drawn in a viewBox of kChartWidth × kChartHeight (40 higher for
+// a chart whose labels are turned aslant) that the page scales to its width, in the colours
+// of page/drawings.h and the numbers of the default QLocale. Every text is elided to the room it
+// has, and carries that room as data-fit="width" so that a browser can check it with its own fonts.
 inline constexpr double kChartWidth = 720;
 inline constexpr double kChartHeight = 380;
 
@@ -24,8 +25,12 @@ struct ChartWords {
 };
 
 struct ChartBar {
+  ChartBar(QString label, double value, QString group = {})
+      : label(std::move(label)), value(value), group(std::move(group)) {}
+
   QString label;
   double value = 0;
+  QString group;  // drawn beneath the label when given: the jig or the lot the bar is of
 };
 
 // How a value is written on the axis: "12", "85 %".

@@ -152,17 +152,16 @@ ReportTable FaultsTable(const std::vector<store::FaultCount>& faults,
                     Percent(double(fault.count) / whole), Percent(double(sum) / whole)};
     const auto kind = record::Named<record::FaultKind>(fault.kind.toStdString());
     const QString kind_in_words = kind ? page::FaultKindInWords(*kind) : fault.kind;
-    QString label = Tr("%1, channel %2").arg(kind_in_words).arg(fault.channel);
     QStringList in_words = row;
     in_words[0] = kind_in_words;
     if (by) {
       row.prepend(fault.group);
       in_words.prepend(fault.group);
-      label = fault.group + ": " + label;
     }
     table.rows.push_back(row);
     table.rows_in_words.push_back(in_words);
-    bars.push_back({label, double(fault.count)});
+    bars.push_back({Tr("%1, channel %2").arg(kind_in_words).arg(fault.channel), double(fault.count),
+                    by ? fault.group : QString()});
   }
   if (!bars.empty()) {
     table.charts.push_back(page::ParetoSvg(

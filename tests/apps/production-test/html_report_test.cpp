@@ -179,7 +179,7 @@ class HtmlReport : public ::testing::Test {
     const QString path = folder_.filePath(
         QString(page.name) + (QByteArray(language).startsWith("ru") ? "-ru" : "") + ".html");
     Write(path, QByteArray::fromStdString(made.out));
-    // Kept where asked, to look at (the README's picture is the channels page's).
+    // Kept where asked, to look at.
     const QString keep = qEnvironmentVariable("KOVIT_KEEP_REPORT_PAGES");
     if (!keep.isEmpty()) {
       const QString kept = keep + "/" + QFileInfo(path).fileName();
@@ -290,6 +290,22 @@ TEST_F(HtmlReport, FaultKindsAreWordsInTheSystemsLanguage) {
     EXPECT_TRUE(html.contains(QString("%1, ").arg(words))) << language << ": no bar says it";
     EXPECT_FALSE(html.contains("stuck_at_0")) << language;
   }
+}
+
+// Faults by lot: each bar's lot on a line of its own beneath the fault and its channel, whole,
+// so that neither crowds the other out of a label's room (joined in one line, the lot took the
+// room and the channel was cut from every bar).
+TEST_F(HtmlReport, TheParetoByLotNamesEachBarsLotOnALineOfItsOwn) {
+  QFile file(Made(Pages()[3]));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(file.readAll());
+  const qsizetype from = html.indexOf("<svg id=\"faults-pareto\"");
+  ASSERT_GE(from, 0) << qPrintable(html);
+  const QString chart = html.mid(from, html.indexOf("</svg>", from) - from);
+  for (const char* lot : {">L0</text>", ">L1</text>", ">L2</text>"}) {
+    EXPECT_TRUE(chart.contains(lot)) << lot << "\n" << qPrintable(chart);
+  }
+  EXPECT_TRUE(chart.contains(">stuck at 0, channel 3</text>")) << qPrintable(chart);
 }
 
 // Every cell that names something is a word on the page, in the reader's language: whose runs
@@ -405,9 +421,9 @@ TEST_F(HtmlReport, TheLayoutCheckFindsATextTooWideForItsRoom) {
   QFile file(Made(Pages()[2]));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QByteArray squeezed = file.readAll();
-  const qsizetype label = squeezed.indexOf("data-fit=\"128.0\"");
+  const qsizetype label = squeezed.indexOf("data-fit=\"160.0\"");
   ASSERT_GE(label, 0) << "no label turned aslant";
-  squeezed.replace(label, QByteArray("data-fit=\"128.0\"").size(), "data-fit=\"4.0\"");
+  squeezed.replace(label, QByteArray("data-fit=\"160.0\"").size(), "data-fit=\"4.0\"");
   squeezed.replace("</body>", QByteArray(kLayoutCheck) + "</body>");
   const QString copy = folder_.filePath("squeezed.html");
   Write(copy, squeezed);
