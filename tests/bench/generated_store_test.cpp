@@ -44,15 +44,20 @@ TEST(GeneratedLineStore, ItsUnitsAreWhatItsRunsMake) {
   QSqlQuery steps(database);
   ASSERT_TRUE(steps.exec("SELECT COUNT(*) FROM steps") && steps.next());
   EXPECT_EQ(steps.value(0).toInt(), 18 * 24 * 60);  // one day's runs, 18 steps each
-  // Every run's eight channels, channel 3 wrong in each failed run.
+  // Every run's eight channels, channel 3 read wrong in each failed run, as the store names it;
+  // so the failed runs' own columns give channel 3 no settle time.
   QSqlQuery channels(database);
-  ASSERT_TRUE(channels.exec("SELECT COUNT(*), SUM(CASE WHEN verdict = 'wrong' THEN 1 ELSE 0 END), "
+  ASSERT_TRUE(channels.exec("SELECT COUNT(*), SUM(CASE WHEN verdict = 'fail' THEN 1 ELSE 0 END), "
                             "MIN(earliest_ms), MAX(earliest_ms) FROM channel_settles") &&
               channels.next());
   EXPECT_EQ(channels.value(0).toInt(), 41000 * 8);
   EXPECT_EQ(channels.value(1).toInt(), 41000 / 20);
   EXPECT_DOUBLE_EQ(channels.value(2).toDouble(), 7.4);
   EXPECT_DOUBLE_EQ(channels.value(3).toDouble(), 7.9);
+  QSqlQuery own(database);
+  ASSERT_TRUE(own.exec("SELECT COUNT(*) FROM runs WHERE channel_earliest_us LIKE '%,%,,%'") &&
+              own.next());
+  EXPECT_EQ(own.value(0).toInt(), 41000 / 20);
 }
 
 }  // namespace
