@@ -161,7 +161,7 @@ ReportTable FaultsTable(const std::vector<store::FaultCount>& faults,
     table.rows.push_back(row);
     table.rows_in_words.push_back(in_words);
     bars.push_back({Tr("%1, channel %2").arg(kind_in_words).arg(fault.channel), double(fault.count),
-                    by ? fault.group : QString()});
+                    by ? (fault.group.isEmpty() ? QString("—") : fault.group) : QString()});
   }
   if (!bars.empty()) {
     table.charts.push_back(page::ParetoSvg(

@@ -285,16 +285,25 @@ TEST_P(DriftAfterAMark, TheWarningsChartIsOfTheRunsSinceTheMark) {
   const QString chart = page.mid(from, page.indexOf("</svg>", from) - from);
   EXPECT_EQ(chart.count("<circle"), 33);
   EXPECT_EQ(chart.count("<circle") - chart.count("fill=\"" + page::ChartLineColour().name()), 8);
-  // The runs' numbers along the axis, level and centred under their points.
+  // The runs' numbers along the axis, level, each under its own point: 33 points from the
+  // 11th, at every fifth run (the room two digits take).
   QList<int> numbers;
-  for (const auto& n :
-       QRegularExpression("text-anchor=\"middle\" data-fit=\"[0-9.]+\">([0-9]+)</text>")
-           .globalMatch(chart)) {
-    numbers << n.captured(1).toInt();
+  QList<double> at;
+  for (const auto& n : QRegularExpression("<text x=\"([0-9.]+)\" [^>]*text-anchor=\"middle\" "
+                                          "data-fit=\"[0-9.]+\">([0-9]+)</text>")
+                           .globalMatch(chart)) {
+    at << n.captured(1).toDouble();
+    numbers << n.captured(2).toInt();
   }
-  ASSERT_FALSE(numbers.isEmpty()) << qPrintable(chart);
-  EXPECT_GE(numbers.front(), 11) << qPrintable(chart);
-  EXPECT_LE(numbers.back(), 43) << qPrintable(chart);
+  EXPECT_EQ(numbers, QList<int>({15, 20, 25, 30, 35, 40})) << qPrintable(chart);
+  QList<double> points;
+  for (const auto& c : QRegularExpression("<circle cx=\"([0-9.]+)\"").globalMatch(chart)) {
+    points << c.captured(1).toDouble();
+  }
+  ASSERT_EQ(points.size(), 33);
+  for (qsizetype i = 0; i < numbers.size() && i < at.size(); ++i) {
+    EXPECT_DOUBLE_EQ(at[i], points[numbers[i] - 11]) << "run " << numbers[i];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DriftAfterAMark, ::testing::Values(false, true),
