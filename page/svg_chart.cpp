@@ -25,8 +25,8 @@ constexpr double kLabelRoom = 160;  // along a label turned aslant
 constexpr double kLabelSlant = 40;  // degrees
 
 // How high a chart is and where its plot ends. Labels turned aslant (bars' names, two lines
-// where a bar names its group) take a taller chart than level ones (numbers), the plot the
-// same height in both.
+// where a bar names its group) take more room below the plot, and a taller chart, than level
+// ones (numbers).
 struct Layout {
   double height;
   double bottom;
@@ -205,13 +205,7 @@ void PointNumbers(Svg& svg, std::size_t count, int first) {
   const int last = first + static_cast<int>(count) - 1;
   const double slot = (kRight - kLeft) / std::max<std::size_t>(count, 1);
   const double widest = EstimatedWidth(QLocale().toString(last), kFont) + 2 * kFont;
-  int step = 1;
-  for (int power = 1; step * slot < widest; power *= 10) {
-    for (const int times : {1, 2, 5, 10}) {
-      step = times * power;
-      if (step * slot >= widest) break;
-    }
-  }
+  const int step = std::max(1, static_cast<int>(std::lround(RoundTop(widest / slot))));
   const int from = first % step == 0 ? first : (first / step + 1) * step;
   for (int n = from; n <= last; n += step) {
     svg.Text(kLeft + slot * (n - first + 0.5), svg.Bottom() + 18, QLocale().toString(n),

@@ -37,8 +37,9 @@ QString WhoseInWords(const store::SettleSeries& s) {
 }
 
 // The chart of the segment `limits` are of: its points from the segment's first to the next
-// mark on the jig, against them, numbered as the series' runs are. The points on the other
-// side of a mark are judged by other limits, or none.
+// mark on the jig, against them, numbered as the rule breaks' table numbers them (a
+// channel's own points). The points on the other side of a mark are judged by other limits,
+// or none.
 QString SegmentChart(const QString& id, const store::SettleSeries& s,
                      const std::vector<quality::ChartPoint>& points,
                      const quality::ChartLimits& limits) {
