@@ -134,9 +134,7 @@ Expected<QJsonArray> RunsOfDays(QSqlDatabase& database, const QDate& first_day,
 
 Done RemoveArchived(QSqlDatabase& database, const QMap<QString, QString>& archive_of) {
   const QString doing = "cannot take the archived runs out of the store";
-  if (!database.transaction()) {
-    return Error{doing + ": " + database.lastError().text()};
-  }
+  if (const Done begun = BeginWriting(database, doing); !begun) return begun;
   const auto rollback = [&](Error why) -> Done {
     database.rollback();
     return why;

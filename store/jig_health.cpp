@@ -226,7 +226,10 @@ Expected<std::optional<JigSeriesCut>> JigSeriesAt(QSqlDatabase& database, const 
 
 Done KeepJigWarnings(QSqlDatabase& database, const std::vector<JigWarningRow>& warnings) {
   if (warnings.empty()) return {};
-  if (!database.transaction()) return Failed("cannot begin keeping the jig's warnings", database);
+  if (const Done begun = BeginWriting(database, "cannot begin keeping the jig's warnings");
+      !begun) {
+    return begun;
+  }
   const QString doing = "cannot keep the jig's warning with its run";
   for (const JigWarningRow& w : warnings) {
     QSqlQuery exists(database);

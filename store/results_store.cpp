@@ -93,7 +93,9 @@ Expected<ResultsStore::Added> ResultsStore::Add(const record::RunRecord& record,
     return added->front();
   }
   QSqlDatabase database = Database();
-  if (!database.transaction()) return Failed("cannot begin adding to the store", database);
+  if (const Done begun = BeginWriting(database, "cannot begin adding to the store"); !begun) {
+    return begun.error();
+  }
   const auto rollback = [&database](Error why) -> Expected<Added> {
     database.rollback();
     return why;
@@ -111,8 +113,8 @@ Expected<ResultsStore::Added> ResultsStore::Add(const record::RunRecord& record,
 
 Expected<std::vector<ResultsStore::Added>> ResultsStore::AddAll(const std::vector<RecordAt>& runs) {
   QSqlDatabase database = Database();
-  if (!database.transaction()) {
-    return Error{"cannot begin adding to the store: " + database.lastError().text()};
+  if (const Done begun = BeginWriting(database, "cannot begin adding to the store"); !begun) {
+    return begun.error();
   }
   std::vector<Added> added;
   for (const RecordAt& run : runs) {

@@ -15,6 +15,7 @@
 #include "store/archive_rows.h"
 #include "store/gzip.h"
 #include "store/schema.h"
+#include "store/sql.h"
 
 namespace kovit::store {
 
@@ -192,8 +193,8 @@ Expected<Archived> ArchiveRunsBefore(QSqlDatabase& database, const QDate& before
 Expected<Imported> ImportArchive(QSqlDatabase& database, const QString& path) {
   const auto runs = ReadArchive(path);
   if (!runs) return runs.error();
-  if (!database.transaction()) {
-    return Error{"cannot begin adding to the store: " + database.lastError().text()};
+  if (const Done begun = BeginWriting(database, "cannot begin adding to the store"); !begun) {
+    return begun.error();
   }
   Imported imported;
   for (const QJsonValue& run : *runs) {

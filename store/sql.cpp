@@ -2,6 +2,7 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace kovit::store {
 
@@ -15,6 +16,17 @@ Error Failed(const QString& doing, const QSqlDatabase& database) {
 
 bool IsPostgres(const QSqlDatabase& database) {
   return database.driverName() == "QPSQL";
+}
+
+Done BeginWriting(QSqlDatabase& database, const QString& doing) {
+  if (IsPostgres(database)) {
+    if (!database.transaction()) return Failed(doing, database);
+    return {};
+  }
+  // The driver's commit and rollback end it as they would one it began.
+  QSqlQuery begin(database);
+  if (!begin.exec("BEGIN IMMEDIATE")) return Failed(doing, begin);
+  return {};
 }
 
 QString ByBytes(const QSqlDatabase& database) {

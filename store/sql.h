@@ -20,6 +20,12 @@ Error Failed(const QString& doing, const QSqlDatabase& database);
 
 bool IsPostgres(const QSqlDatabase& database);
 
+// Begins a transaction that will write. On SQLite it takes the file's write lock at once
+// (BEGIN IMMEDIATE), so that a second program adding to the same file waits the driver's busy
+// time-out for it; begun plainly, two transactions that both read first cannot both write, and
+// one fails at once with "database is locked". `doing` names the work in the error.
+Done BeginWriting(QSqlDatabase& database, const QString& doing);
+
 // Texts compared by their bytes (" COLLATE \"C\"" on PostgreSQL, " COLLATE BINARY" on SQLite,
 // its own default): for an ORDER BY of texts that only group and order runs, where a server's
 // language-aware collation would cost a month's report most of its time and order nothing

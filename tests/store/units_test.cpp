@@ -450,20 +450,22 @@ TEST_P(UnitsTest, EachStationsLatestRun) {
 }
 
 // Many stations adding attempts at the same pair at once, each in its own transaction on its
-// own connection: the row counts every attempt and keeps the first, second and latest.
+// own connection: the row counts every attempt and keeps the first, second and latest. On
+// SQLite (programs sharing a file on one bench) one writes at a time and the others wait.
 TEST_P(UnitsTest, StationsAddingAtOnceLoseNoAttempt) {
-  if (GetParam() == Backend::kSqlite) GTEST_SKIP() << "SQLite has one writer at a time";
   {
     auto store = OpenEmpty();
     ASSERT_TRUE(store);
   }
+  const QString where =
+      GetParam() == Backend::kPostgres ? server_ : folder_.filePath("store-1.sqlite");
   constexpr int kStations = 6;
   constexpr int kRunsEach = 25;
   std::vector<std::string> failures(kStations);
   std::vector<std::thread> stations;
   for (int s = 0; s < kStations; ++s) {
     stations.emplace_back([&, s] {
-      auto store = ResultsStore::Open(server_, ResultsStore::Mode::kExisting);
+      auto store = ResultsStore::Open(where, ResultsStore::Mode::kExisting);
       if (!store) {
         failures[s] = store.error().text.toStdString();
         return;
@@ -483,7 +485,7 @@ TEST_P(UnitsTest, StationsAddingAtOnceLoseNoAttempt) {
   }
   for (std::thread& station : stations) station.join();
   for (const std::string& failure : failures) EXPECT_EQ(failure, "");
-  auto store = Checked(ResultsStore::Open(server_, ResultsStore::Mode::kExisting));
+  auto store = Checked(ResultsStore::Open(where, ResultsStore::Mode::kExisting));
   ASSERT_TRUE(store);
   EXPECT_EQ(UnitsKept(*store), UnitsFromTheRuns(*store));
   const auto a1 = Checked(store->Unit("A1", record::Side::kAlarm));
