@@ -753,6 +753,10 @@
         <source>chatter</source>
         <translation>дребезг</translation>
     </message>
+    <message>
+        <source>marginal</source>
+        <translation>на грани</translation>
+    </message>
 </context>
 <context>
     <name>kovit::report</name>

@@ -63,6 +63,7 @@ TEST(UnitPage, InTheStationsLanguage) {
   failed.company = "ООО «Ковит»";
   failed.part_number = "КВТ.468.001";
   failed.result.steps[5].channels[4].verdict = record::ChannelVerdict::kSlow;
+  failed.result.steps[7].channels[5].verdict = record::ChannelVerdict::kMarginal;
   const struct {
     const char* name;
     record::RunRecord record;
@@ -74,9 +75,11 @@ TEST(UnitPage, InTheStationsLanguage) {
        {"ООО «Ковит»", "КВТ.468.001", "Модуль аварий", "вход 3 залип в 0", "FAIL — брак",
         "первый несовпавший шаг", "Контролёр", "Подпись", "прочитано 1", "конец протокола",
         "Станция / оператор", "0,23 с, набор шаблонов: полный", "медленно: вход 5",
+        "на грани: вход 6",
         // The settle time with the decimal comma; the limit, a whole number.
         "\n1 00 00 00 00000000 8,5 30 годен\n"},
-       {"Alarm module", "end of report", "stuck at", "Inspector", "full", "slow", "8.5"}},
+       {"Alarm module", "end of report", "stuck at", "Inspector", "full", "slow", "marginal",
+        "8.5"}},
       {"a station that could not test",
        Errored("7d0c1e8a-ru-err", "Input/output error"),
        {"ERROR — станция не смогла испытать",
