@@ -781,6 +781,10 @@
         <translation>%1, канал %2</translation>
     </message>
     <message>
+        <source>channel %1: %2</source>
+        <translation>канал %1: %2</translation>
+    </message>
+    <message>
         <source>aborted</source>
         <translation>прервано</translation>
     </message>

@@ -160,7 +160,8 @@ ReportTable FaultsTable(const std::vector<store::FaultCount>& faults,
     }
     table.rows.push_back(row);
     table.rows_in_words.push_back(in_words);
-    bars.push_back({Tr("%1, channel %2").arg(kind_in_words).arg(fault.channel), double(fault.count),
+    // The channel first: a kind's long name is what a label's room cuts.
+    bars.push_back({Tr("channel %1: %2").arg(fault.channel).arg(kind_in_words), double(fault.count),
                     by ? (fault.group.isEmpty() ? QString("—") : fault.group) : QString()});
   }
   if (!bars.empty()) {

@@ -287,12 +287,13 @@ TEST_F(HtmlReport, FaultKindsAreWordsInTheSystemsLanguage) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(html.contains(QString("<td>%1</td>").arg(words))) << language;
-    EXPECT_TRUE(html.contains(QString("%1, ").arg(words))) << language << ": no bar says it";
+    EXPECT_TRUE(html.contains(QString(": %1</text>").arg(words))) << language << ": no bar says it";
     EXPECT_FALSE(html.contains("stuck_at_0")) << language;
   }
 }
 
-// Faults by lot: each bar's lot on a line of its own beneath the fault and its channel, whole,
+// Faults by lot: each bar's channel first, so that a long fault's name is what a label cuts,
+// and its lot on a line of its own beneath the fault and its channel, whole,
 // so that neither crowds the other out of a label's room (joined in one line, the lot took the
 // room and the channel was cut from every bar).
 TEST_F(HtmlReport, TheParetoByLotNamesEachBarsLotOnALineOfItsOwn) {
@@ -305,7 +306,13 @@ TEST_F(HtmlReport, TheParetoByLotNamesEachBarsLotOnALineOfItsOwn) {
   for (const char* lot : {">L0</text>", ">L1</text>", ">L2</text>"}) {
     EXPECT_TRUE(chart.contains(lot)) << lot << "\n" << qPrintable(chart);
   }
-  EXPECT_TRUE(chart.contains(">stuck at 0, channel 3</text>")) << qPrintable(chart);
+  EXPECT_TRUE(chart.contains(">channel 3: stuck at 0</text>")) << qPrintable(chart);
+  // In Russian a bridged bar's words are longer than a label's room: cut, it still says its
+  // channel.
+  QFile russian(Made(Pages()[3], "ru_RU.UTF-8"));
+  ASSERT_TRUE(russian.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(
+      QString::fromUtf8(russian.readAll()).contains(QString::fromUtf8(">канал 5: замкнут")));
 }
 
 // Every cell that names something is a word on the page, in the reader's language: whose runs
