@@ -63,6 +63,15 @@ Finished FinishRun(const record::RunRecord& record, const FinishPlan& plan) {
         finished.jig_health = Error{"cannot judge the jig's health: " + warnings.error().text};
       }
     }
+    if (!finished.jig_health) {
+      auto held = HoldJigAfter(**results, record, finished.jig_warnings, plan.alike_fails);
+      if (held) {
+        finished.jig_hold = std::move(*held);
+      } else {
+        finished.jig_health =
+            Error{"cannot judge whether the jig is to be held: " + held.error().text};
+      }
+    }
   }
 
   if (plan.print) {

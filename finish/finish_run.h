@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "finish/jig_hold.h"
 #include "record/expected.h"
 #include "record/run_record.h"
 #include "store/jig_health.h"
@@ -20,6 +21,9 @@ struct FinishPlan {
   std::function<Done(const record::RunRecord&)> print;
   // Queued in the store, in the same transaction, for the line's store (forward/).
   bool queue_for_line = false;
+  // How many FAILs in a row on different units, naming one fault on one channel, hold the
+  // run's jig (0: never).
+  int alike_fails = kDefaultAlikeFails;
 };
 
 // What a finished run left, and what it could not.
@@ -37,14 +41,18 @@ struct Finished {
   // (which leaves the run kept).
   std::vector<store::JigWarningRow> jig_warnings;
   bool jig_judged = false;  // the jig was judged after this run (its warnings are the above)
+  // What the run did to its jig in the store: the hold it set, and whether this run's FAIL
+  // is suspect (see HoldJigAfter). Why the jig's health or hold could not be judged (which
+  // leaves the run kept).
+  HoldAfterRun jig_hold;
   std::optional<Error> jig_health;
 
   bool Kept() const { return !failure; }
 };
 
 // Finishes a run for every program the same way: its records written new and whole, its
-// page beside them, then the run added to the store and the jig's health judged after it, then
-// the page printed. Blocks on
+// page beside them, then the run added to the store, the jig's health judged after it and the
+// jig held when it is failing, then the page printed. Blocks on
 // files, the store and the printer: run it off a window's thread.
 Finished FinishRun(const record::RunRecord& record, const FinishPlan& plan);
 

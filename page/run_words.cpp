@@ -14,6 +14,11 @@ QString Tr(const char* text) {
   return QCoreApplication::translate("kovit::words", text);
 }
 
+// With a number's plural form: "%n modules".
+QString Tr(const char* text, int n) {
+  return QCoreApplication::translate("kovit::words", text, nullptr, n);
+}
+
 QString Ms(record::Micros time) {
   return Decimal(static_cast<double>(time.count()) / 1000.0);
 }
@@ -147,6 +152,42 @@ JigWarningWords JigWarningInWords(const QString& jig, const QString& measured,
              "last serviced.")
               .arg(channel)
               .arg(locale.toString(module_operations), locale.toString(jig_operations))};
+}
+
+QString WarningHoldInWords(const QString& jig, const QString& measured, const QString& module,
+                           int channel) {
+  const QString on = jig.isEmpty() ? Tr("The jig") : Tr("Jig %1").arg(jig);
+  QString why;
+  if (measured == "known-good relay") {
+    why = Tr("%1 is stopped: known-good relay module %2, relay %3 slower than usual.");
+  } else if (measured == "known-good alarm") {
+    why = Tr("%1 is stopped: known-good alarm module %2, input %3 slower than usual.");
+  } else {
+    why = Tr("%1 is stopped: reference pair %2, channel %3 slower than usual.");
+  }
+  return why.arg(on, module).arg(channel);
+}
+
+QString AlikeFailsHoldInWords(const QString& jig, int fails, record::FaultKind kind, int channel) {
+  const QString on = jig.isEmpty() ? Tr("The jig") : Tr("Jig %1").arg(jig);
+  return Tr("%1 is stopped: %n modules in a row: input %2 %3.", fails)
+      .arg(on)
+      .arg(channel)
+      .arg(FaultKindInWords(kind));
+}
+
+QString WhatFreesTheJigInWords(bool alike_fails, bool known_good_module) {
+  if (alike_fails) {
+    return Tr(
+        "Check the jig with the reference pair (a pair that passes frees it), or service "
+        "the jig and mark it in the set-up.");
+  }
+  return known_good_module ? Tr("Replace the module or service the jig and mark it in the set-up.")
+                           : Tr("Service the jig and mark it in the set-up.");
+}
+
+QString SuspectFailInWords() {
+  return Tr("FAIL — retest after the jig is checked");
 }
 
 }  // namespace kovit::page

@@ -39,4 +39,19 @@ JigWarningWords JigWarningInWords(const QString& jig, const QString& measured,
                                   const QString& module, int channel, qint64 module_operations,
                                   qint64 jig_operations);
 
+// A jig stopped because a warning stood after a run of its known-good module or reference
+// pair (`measured` and `module` as JigWarningInWords takes them): "Jig J-3 is stopped:
+// known-good relay module R-77, relay 5 slower than usual."
+QString WarningHoldInWords(const QString& jig, const QString& measured, const QString& module,
+                           int channel);
+// A jig stopped by `fails` FAILs in a row on different units that named one fault on one
+// input: "Jig J-3 is stopped: 3 modules in a row: input 5 slow."
+QString AlikeFailsHoldInWords(const QString& jig, int fails, record::FaultKind kind, int channel);
+// What frees a held jig at a station: a mark in the set-up (or a passing reference pair, for
+// FAILs in a row), or an engineer's release.
+QString WhatFreesTheJigInWords(bool alike_fails, bool known_good_module);
+// The banner of a FAIL measured on a jig that was failing: the unit is tested again once the
+// jig is checked, not rejected.
+QString SuspectFailInWords();
+
 }  // namespace kovit::page

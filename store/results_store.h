@@ -10,6 +10,7 @@
 #include "record/run_record.h"
 #include "store/connection.h"
 #include "store/jig_health.h"
+#include "store/jig_holds.h"
 #include "store/line_queries.h"
 #include "store/outbox.h"
 #include "store/refusals.h"

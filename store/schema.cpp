@@ -227,6 +227,27 @@ const std::vector<Migration>& Migrations() {
       // kept a stuck input's 0 ms as the fastest relay of the jig. Its row in channel_settles
       // keeps its bounds and its verdict as they were.
       {13, {}, [](QSqlDatabase& database) { return FillRunChannelBounds(database, true); }, {}},
+      // A jig that is failing stops: its holds, each kept with the run that set it; the
+      // engineers' releases; the FAILs measured on it that are suspect, not scrap. Rows are
+      // added, never changed, so that a station's role may add them and change none. A jig's
+      // latest of each found by index, and its latest passing reference run.
+      {14,
+       {"CREATE TABLE jig_holds (id VARCHAR(64) PRIMARY KEY, jig TEXT NOT NULL, "
+        "kind VARCHAR(16) NOT NULL, run_id VARCHAR(64) NOT NULL, channel INTEGER NOT NULL, "
+        "measured VARCHAR(24) NOT NULL, module TEXT NOT NULL, fault_kind VARCHAR(16) NOT NULL, "
+        "fails INTEGER NOT NULL, station TEXT NOT NULL, at_utc VARCHAR(40) NOT NULL)",
+        "CREATE INDEX jig_holds_in_order ON jig_holds (jig, at_utc)",
+        "CREATE TABLE jig_releases (id VARCHAR(64) PRIMARY KEY, jig TEXT NOT NULL, "
+        "operator_name TEXT NOT NULL, reason TEXT NOT NULL, station TEXT NOT NULL, "
+        "at_utc VARCHAR(40) NOT NULL)",
+        "CREATE INDEX jig_releases_in_order ON jig_releases (jig, at_utc)",
+        "CREATE TABLE suspect_fails (run_id VARCHAR(64) NOT NULL, side VARCHAR(8) NOT NULL, "
+        "serial VARCHAR(64) NOT NULL, hold_id VARCHAR(64) NOT NULL, PRIMARY KEY (run_id, side))",
+        "CREATE INDEX suspect_fails_by_unit ON suspect_fails (serial, side)",
+        "CREATE INDEX reference_passes_by_jig ON runs (jig, started_utc) "
+        "WHERE reference = 1 AND outcome = 'PASS'"},
+       {},
+       {}},
   };
   return migrations;
 }
