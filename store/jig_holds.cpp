@@ -206,8 +206,7 @@ Done KeepHold(QSqlDatabase& database, const JigHold& hold,
       return rollback(done.error());
     }
   }
-  if (!database.commit()) return rollback(Failed("cannot commit the jig's hold", database));
-  return {};
+  return Commit(database, "cannot commit the jig's hold");
 }
 
 Done AddRelease(QSqlDatabase& database, const JigRelease& release) {

@@ -215,6 +215,22 @@ Expected<std::vector<DayYield>> YieldOf(QSqlDatabase& database, const QDate& sin
     d.attempts = units.value(6).toInt();
     d.error_attempts = units.value(7).toInt();
   }
+  // Of them, those whose first attempt is suspect: a few, found by the suspects' key.
+  QSqlQuery suspects(database);
+  const QString doing = "cannot read the suspect units of the yield";
+  if (!suspects.prepare("SELECT first_started_day, " + grouping.unit_key +
+                        ", COUNT(*) FROM units WHERE first_started_day BETWEEN :first AND :last"
+                        " AND EXISTS (SELECT 1 FROM suspect_fails s WHERE"
+                        " s.run_id = units.first_run_id AND s.side = units.side) GROUP BY 1, 2")) {
+    return Failed(doing, suspects);
+  }
+  suspects.bindValue(":first", first);
+  suspects.bindValue(":last", last);
+  if (!suspects.exec()) return Failed(doing, suspects);
+  while (suspects.next()) {
+    day(suspects.value(0).toString(), suspects.value(1).toString()).suspect_units =
+        suspects.value(2).toInt();
+  }
   std::vector<DayYield> out;
   for (const auto& [key, d] : days) out.push_back(d);
   return out;
@@ -230,7 +246,7 @@ Expected<std::vector<StationLatest>> StationsLatestOf(QSqlDatabase& database) {
           " SELECT MIN(station) FROM runs"
           " UNION ALL SELECT (SELECT MIN(n.station) FROM runs n WHERE n.station > s.station)"
           " FROM stations s WHERE s.station IS NOT NULL)"
-          " SELECT s.station, l.started_utc, l.id, l.outcome, l.started_day,"
+          " SELECT s.station, COALESCE(l.jig, ''), l.started_utc, l.id, l.outcome, l.started_day,"
           " (SELECT COUNT(*) FROM runs d WHERE d.started_day = l.started_day"
           "  AND d.station = s.station)"
           " FROM stations s JOIN runs l ON l.id = (SELECT n.id FROM runs n"
@@ -242,7 +258,8 @@ Expected<std::vector<StationLatest>> StationsLatestOf(QSqlDatabase& database) {
   std::vector<StationLatest> out;
   while (query.next()) {
     out.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                   query.value(3).toString(), query.value(4).toString(), query.value(5).toInt()});
+                   query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
+                   query.value(6).toInt()});
   }
   return out;
 }

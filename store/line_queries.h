@@ -56,11 +56,17 @@ struct DayYield {
   // whose runs break off more than the others'.
   int attempts = 0;
   int error_attempts = 0;
+  // Of the units, those whose first attempt was a FAIL measured on a jig that was failing
+  // (suspect): what the first-pass yield without them leaves out.
+  int suspect_units = 0;
   // The runs that were attempts; aborted runs are counted apart. What the station's status
   // line and the yield report both show as the day's runs.
   int Runs() const { return passes + fails + errors; }
   // Shares of `units`; none on a day that first tested no unit (shown as "—", never 0 %).
   std::optional<double> FirstPassYield() const { return Share(first_pass, units); }
+  std::optional<double> FirstPassYieldWithoutSuspects() const {
+    return Share(first_pass, units - suspect_units);
+  }
   std::optional<double> SecondPassYield() const { return Share(second_pass, units); }
   std::optional<double> FinalYield() const { return Share(final_pass, units); }
   std::optional<double> ErrorRate() const { return Share(error_attempts, attempts); }
@@ -74,6 +80,7 @@ struct DayYield {
 // A station's latest run in the store, so that one that went quiet shows.
 struct StationLatest {
   QString station;
+  QString jig;  // of that run
   QString started_utc;
   QString run_id;
   QString outcome;

@@ -125,10 +125,9 @@ Expected<std::vector<ResultsStore::Added>> ResultsStore::AddAll(const std::vecto
     }
     added.push_back(*one);
   }
-  if (!database.commit()) {
-    const Error why{"cannot commit the runs to the store: " + database.lastError().text()};
-    database.rollback();
-    return why;
+  // With the driver's code: a full disk stops an import, a refused value does not.
+  if (const Done committed = Commit(database, "cannot commit the runs to the store"); !committed) {
+    return committed.error();
   }
   return added;
 }
@@ -181,6 +180,11 @@ Expected<OutboxState> ResultsStore::Outbox() {
 Expected<std::vector<RunSummary>> ResultsStore::History(const QString& serial) {
   QSqlDatabase database = Database();
   return HistoryOf(database, serial);
+}
+
+Expected<std::vector<SuspectToRetest>> ResultsStore::SuspectsToRetest() {
+  QSqlDatabase database = Database();
+  return store::SuspectsToRetest(database);
 }
 
 Done ResultsStore::MarkJig(const JigMark& mark) {

@@ -108,6 +108,8 @@ class ResultsStore {
   Expected<std::vector<FaultCount>> FaultPareto(const QDate& since, const QDate& until,
                                                 std::optional<YieldBy> by = std::nullopt);
   Expected<std::vector<StationCount>> NoFaultFoundRetests(const QDate& since, const QDate& until);
+  // The suspect units not tested again since their suspect FAIL (see SuspectsToRetest).
+  Expected<std::vector<SuspectToRetest>> SuspectsToRetest();
   // A mark on a jig: its charts start a new baseline at its next run.
   Done MarkJig(const JigMark& mark);
   // The newest runs, newest first.

@@ -29,6 +29,20 @@ Done BeginWriting(QSqlDatabase& database, const QString& doing) {
   return {};
 }
 
+Done Commit(QSqlDatabase& database, const QString& doing) {
+  if (IsPostgres(database)) {
+    if (database.commit()) return {};
+    const Error why = Failed(doing, database);
+    database.rollback();
+    return why;
+  }
+  QSqlQuery commit(database);
+  if (commit.exec("COMMIT")) return {};
+  const Error why = Failed(doing, commit);
+  database.rollback();
+  return why;
+}
+
 QString ByBytes(const QSqlDatabase& database) {
   return IsPostgres(database) ? QString(" COLLATE \"C\"") : QString(" COLLATE BINARY");
 }

@@ -26,6 +26,10 @@ bool IsPostgres(const QSqlDatabase& database);
 // one fails at once with "database is locked". `doing` names the work in the error.
 Done BeginWriting(QSqlDatabase& database, const QString& doing);
 
+// Commits what BeginWriting began; on failure, why, with the driver's code (SQLite's own
+// commit says no code: a full disk must still read as one) and the transaction rolled back.
+Done Commit(QSqlDatabase& database, const QString& doing);
+
 // Texts compared by their bytes (" COLLATE \"C\"" on PostgreSQL, " COLLATE BINARY" on SQLite,
 // its own default): for an ORDER BY of texts that only group and order runs, where a server's
 // language-aware collation would cost a month's report most of its time and order nothing

@@ -23,7 +23,8 @@ std::vector<ModeOptions> Modes(const CommandLine& line) {
       &line.alarm_port,     &line.relay_port,     &line.alarm_serial,  &line.relay_serial,
       &line.known_good,     &line.station,        &line.operator_name, &line.out,
       &line.patterns,       &line.wiring,         &line.jig,           &line.lot,
-      &line.alarm_revision, &line.relay_revision, &line.store,         &line.line_store};
+      &line.alarm_revision, &line.relay_revision, &line.store,         &line.line_store,
+      &line.alike_fails};
   for (const QCommandLineOption& limit : line.limits) run.push_back(&limit);
   return {
       {Mode::kRun, nullptr, "a test run", run},
@@ -47,6 +48,10 @@ std::vector<ModeOptions> Modes(const CommandLine& line) {
        &line.mark_jig,
        "--mark-jig",
        {&line.mark_jig, &line.jig, &line.serial, &line.station, &line.store}},
+      {Mode::kReleaseJig,
+       &line.release_jig,
+       "--release-jig",
+       {&line.release_jig, &line.reason, &line.operator_name, &line.station, &line.store}},
   };
 }
 

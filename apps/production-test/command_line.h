@@ -55,7 +55,7 @@ struct CommandLine {
                            "where"};
   QCommandLineOption report{"report",
                             "Answer from the store: yield, channels, history, stations, "
-                            "capability or drift.",
+                            "capability, drift or suspects.",
                             "kind"};
   QCommandLineOption since{"since", "First day of the report (yyyy-mm-dd; default today).", "date"};
   QCommandLineOption until{"until", "Last day of the report (default: today).", "date"};
@@ -97,6 +97,15 @@ struct CommandLine {
                           "page that is there, under a reprint name.",
                           "record.json"};
   QCommandLineOption force{"force", "With --page: replace the page that is there."};
+  QCommandLineOption alike_fails{"alike-fails",
+                                 "FAILs in a row on different units, naming one fault on one "
+                                 "channel, that hold the jig (0: never; default 3).",
+                                 "n", "3"};
+  QCommandLineOption release_jig{"release-jig",
+                                 "Let a held jig test units again: who releases it (--operator) "
+                                 "and why (--reason) are kept with it.",
+                                 "jig"};
+  QCommandLineOption reason{"reason", "With --release-jig: why the jig may test again.", "text"};
   QCommandLineOption mark_jig{"mark-jig",
                               "Mark the jig serviced, or its known-good module replaced by "
                               "the one named in the serial option: its charts start anew.",
@@ -107,7 +116,17 @@ struct CommandLine {
 int Usage(const QString& what);
 
 // What a command line asks the program to do: each mode has options of its own.
-enum class Mode { kRun, kReport, kImport, kForward, kPage, kUpgradeStore, kArchive, kMarkJig };
+enum class Mode {
+  kRun,
+  kReport,
+  kImport,
+  kForward,
+  kPage,
+  kUpgradeStore,
+  kArchive,
+  kMarkJig,
+  kReleaseJig
+};
 
 // The mode the line asks for, or its mistake: nothing asked at all, two modes at once, or an
 // option that does not go with the mode (named, and the mode it goes with).
@@ -120,6 +139,7 @@ int Import(const CommandLine& line);
 int UpgradeStore(const CommandLine& line);
 int Archive(const CommandLine& line);
 int MarkJig(const CommandLine& line);
+int ReleaseJig(const CommandLine& line);
 int Forward(const CommandLine& line);
 
 // A --line-store that cannot be used as given: its usage status, said.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "apps/production-test/command_line.h"
+#include "finish/jig_hold.h"
 #include "finish/record_files.h"
 #include "store/results_store.h"
 
@@ -73,6 +74,31 @@ int MarkJig(const CommandLine& line) {
   if (const Done marked = (*results)->MarkJig(mark); !marked) return StoreFailed(marked.error());
   std::printf("jig %s marked: %s at %s\n", qPrintable(mark.jig), store::Name(mark.kind),
               qPrintable(mark.at_utc));
+  return 0;
+}
+
+int ReleaseJig(const CommandLine& line) {
+  const QString jig = line.parser.value(line.release_jig);
+  if (jig.trimmed().isEmpty()) return Usage("--release-jig takes the jig's name");
+  // A release is kept with who gave it and why: both are needed.
+  for (const QCommandLineOption* needed : {&line.reason, &line.operator_name}) {
+    if (line.parser.value(*needed).trimmed().isEmpty()) {
+      return Usage("--release-jig needs --" + needed->names().front());
+    }
+  }
+  if (!line.parser.isSet(line.store)) return Usage("--store is needed");
+  const auto results = OpenStore(line, store::ForAdding);
+  if (!results) return StoreFailed(results.error());
+  const auto released =
+      finish::ReleaseJig(**results, jig, line.parser.value(line.operator_name),
+                         line.parser.value(line.reason), line.parser.value(line.station));
+  if (!released) {
+    std::fprintf(stderr, "%s: %s\n", kName, qPrintable(released.error().text));
+    return released.error().code == finish::kNotHeld ? 1 : 2;
+  }
+  std::printf("jig %s released by %s at %s: %s\n", qPrintable(released->jig),
+              qPrintable(released->operator_name), qPrintable(released->at_utc),
+              qPrintable(released->reason));
   return 0;
 }
 

@@ -44,19 +44,21 @@ CommandLine::CommandLine()
       "Proves a KOVIT alarm module and relay module on the production jig: steps the relays\n"
       "through a pattern set, reads the inputs back, names the faults by channel and writes\n"
       "a JSON and a JUnit record of the run (and adds it to --store when given).\n"
-      "Also: --report yield|channels|history|stations|capability|drift, --import DIR,\n"
+      "Also: --report yield|channels|history|stations|capability|drift|suspects,\n"
+      "--import DIR, "
       "--page RECORD.json [--force], --upgrade-store, --archive --before DATE --out DIR,\n"
       "--forward --store FILE --line-store ADDRESS,\n"
-      "--mark-jig serviced|module-replaced --jig NAME [--serial S] --store FILE.\n"
+      "--mark-jig serviced|module-replaced --jig NAME [--serial S] --store FILE,\n"
+      "--release-jig NAME --reason TEXT --operator NAME --store FILE.\n"
       "Exit status: 0 PASS, 1 FAIL, 2 ERROR (the station could not test), 3 ABORTED,\n"
       "64 a usage error.");
   parser.addOptions({alarm_port, relay_port, alarm_serial, relay_serial, alarm_revision,
                      relay_revision, lot, known_good, station, jig, operator_name, out, patterns,
-                     wiring});
+                     wiring, alike_fails});
   for (const QCommandLineOption& limit : limits) parser.addOption(limit);
   parser.addOptions({store, line_store, report, since, until, serial, by, all, format,
-                     import_folder, forward, upgrade_store, archive, before, page, force,
-                     mark_jig});
+                     import_folder, forward, upgrade_store, archive, before, page, force, mark_jig,
+                     release_jig, reason});
 }
 
 int Usage(const QString& what) {
@@ -124,6 +126,8 @@ int main(int argc, char* argv[]) {
       return cli::Archive(line);
     case cli::Mode::kMarkJig:
       return cli::MarkJig(line);
+    case cli::Mode::kReleaseJig:
+      return cli::ReleaseJig(line);
     case cli::Mode::kForward:
       return cli::Forward(line);
     case cli::Mode::kPage:

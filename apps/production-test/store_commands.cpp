@@ -20,6 +20,7 @@
 #include "apps/production-test/drift_table.h"
 #include "apps/production-test/record_batches.h"
 #include "apps/production-test/report_table.h"
+#include "finish/jig_hold.h"
 #include "finish/record_files.h"
 #include "page/run_words.h"
 #include "page/svg_chart.h"
@@ -95,16 +96,18 @@ ReportTable YieldTable(const std::vector<store::DayYield>& days, store::YieldBy 
   ReportTable table{"Yield",
                     "Units by their first attempt; runs that were attempts by their outcome.",
                     {"day", store::Name(by), "runs", "pass", "fail", "error", "aborted", "units",
-                     "first pass", "first-pass yield", "second pass", "second-pass yield",
+                     "first pass", "first-pass yield", "suspect units",
+                     "first-pass yield without suspects", "second pass", "second-pass yield",
                      "final pass", "final yield", "attempts", "error attempts", "error rate"},
                     {},
-                    Columns(2, 17),
+                    Columns(2, 19),
                     {YieldChart(days)}};
   for (const store::DayYield& d : days) {
     table.rows.push_back(
         {d.day, d.group, QString::number(d.Runs()), QString::number(d.passes),
          QString::number(d.fails), QString::number(d.errors), QString::number(d.aborted),
          QString::number(d.units), QString::number(d.first_pass), Percent(d.FirstPassYield()),
+         QString::number(d.suspect_units), Percent(d.FirstPassYieldWithoutSuspects()),
          QString::number(d.second_pass), Percent(d.SecondPassYield()),
          QString::number(d.final_pass), Percent(d.FinalYield()), QString::number(d.attempts),
          QString::number(d.error_attempts), Percent(d.ErrorRate())});
@@ -112,18 +115,56 @@ ReportTable YieldTable(const std::vector<store::DayYield>& days, store::YieldBy 
   return table;
 }
 
-// Each station's latest run: a station that went quiet shows by its date.
-ReportTable StationsTable(const std::vector<store::StationLatest>& stations) {
+// A station's latest run and the standing of the jig it ran on.
+struct StationNow {
+  store::StationLatest latest;
+  finish::JigStanding jig;
+};
+
+// Each station's latest run: a station that went quiet shows by its date; a held jig by why.
+ReportTable StationsTable(const std::vector<StationNow>& stations) {
+  ReportTable table{"Stations",
+                    "Each station's latest run, and whether the jig it ran on is held.",
+                    {"station", "latest run started (UTC)", "run", "outcome", "day",
+                     "runs that day", "jig", "jig held"},
+                    {},
+                    {5},
+                    {}};
+  for (const StationNow& now : stations) {
+    const store::StationLatest& s = now.latest;
+    const auto& hold = now.jig.hold;
+    QStringList row{s.station,
+                    s.started_utc,
+                    s.run_id,
+                    s.outcome,
+                    s.day,
+                    QString::number(s.runs_that_day),
+                    s.jig,
+                    hold ? QString("since %1: %2").arg(hold->at_utc, finish::HoldInWords(*hold))
+                         : QString("no")};
+    QStringList in_words = row;
+    in_words.back() =
+        hold ? Tr("since %1: %2").arg(hold->at_utc, finish::HoldInWords(*hold)) : Tr("no");
+    table.rows.push_back(row);
+    table.rows_in_words.push_back(in_words);
+  }
+  return table;
+}
+
+// The units whose FAIL was measured on a failing jig and that were not tested again since.
+ReportTable SuspectsTable(const std::vector<store::SuspectToRetest>& suspects) {
   ReportTable table{
-      "Stations",
-      "Each station's latest run.",
-      {"station", "latest run started (UTC)", "run", "outcome", "day", "runs that day"},
+      "Suspect units to retest",
+      "Units whose latest attempt FAILed on a jig that was failing: tested "
+      "again once the jig is checked, not rejected.",
+      {"serial", "side", "failed (local)", "station", "jig", "run", "why suspect", "hold"},
       {},
-      {5},
+      {},
       {}};
-  for (const store::StationLatest& s : stations) {
-    table.rows.push_back(
-        {s.station, s.started_utc, s.run_id, s.outcome, s.day, QString::number(s.runs_that_day)});
+  for (const store::SuspectToRetest& s : suspects) {
+    QStringList row{s.serial, store::SideName(s.side),     s.started_local, s.station, s.jig,
+                    s.run_id, finish::HoldInWords(s.hold), s.hold.id};
+    table.rows.push_back(row);
   }
   return table;
 }
@@ -257,9 +298,10 @@ int Write(const QByteArray& bytes) {
 int Report(const CommandLine& line) {
   const QString kind = line.parser.value(line.report);
   if (kind != "yield" && kind != "channels" && kind != "history" && kind != "stations" &&
-      kind != "capability" && kind != "drift") {
-    return Usage("--report takes yield, channels, history, stations, capability or drift, not '" +
-                 kind + "'");
+      kind != "capability" && kind != "drift" && kind != "suspects") {
+    return Usage(
+        "--report takes yield, channels, history, stations, capability, drift or suspects, not '" +
+        kind + "'");
   }
   if (line.parser.isSet(line.all) && kind != "drift") {
     return Usage("--all goes with --report drift");
@@ -318,7 +360,17 @@ int Report(const CommandLine& line) {
   } else if (kind == "stations") {
     const auto stations = store.StationsLatest();
     if (!stations) return StoreFailed(stations.error());
-    report = {Tr("Stations' latest runs"), {}, {StationsTable(*stations)}};
+    std::vector<StationNow> now;
+    for (const store::StationLatest& latest : *stations) {
+      const auto standing = finish::JigStandingIn(store, latest.jig);
+      if (!standing) return StoreFailed(standing.error());
+      now.push_back({latest, *standing});
+    }
+    report = {Tr("Stations' latest runs"), {}, {StationsTable(now)}};
+  } else if (kind == "suspects") {
+    const auto suspects = store.SuspectsToRetest();
+    if (!suspects) return StoreFailed(suspects.error());
+    report = {Tr("Suspect units to retest"), {}, {SuspectsTable(*suspects)}};
   } else if (kind == "channels") {
     const std::optional<store::YieldBy> grouped =
         by_given ? std::optional<store::YieldBy>(*by) : std::nullopt;

@@ -7,6 +7,7 @@
 
 #include "apps/production-test/command_line.h"
 #include "finish/finish_run.h"
+#include "finish/jig_hold.h"
 #include "finish/record_files.h"
 #include "page/run_words.h"
 #include "production/diagnosis.h"
@@ -148,11 +149,55 @@ std::optional<int> ReadRun(const CommandLine& line, RunRecord& record) {
   return std::nullopt;
 }
 
+// --alike-fails as a number in its range, or the status of the mistake.
+std::optional<int> ReadAlikeFails(const CommandLine& line, int& alike_fails) {
+  const QString text = line.parser.value(line.alike_fails);
+  bool number = false;
+  alike_fails = text.toInt(&number, 10);
+  if (!number || alike_fails < 0 || alike_fails > finish::kMostAlikeFails) {
+    return Usage(QString("--alike-fails must be a whole number from 0 to %1, not '%2'")
+                     .arg(finish::kMostAlikeFails)
+                     .arg(text));
+  }
+  return std::nullopt;
+}
+
+// What frees a held jig, said with the options that do it.
+QString FreedBy(const store::JigHold& hold) {
+  const QString options =
+      QString(
+          "a mark (--mark-jig serviced|module-replaced --jig %1) or an engineer's release "
+          "(--release-jig %1 --reason TEXT --operator NAME)")
+          .arg(hold.jig);
+  return hold.kind == store::HoldKind::kAlikeFails
+             ? "It is freed by a passing reference pair, " + options
+             : "It is freed by " + options;
+}
+
+// A run on a held jig tests nothing: the ERROR and why, or none when the jig may test.
+std::optional<int> HeldJig(store::ResultsStore& results, const RunRecord& record) {
+  const auto standing = finish::JigStandingIn(results, QString::fromStdString(record.jig));
+  if (!standing) {
+    std::fprintf(stderr, "%s: cannot read whether the jig is held: %s\n", kName,
+                 qPrintable(standing.error().text));
+    return ExitStatus(Outcome::kError);
+  }
+  if (!standing->hold) return std::nullopt;
+  std::printf("%s\n", Name(Outcome::kError));
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: ERROR: nothing was tested: %s %s.\n", kName,
+               qPrintable(finish::HoldInWords(*standing->hold)),
+               qPrintable(FreedBy(*standing->hold)));
+  return ExitStatus(Outcome::kError);
+}
+
 }  // namespace
 
 int RunTest(const CommandLine& line) {
   RunRecord record;
   if (const auto mistake = ReadRun(line, record)) return *mistake;
+  int alike_fails = finish::kDefaultAlikeFails;
+  if (const auto mistake = ReadAlikeFails(line, alike_fails)) return *mistake;
   // A store that cannot take the run is said before any port is touched.
   if (const auto mistake = LineStoreMistake(line)) return *mistake;
   if (line.parser.isSet(line.store)) {
@@ -163,6 +208,8 @@ int RunTest(const CommandLine& line) {
                    qPrintable(results.error().text));
       return ExitStatus(Outcome::kError);
     }
+    // A jig that is failing tests nothing more, whichever program asks.
+    if (const auto held = HeldJig(**results, record)) return *held;
   }
 
   std::signal(SIGINT, OnSignal);
@@ -195,7 +242,8 @@ int RunTest(const CommandLine& line) {
                line.parser.isSet(line.store) ? line.parser.value(line.store) : QString(),
                false,
                {},
-               for_line});
+               for_line,
+               alike_fails});
   if (!finished.Kept()) {
     std::printf("%s\n", Name(Outcome::kError));
     std::fflush(stdout);
@@ -227,6 +275,15 @@ int RunTest(const CommandLine& line) {
     const page::JigWarningWords said = page::JigWarningInWords(
         w.jig, w.measured, w.module, w.channel, w.module_operations, w.jig_operations);
     std::printf("warning: %s\n%s\n", qPrintable(said.warning), qPrintable(said.operations));
+  }
+  if (const auto& hold = finished.jig_hold.hold) {
+    if (finished.jig_hold.suspect) {
+      std::printf(
+          "suspect: measured on a jig that was failing: test the unit again once the "
+          "jig is checked\n");
+    }
+    std::printf("held: %s No pair is tested on it until it is freed. %s.\n",
+                qPrintable(finish::HoldInWords(*hold)), qPrintable(FreedBy(*hold)));
   }
   std::fflush(stdout);
   if (finished.jig_health) {

@@ -199,15 +199,24 @@ TEST_P(ChannelSettles, TheUpgradeFillsThemAsAddingDoes) {
     for (const auto& run : Runs()) ASSERT_TRUE(store->Add(run, ""));
     QSqlQuery back(store->Database());
     for (const char* statement :
-         {"DROP INDEX units_failed_by_latest", "DROP INDEX unpassed_runs_by_day",
-          "DROP INDEX marginal_runs_by_day", "DROP INDEX alarm_attempts_in_order",
+         {"DROP INDEX units_failed_by_latest",
+          "DROP INDEX unpassed_runs_by_day",
+          "DROP INDEX marginal_runs_by_day",
+          "DROP INDEX alarm_attempts_in_order",
           "DROP INDEX relay_attempts_in_order",
           "CREATE INDEX alarm_attempts_in_order ON runs (alarm_serial, started_utc, id, outcome) "
           "WHERE alarm_attempt = 1",
           "CREATE INDEX relay_attempts_in_order ON runs (relay_serial, started_utc, id, outcome) "
           "WHERE relay_attempt = 1",
-          "DROP TABLE channel_settles", "DROP TABLE jig_marks", "DROP TABLE jig_warnings",
-          "DROP INDEX runs_by_alarm_serial_in_order", "DROP INDEX runs_by_relay_serial_in_order",
+          "DROP TABLE channel_settles",
+          "DROP TABLE jig_marks",
+          "DROP TABLE jig_warnings",
+          "DROP TABLE jig_holds",
+          "DROP TABLE jig_releases",
+          "DROP TABLE suspect_fails",
+          "DROP INDEX reference_passes_by_jig",
+          "DROP INDEX runs_by_alarm_serial_in_order",
+          "DROP INDEX runs_by_relay_serial_in_order",
           "DROP INDEX runs_by_jig_and_start",
           "CREATE INDEX runs_by_alarm_serial_and_start ON runs (alarm_serial, started_utc)",
           "CREATE INDEX runs_by_relay_serial_and_start ON runs (relay_serial, started_utc)",
@@ -241,7 +250,8 @@ TEST_P(ChannelSettles, TheUpgradeTakesOutAChannelThatReadWrong) {
          {"UPDATE runs SET channel_earliest_us = '12300,7400,25000,31000,,7400,0,7400', "
           "channel_latest_us = '13100,8500,26200,32000,,8500,120,8500' WHERE id = 'shows'",
           "UPDATE runs SET channel_earliest_us = '1,2,3,4,5,6,7,8' WHERE id = 'plain-1'",
-          "UPDATE kovit_schema SET version = 12"}) {
+          "DROP TABLE jig_holds", "DROP TABLE jig_releases", "DROP TABLE suspect_fails",
+          "DROP INDEX reference_passes_by_jig", "UPDATE kovit_schema SET version = 12"}) {
       ASSERT_TRUE(back.exec(statement)) << back.lastError().text().toStdString();
     }
   }

@@ -126,9 +126,10 @@ TEST_P(Import, ReportsComeAsCsvToo) {
   const auto yield = report({"--report", "yield"});
   EXPECT_EQ(yield.exit_status, 0) << yield.err;
   EXPECT_EQ(yield.out,
-            "day,station,runs,pass,fail,error,aborted,units,first pass,first-pass yield,second "
-            "pass,second-pass yield,final pass,final yield,attempts,error attempts,error rate\r\n"
-            "2026-12-01,line-1,2,1,1,0,0,4,2,50.0 %,2,50.0 %,2,50.0 %,4,0,0.0 %\r\n");
+            "day,station,runs,pass,fail,error,aborted,units,first pass,first-pass yield,suspect "
+            "units,first-pass yield without suspects,second pass,second-pass yield,final pass,"
+            "final yield,attempts,error attempts,error rate\r\n"
+            "2026-12-01,line-1,2,1,1,0,0,4,2,50.0 %,0,50.0 %,2,50.0 %,2,50.0 %,4,0,0.0 %\r\n");
   const auto history = report({"--report", "history", "--serial", "A2"});
   EXPECT_EQ(history.exit_status, 0) << history.err;
   EXPECT_EQ(history.out.rfind("started,outcome,alarm,relay,station,run,known good,reference,"
@@ -143,9 +144,10 @@ TEST_P(Import, ReportsComeAsCsvToo) {
   const auto by_lot = report({"--report", "yield", "--by", "lot"});
   EXPECT_EQ(by_lot.exit_status, 0) << by_lot.err;
   EXPECT_EQ(by_lot.out,
-            "day,lot,runs,pass,fail,error,aborted,units,first pass,first-pass yield,second "
-            "pass,second-pass yield,final pass,final yield,attempts,error attempts,error rate\r\n"
-            "2026-12-01,,2,1,1,0,0,4,2,50.0 %,2,50.0 %,2,50.0 %,4,0,0.0 %\r\n");
+            "day,lot,runs,pass,fail,error,aborted,units,first pass,first-pass yield,suspect "
+            "units,first-pass yield without suspects,second pass,second-pass yield,final pass,"
+            "final yield,attempts,error attempts,error rate\r\n"
+            "2026-12-01,,2,1,1,0,0,4,2,50.0 %,0,50.0 %,2,50.0 %,2,50.0 %,4,0,0.0 %\r\n");
   for (const auto& mistake :
        {std::vector<std::string>{"--report", "yield", "--by", "shift"},
         std::vector<std::string>{"--report", "history", "--serial", "A1", "--by", "jig"}}) {
@@ -156,12 +158,12 @@ TEST_P(Import, ReportsComeAsCsvToo) {
   // Each station's latest run: two at the same instant are told apart by their ids.
   const auto stations = report({"--report", "stations"});
   EXPECT_EQ(stations.exit_status, 0) << stations.err;
-  EXPECT_EQ(stations.out.rfind("station,latest run started (UTC),run,outcome,day,runs that day\r\n"
-                               "line-1,",
+  EXPECT_EQ(stations.out.rfind("station,latest run started (UTC),run,outcome,day,runs that "
+                               "day,jig,jig held\r\nline-1,",
                                0),
             0u)
       << stations.out;
-  EXPECT_TRUE(stations.out.ends_with(",id-b,FAIL,2026-12-01,2\r\n")) << stations.out;
+  EXPECT_TRUE(stations.out.ends_with(",id-b,FAIL,2026-12-01,2,,no\r\n")) << stations.out;
 }
 
 // A unit's history says which of its runs were attempts at it, as the repair limit counts
@@ -218,18 +220,19 @@ TEST_P(Import, ADayThatFirstTestedNoUnitHasNoYield) {
   const auto csv = yield("csv");
   EXPECT_EQ(csv.exit_status, 0) << csv.err;
   EXPECT_EQ(csv.out,
-            "day,station,runs,pass,fail,error,aborted,units,first pass,first-pass yield,second "
-            "pass,second-pass yield,final pass,final yield,attempts,error attempts,error rate\r\n"
-            "2026-12-02,line-1,1,1,0,0,0,0,0,—,0,—,0,—,0,0,—\r\n");
+            "day,station,runs,pass,fail,error,aborted,units,first pass,first-pass yield,suspect "
+            "units,first-pass yield without suspects,second pass,second-pass yield,final pass,"
+            "final yield,attempts,error attempts,error rate\r\n"
+            "2026-12-02,line-1,1,1,0,0,0,0,0,—,0,—,0,—,0,—,0,0,—\r\n");
   const auto text = yield("text");
   EXPECT_EQ(text.exit_status, 0) << text.err;
   EXPECT_EQ(text.out,
             "day         station  runs  pass  fail  error  aborted  units  first pass  "
-            "first-pass yield  second pass  second-pass yield  final pass  final yield  attempts  "
-            "error attempts  error rate\n"
+            "first-pass yield  suspect units  first-pass yield without suspects  second pass  "
+            "second-pass yield  final pass  final yield  attempts  error attempts  error rate\n"
             "2026-12-02  line-1   1     1     0     0      0        0      0           "
-            "—                 0            —                  0           —            0         "
-            "0               —\n");
+            "—                 0              —                                  0            "
+            "—                  0           —            0         0               —\n");
 }
 
 // The channels report: the faults as a Pareto (the most frequent first, each with its share
