@@ -160,8 +160,8 @@ QString HoldInWords(const store::JigHold& hold) {
                                      kind.value_or(record::FaultKind::kWrongReading), hold.channel);
 }
 
-QString WhatFreesInWords(const store::JigHold& hold) {
-  return page::WhatFreesTheJigInWords(hold.kind == store::HoldKind::kAlikeFails,
+QString WhatFreesInWords(const store::JigHold& hold, bool reference_pair) {
+  return page::WhatFreesTheJigInWords(reference_pair && hold.kind == store::HoldKind::kAlikeFails,
                                       hold.measured.startsWith("known-good"));
 }
 

@@ -45,6 +45,7 @@ Expected<store::JigRelease> ReleaseJig(store::ResultsStore& results, const QStri
 // Why the jig is held, in the operator's words: "Jig J-3 is stopped: known-good relay module
 // R-77, relay 5 slower than usual.", and what frees it at a station.
 QString HoldInWords(const store::JigHold& hold);
-QString WhatFreesInWords(const store::JigHold& hold);
+// `reference_pair`: the station has one, whose pass frees a jig held for alike FAILs.
+QString WhatFreesInWords(const store::JigHold& hold, bool reference_pair);
 
 }  // namespace kovit::finish

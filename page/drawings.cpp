@@ -42,6 +42,9 @@ QColor RetestColour() {
 QColor WarningColour() {
   return kMarginal;
 }
+QColor HoldColour() {
+  return QColor(130, 0, 0);
+}
 
 QColor ChartBarColour() {
   return kBar;

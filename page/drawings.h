@@ -24,6 +24,8 @@ QColor OutcomeColour(record::Outcome outcome);
 QColor RefusedColour();
 QColor RetestColour();
 QColor WarningColour();
+// The ground of a held jig's notice: the line stopped, darker than a FAIL's banner.
+QColor HoldColour();
 
 // The report's charts (page/svg_chart.h): the bars, a line over them (a cumulative share, a
 // series of points), the centre line, a limit (the failing red), the grid and the words.

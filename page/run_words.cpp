@@ -176,8 +176,8 @@ QString AlikeFailsHoldInWords(const QString& jig, int fails, record::FaultKind k
       .arg(FaultKindInWords(kind));
 }
 
-QString WhatFreesTheJigInWords(bool alike_fails, bool known_good_module) {
-  if (alike_fails) {
+QString WhatFreesTheJigInWords(bool reference_pair, bool known_good_module) {
+  if (reference_pair) {
     return Tr(
         "Check the jig with the reference pair (a pair that passes frees it), or service "
         "the jig and mark it in the set-up.");

@@ -47,9 +47,9 @@ QString WarningHoldInWords(const QString& jig, const QString& measured, const QS
 // A jig stopped by `fails` FAILs in a row on different units that named one fault on one
 // input: "Jig J-3 is stopped: 3 modules in a row: input 5 slow."
 QString AlikeFailsHoldInWords(const QString& jig, int fails, record::FaultKind kind, int channel);
-// What frees a held jig at a station: a mark in the set-up (or a passing reference pair, for
-// FAILs in a row), or an engineer's release.
-QString WhatFreesTheJigInWords(bool alike_fails, bool known_good_module);
+// What frees a held jig at a station: a passing reference pair (`reference_pair`: it would
+// free this hold), or a mark in the set-up after the jig is mended.
+QString WhatFreesTheJigInWords(bool reference_pair, bool known_good_module);
 // The banner of a FAIL measured on a jig that was failing: the unit is tested again once the
 // jig is checked, not rejected.
 QString SuspectFailInWords();

@@ -77,7 +77,8 @@ BEGIN
   SELECT array_agg(tablename) INTO tables FROM pg_tables
     WHERE schemaname = 'public' AND tablename IN ('runs', 'steps', 'faults', 'refusals', 'units',
                                                    'channel_settles', 'jig_marks',
-                                                   'jig_warnings');
+                                                   'jig_warnings', 'jig_holds', 'jig_releases',
+                                                   'suspect_fails');
   IF tables IS NOT NULL THEN
     EXECUTE format('GRANT INSERT ON %s TO $station',
                    (SELECT string_agg(quote_ident(t), ', ') FROM unnest(tables) t));

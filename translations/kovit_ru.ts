@@ -347,6 +347,50 @@
         <source>Refused by the line's server and set aside: %1 runs (%2: %3)</source>
         <translation>Отклонены сервером линии и отложены: испытаний %1 (%2: %3)</translation>
     </message>
+    <message>
+        <source>Release the jig…</source>
+        <translation>Снять остановку стенда…</translation>
+    </message>
+    <message>
+        <source>%1 was not taken: the jig is held</source>
+        <translation>%1 не принят: стенд остановлен</translation>
+    </message>
+    <message>
+        <source>%1 was not taken: the jig is held; scan the reference module %2</source>
+        <translation>%1 не принят: стенд остановлен; отсканируйте модуль эталонной пары %2</translation>
+    </message>
+    <message>
+        <source>Whether the jig is held could not be read: %1</source>
+        <translation>Не удалось узнать, остановлен ли стенд: %1</translation>
+    </message>
+    <message>
+        <source>Test again once the jig is checked: %1</source>
+        <translation>Испытать снова после проверки стенда: %1</translation>
+    </message>
+    <message>
+        <source>Release the jig</source>
+        <translation>Снять остановку стенда</translation>
+    </message>
+    <message>
+        <source>Released by:</source>
+        <translation>Кто снимает остановку:</translation>
+    </message>
+    <message>
+        <source>Why it may test again:</source>
+        <translation>Почему стенд может снова испытывать:</translation>
+    </message>
+    <message>
+        <source>The jig was not released: %1</source>
+        <translation>Остановка стенда не снята: %1</translation>
+    </message>
+    <message>
+        <source>Alike FAILs in a row that stop the jig:</source>
+        <translation>Одинаковых отказов подряд до остановки стенда:</translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation>никогда</translation>
+    </message>
 </context>
 <context>
     <name>kovit::words</name>
@@ -561,6 +605,42 @@
     <message>
         <source>the station could not test (%1): %2</source>
         <translation>станция не смогла испытать (%1): %2</translation>
+    </message>
+    <message>
+        <source>%1 is stopped: known-good relay module %2, relay %3 slower than usual.</source>
+        <translation>%1 остановлен: заведомо исправный модуль реле %2, реле %3 медленнее обычного.</translation>
+    </message>
+    <message>
+        <source>%1 is stopped: known-good alarm module %2, input %3 slower than usual.</source>
+        <translation>%1 остановлен: заведомо исправный модуль аварий %2, вход %3 медленнее обычного.</translation>
+    </message>
+    <message>
+        <source>%1 is stopped: reference pair %2, channel %3 slower than usual.</source>
+        <translation>%1 остановлен: эталонная пара %2, канал %3 медленнее обычного.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 is stopped: %n modules in a row: input %2 %3.</source>
+        <translation>
+            <numerusform>%1 остановлен: %n модуль подряд: вход %2 %3.</numerusform>
+            <numerusform>%1 остановлен: %n модуля подряд: вход %2 %3.</numerusform>
+            <numerusform>%1 остановлен: %n модулей подряд: вход %2 %3.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Check the jig with the reference pair (a pair that passes frees it), or service the jig and mark it in the set-up.</source>
+        <translation>Проверьте стенд эталонной парой (годная пара снимает остановку) или обслужите стенд и отметьте это в настройке.</translation>
+    </message>
+    <message>
+        <source>Replace the module or service the jig and mark it in the set-up.</source>
+        <translation>Замените модуль или обслужите стенд и отметьте это в настройке.</translation>
+    </message>
+    <message>
+        <source>Service the jig and mark it in the set-up.</source>
+        <translation>Обслужите стенд и отметьте это в настройке.</translation>
+    </message>
+    <message>
+        <source>FAIL — retest after the jig is checked</source>
+        <translation>FAIL — повторить после проверки стенда</translation>
     </message>
 </context>
 <context>
@@ -1195,6 +1275,54 @@
     <message>
         <source>cannot tell (resolution %1 ms)</source>
         <translation>не определить (разрешение %1 мс)</translation>
+    </message>
+    <message>
+        <source>Suspect units to retest</source>
+        <translation>Подозрительные модули для повторного испытания</translation>
+    </message>
+    <message>
+        <source>since %1: %2</source>
+        <translation>с %1: %2</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>Each station's latest run, and whether the jig it ran on is held.</source>
+        <translation>Последнее испытание каждой станции и остановлен ли стенд, на котором оно шло.</translation>
+    </message>
+    <message>
+        <source>jig held</source>
+        <translation>стенд остановлен</translation>
+    </message>
+    <message>
+        <source>suspect units</source>
+        <translation>подозрительных модулей</translation>
+    </message>
+    <message>
+        <source>first-pass yield without suspects</source>
+        <translation>выход с первой попытки без подозрительных</translation>
+    </message>
+    <message>
+        <source>Units whose latest attempt FAILed on a jig that was failing: tested again once the jig is checked, not rejected.</source>
+        <translation>Модули, последняя попытка которых дала FAIL на неисправном стенде: их испытывают снова после проверки стенда, а не бракуют.</translation>
+    </message>
+    <message>
+        <source>serial</source>
+        <translation>серийный номер</translation>
+    </message>
+    <message>
+        <source>failed (local)</source>
+        <translation>отказ (местное время)</translation>
+    </message>
+    <message>
+        <source>why suspect</source>
+        <translation>почему подозрительный</translation>
+    </message>
+    <message>
+        <source>hold</source>
+        <translation>остановка</translation>
     </message>
 </context>
 </TS>

@@ -15,8 +15,11 @@ ScanFlow::ScanFlow(StationSettings settings, std::optional<QDateTime> last_refer
 }
 
 bool ScanFlow::ReferenceDue(const QDateTime& now) const {
+  const bool proves_the_jig =
+      standing_.hold && standing_.hold->kind == store::HoldKind::kAlikeFails;
   return settings_.reference_required &&
-         settings_.reference_schedule.Due(now, last_reference_pass_);
+         (standing_.reference_due || proves_the_jig ||
+          settings_.reference_schedule.Due(now, last_reference_pass_));
 }
 
 void ScanFlow::AskFirst() {
@@ -42,10 +45,17 @@ ScanFlow::Answer ScanFlow::Scanned(const QString& serial, bool running, const QD
       asked_ == (settings_.known_good == KnownGood::kAlarm ? Side::kRelay : Side::kAlarm);
   if (first_of_pair) attempts_.clear();
   const bool reference = ReferenceDue(now);
+  // A held jig tests no unit; the reference pair only where its pass frees the jig.
+  const bool held = standing_.hold.has_value();
+  if (held && !(reference && standing_.hold->kind == store::HoldKind::kAlikeFails)) {
+    answer.verdict = Verdict::kJigHeld;
+    AskFirst();
+    return answer;
+  }
   if (reference) {
     answer.wanted = asked_ == Side::kAlarm ? settings_.reference_alarm : settings_.reference_relay;
     if (serial != answer.wanted) {
-      answer.verdict = Verdict::kReferenceFirst;
+      answer.verdict = held ? Verdict::kJigHeld : Verdict::kReferenceFirst;
       return answer;
     }
   } else {

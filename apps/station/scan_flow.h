@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/station/station_settings.h"
+#include "finish/jig_standing.h"
 #include "record/attempts.h"
 #include "record/expected.h"
 #include "store/results_store.h"
@@ -15,7 +16,8 @@
 namespace kovit::station {
 
 // What the station does with each serial number scanned, with no window: which module's
-// serial it asks for next, whether its reference pair must pass first, which earlier
+// serial it asks for next, whether its jig is held, whether its reference pair must pass
+// first, which earlier
 // attempts a unit has and whether it may be tested again or goes to repair, and which side
 // a known-good module on the jig takes. The window shows what it answers.
 class ScanFlow {
@@ -30,6 +32,8 @@ class ScanFlow {
   // What a scan comes to.
   enum class Verdict {
     kBadSerial,       // not a serial number: asked for again
+    kJigHeld,         // the jig is held: no unit is tested on it (`wanted`: the reference
+                      // module, where a passing reference pair frees it)
     kReferenceFirst,  // the reference pair is due and this is not its module
     kWhileRunning,    // scanned during a run: the next unit is not on the jig yet
     kToRepair,        // failed too often: refused, the pair asked for again
@@ -51,7 +55,12 @@ class ScanFlow {
 
   // Which module's serial is asked for.
   record::Side Asked() const { return asked_; }
+  // The reference pair is due: by its schedule, after a mark or a release of the jig that no
+  // passing reference run has followed, or while a row of alike FAILs holds the jig.
   bool ReferenceDue(const QDateTime& now) const;
+  // The jig's standing in the store, as the window last read it: every scan is judged by it.
+  void JigIs(finish::JigStanding standing) { standing_ = std::move(standing); }
+  const finish::JigStanding& Jig() const { return standing_; }
   // Back to the pair's first serial: after a run or a refusal.
   void AskFirst();
   void ReferencePassed(const QDateTime& at) { last_reference_pass_ = at; }
@@ -66,6 +75,7 @@ class ScanFlow {
 
   StationSettings settings_;
   std::optional<QDateTime> last_reference_pass_;
+  finish::JigStanding standing_;
   record::Side asked_ = record::Side::kAlarm;
   QString alarm_serial_;
   QStringList attempts_;

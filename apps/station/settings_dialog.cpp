@@ -137,6 +137,11 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   max_failed_->setRange(0, 100);
   max_failed_->setSpecialValueText(Tr("no limit"));
   max_failed_->setValue(settings.max_failed_attempts);
+  alike_fails_ = new QSpinBox(this);
+  alike_fails_->setObjectName("alike_fails");
+  alike_fails_->setRange(0, finish::kMostAlikeFails);
+  alike_fails_->setSpecialValueText(Tr("never"));
+  alike_fails_->setValue(settings.alike_fails);
   reference_required_ = new QCheckBox(Tr("Prove the station with its reference pair"), this);
   reference_required_->setObjectName("reference_required");
   reference_required_->setChecked(settings.reference_required);
@@ -179,6 +184,7 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
     test->addRow(LimitLabel(record::kLimitTable[i].id), limits_[i]);
   }
   test->addRow(Tr("Failed attempts before repair:"), max_failed_);
+  test->addRow(Tr("Alike FAILs in a row that stop the jig:"), alike_fails_);
   auto* units = new QFormLayout;
   units->addRow(Tr("Lot / work order:"), lot_);
   units->addRow(Tr("Alarm module's revision:"), alarm_revision_);
@@ -237,6 +243,7 @@ StationSettings SettingsDialog::Chosen() const {
   chosen.company = company_->text().trimmed();
   chosen.part_number = part_number_->text().trimmed();
   chosen.max_failed_attempts = max_failed_->value();
+  chosen.alike_fails = alike_fails_->value();
   chosen.reference_required = reference_required_->isChecked();
   chosen.reference_alarm = reference_alarm_->text().trimmed();
   chosen.reference_relay = reference_relay_->text().trimmed();

@@ -52,6 +52,7 @@ class SettingsDialog : public QDialog {
   QLineEdit* company_;
   QLineEdit* part_number_;
   QSpinBox* max_failed_;
+  QSpinBox* alike_fails_;
   QCheckBox* reference_required_;
   QLineEdit* reference_alarm_;
   QLineEdit* reference_relay_;

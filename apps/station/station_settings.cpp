@@ -50,6 +50,8 @@ StationSettings StationSettings::Load(QSettings& s) {
   settings.part_number = s.value("page/part_number").toString();
   settings.max_failed_attempts = std::clamp(
       s.value("units/max_failed_attempts", settings.max_failed_attempts).toInt(), 0, 100);
+  settings.alike_fails = std::clamp(s.value("jig/alike_fails", settings.alike_fails).toInt(), 0,
+                                    finish::kMostAlikeFails);
   settings.reference_required = s.value("reference/required", false).toBool();
   settings.reference_alarm = s.value("reference/alarm_serial").toString();
   settings.reference_relay = s.value("reference/relay_serial").toString();
@@ -86,6 +88,7 @@ Done StationSettings::Save(QSettings& s) const {
   s.setValue("page/company", company);
   s.setValue("page/part_number", part_number);
   s.setValue("units/max_failed_attempts", max_failed_attempts);
+  s.setValue("jig/alike_fails", alike_fails);
   s.setValue("reference/required", reference_required);
   s.setValue("reference/alarm_serial", reference_alarm);
   s.setValue("reference/relay_serial", reference_relay);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "apps/station/reference_schedule.h"
+#include "finish/jig_standing.h"
 #include "record/expected.h"
 #include "record/run_record.h"
 
@@ -38,6 +39,9 @@ struct StationSettings {
   QString part_number;
   // A unit that failed this many times is refused and goes to repair (0: never refused).
   int max_failed_attempts = 3;
+  // FAILs in a row on different units, naming one fault on one channel, that hold the jig
+  // (0: never).
+  int alike_fails = finish::kDefaultAlikeFails;
   // The station's reference pair, which must pass when its schedule says so before units
   // are tested; none asked for when `reference_required` is off.
   bool reference_required = false;

@@ -5,8 +5,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,6 +20,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -27,6 +31,7 @@
 #include "apps/station/settings_dialog.h"
 #include "apps/station/station_texts.h"
 #include "apps/station/tr.h"
+#include "finish/jig_hold.h"
 #include "finish/record_files.h"
 #include "page/drawings.h"
 #include "page/error_words.h"
@@ -67,6 +72,7 @@ StationWindow::StationWindow(serial::SerialDevice& device, serial::PortList& por
   setWindowTitle(Tr("KOVIT: test station"));
   BuildControls();
   OpenStore();
+  RefreshStanding();
   AskNext();
   Refresh();
 }
@@ -108,6 +114,12 @@ void StationWindow::BuildControls() {
   jig_warning_->setFont(large);
   jig_warning_->setWordWrap(true);
   jig_warning_->hide();
+  // A held jig: the line stopped, said as large, until a mark or a release frees it.
+  jig_hold_ = Text("jig_hold", "", this);
+  jig_hold_->setStyleSheet(QString("background: %1; color: white; font-weight: bold; padding: 4px;")
+                               .arg(page::HoldColour().name()));
+  jig_hold_->setFont(large);
+  jig_hold_->hide();
   units_ = Text("units", "", this);
   progress_ = new QProgressBar(this);
   progress_->setObjectName("progress");
@@ -134,6 +146,9 @@ void StationWindow::BuildControls() {
   stop_button_->setEnabled(false);
   settings_button_ = new QPushButton(Tr("Set-up…"), this);
   settings_button_->setObjectName("settings");
+  release_button_ = new QPushButton(Tr("Release the jig…"), this);
+  release_button_->setObjectName("release_jig");
+  release_button_->hide();
   recent_ = new QListWidget(this);
   recent_->setObjectName("recent");
   recent_->setMinimumHeight(90);
@@ -174,6 +189,7 @@ void StationWindow::BuildControls() {
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(stop_button_);
   bottom->addWidget(today_, 1);
+  bottom->addWidget(release_button_);
   bottom->addWidget(settings_button_);
   auto* page = new QVBoxLayout(this);
   page->addLayout(scan);
@@ -183,6 +199,7 @@ void StationWindow::BuildControls() {
   page->addWidget(units_);
   page->addWidget(progress_);
   page->addWidget(banner_);
+  page->addWidget(jig_hold_);
   page->addWidget(jig_warning_);
   page->addLayout(middle, 1);
   page->addWidget(line_queue_label_);
@@ -194,6 +211,7 @@ void StationWindow::BuildControls() {
     if (worker_) worker_->Stop();
   });
   connect(settings_button_, &QPushButton::clicked, this, &StationWindow::OpenSettings);
+  connect(release_button_, &QPushButton::clicked, this, &StationWindow::ReleaseTheJig);
   connect(recent_, &QListWidget::itemActivated, this, &StationWindow::OpenPage);
   setTabOrder(serial_, stop_button_);
   setTabOrder(stop_button_, settings_button_);
@@ -248,8 +266,15 @@ void StationWindow::Scanned(const QString& serial) {
     if (!store_) return 0;
     const auto row = store_->Unit(unit, side);
     if (!row) return row.error();
-    return *row ? (*row)->fail_attempts : 0;
+    if (!*row) return 0;
+    // A FAIL measured on a jig that was failing is the jig's, not the unit's.
+    QSqlDatabase database = store_->Database();
+    const auto suspect = store::SuspectFailsOf(database, unit, side);
+    if (!suspect) return suspect.error();
+    return (*row)->fail_attempts - *suspect;
   };
+  // Another program on the store may have held or freed the jig since the last scan.
+  if (!Running()) RefreshStanding();
   const ScanFlow::Answer answer =
       flow_.Scanned(serial, Running(), QDateTime::currentDateTime(), history, failed);
   using Verdict = ScanFlow::Verdict;
@@ -266,6 +291,14 @@ void StationWindow::Scanned(const QString& serial) {
       serial_problem_->setText(SerialRule());
       serial_->selectAll();
       return;
+    case Verdict::kJigHeld:
+      QApplication::beep();
+      serial_problem_->setText(
+          answer.wanted.isEmpty()
+              ? Tr("%1 was not taken: the jig is held").arg(answer.serial)
+              : Tr("%1 was not taken: the jig is held; scan the reference module %2")
+                    .arg(answer.serial, answer.wanted));
+      return AskNext();
     case Verdict::kReferenceFirst:
       serial_problem_->setText(
           Tr("The reference pair first: scan the reference module %1").arg(answer.wanted));
@@ -349,7 +382,8 @@ void StationWindow::Start(const ScanFlow::Answer& pair) {
       settings_.store_file,
       true,
       {},
-      !settings_.line_store.isEmpty() && !store::NamesAServer(settings_.store_file)};
+      !settings_.line_store.isEmpty() && !store::NamesAServer(settings_.store_file),
+      settings_.alike_fails};
   if (settings_.print_pages) {
     plan.print = [](const record::RunRecord& record) -> Done {
       QPrinter printer;
@@ -410,6 +444,8 @@ void StationWindow::Finished(const record::RunRecord& record, const finish::Fini
     stored_settings_.sync();
   }
   ShowOutcome(finished);
+  RefreshStanding();
+  AskNext();
   if (finished.stored) line_queue_->Drain();
   ++runs_finished_;
   if (closing_) close();
@@ -425,6 +461,13 @@ void StationWindow::ShowOutcome(const finish::Finished& finished) {
   // A run whose records were not kept is no verdict on the unit: it is tested again.
   const Outcome shown = finished.Kept() ? result.outcome : Outcome::kError;
   ShowBanner(shown, shown == Outcome::kFail && first ? page::FaultInWords(*first) : QString());
+  if (shown == Outcome::kFail && finished.jig_hold.suspect) {
+    // Measured on a jig that was failing: the unit is tested again, not rejected.
+    banner_->setText(page::SuspectFailInWords() +
+                     (first ? ": " + page::FaultInWords(*first) : QString()));
+    banner_->setStyleSheet(
+        QString("background: %1; color: white;").arg(page::RetestColour().name()));
+  }
   if (record_.reference) banner_->setText(Tr("REFERENCE: %1").arg(banner_->text()));
   QStringList words;
   if (record_.reference) {
@@ -463,6 +506,7 @@ void StationWindow::ShowOutcome(const finish::Finished& finished) {
 }
 
 void StationWindow::ShowJigWarnings(const std::vector<store::JigWarningRow>& warnings) {
+  warnings_ = warnings;
   QStringList words;
   for (const store::JigWarningRow& w : warnings) {
     const page::JigWarningWords said = page::JigWarningInWords(
@@ -470,7 +514,7 @@ void StationWindow::ShowJigWarnings(const std::vector<store::JigWarningRow>& war
     words << said.warning << said.operations;
   }
   jig_warning_->setText(words.join("\n"));
-  jig_warning_->setVisible(!warnings.empty());
+  ShowHold();
 }
 
 void StationWindow::Refresh() {
@@ -530,7 +574,101 @@ void StationWindow::OpenSettings() {
   retest_->clear();
   if (const Done saved = settings_.Save(stored_settings_); !saved) Refuse(saved.error().text);
   OpenStore();
+  RefreshStanding();
   Refresh();
+  AskNext();
+}
+
+void StationWindow::RefreshStanding() {
+  if (!store_) return;
+  const auto standing = finish::JigStandingIn(*store_, settings_.jig_name);
+  if (!standing) {
+    // The last standing read stays in force; the operator reads why it is not new.
+    jig_hold_->setText(
+        Tr("Whether the jig is held could not be read: %1").arg(standing.error().text));
+    jig_hold_->show();
+    return;
+  }
+  flow_.JigIs(*standing);
+  ShowHold();
+}
+
+void StationWindow::ShowHold() {
+  const std::optional<store::JigHold>& hold = flow_.Jig().hold;
+  release_button_->setVisible(hold.has_value());
+  // A hold for a warning says what the warning says: the warning's notice gives way to it
+  // (its operations are the drift report's and the store's).
+  const bool for_the_warning = hold && hold->kind == store::HoldKind::kWarning;
+  jig_warning_->setVisible(!warnings_.empty() && !for_the_warning);
+  if (!hold) {
+    jig_hold_->clear();
+    jig_hold_->hide();
+    return;
+  }
+  QStringList words{finish::HoldInWords(*hold) + " " +
+                    finish::WhatFreesInWords(*hold, settings_.reference_required)};
+
+  // The units it names: tested again once the jig is checked, not scrapped.
+  if (const auto suspects = store_ ? store_->SuspectsToRetest()
+                                   : Expected<std::vector<store::SuspectToRetest>>(Error{})) {
+    QStringList serials;
+    for (const store::SuspectToRetest& s : *suspects) {
+      if (s.hold.id == hold->id) serials << s.serial;
+    }
+    if (!serials.isEmpty()) {
+      words << Tr("Test again once the jig is checked: %1").arg(serials.join(", "));
+    }
+  }
+  jig_hold_->setText(words.join("\n"));
+  jig_hold_->show();
+  MakeRoom();
+}
+
+void StationWindow::MakeRoom() {
+  if (!isVisible() || isMaximized() || isFullScreen() || !layout()) return;
+  layout()->activate();
+  int needed = layout()->totalHeightForWidth(width());
+  if (needed < 0) needed = layout()->totalSizeHint().height();
+  if (const QScreen* shown_on = screen()) {
+    const int frame = frameGeometry().height() - height();
+    needed = std::min(needed, shown_on->availableGeometry().height() - frame);
+  }
+  if (needed > height()) resize(width(), needed);
+}
+
+void StationWindow::ReleaseTheJig() {
+  if (!store_ || !flow_.Jig().hold) return;
+  QDialog dialog(this);
+  dialog.setObjectName("release_dialog");
+  dialog.setWindowTitle(Tr("Release the jig"));
+  auto* who = new QLineEdit(&dialog);
+  who->setObjectName("release_operator");
+  auto* why = new QLineEdit(&dialog);
+  why->setObjectName("release_reason");
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+  // Kept with who released it and why: both are needed.
+  const auto complete = [who, why, ok] {
+    ok->setEnabled(!who->text().trimmed().isEmpty() && !why->text().trimmed().isEmpty());
+  };
+  complete();
+  connect(who, &QLineEdit::textChanged, &dialog, complete);
+  connect(why, &QLineEdit::textChanged, &dialog, complete);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(Text("release_hold", finish::HoldInWords(*flow_.Jig().hold), &dialog));
+  form->addRow(Tr("Released by:"), who);
+  form->addRow(Tr("Why it may test again:"), why);
+  form->addRow(buttons);
+  if (dialog.exec() == QDialog::Accepted) {
+    const auto released = finish::ReleaseJig(*store_, settings_.jig_name, who->text(), why->text(),
+                                             settings_.station_name);
+    if (!released) {
+      diagnosis_->setText(Tr("The jig was not released: %1").arg(released.error().text));
+    }
+  }
+  RefreshStanding();
   AskNext();
 }
 

@@ -74,6 +74,15 @@ class StationWindow : public QWidget {
   void ShowOutcome(const finish::Finished& finished);
   // The jig's warnings after a run of its known-good module or reference pair; none hides them.
   void ShowJigWarnings(const std::vector<store::JigWarningRow>& warnings);
+  // The jig's standing read from the store again (another program may have held or freed it),
+  // given to the scanning flow and shown: a held jig's notice, what frees it, its suspects.
+  void RefreshStanding();
+  void ShowHold();
+  // A notice shown takes its room from nothing else: the window grows to what its layout
+  // needs at its width, as far as its screen allows.
+  void MakeRoom();
+  // An engineer's release of the held jig, with their name and the reason.
+  void ReleaseTheJig();
   // The records of the run were not kept in time: said, and the window closes without them.
   void GiveUpKeeping();
   void Refresh();
@@ -104,6 +113,8 @@ class StationWindow : public QWidget {
   QLabel* retest_;
   QLabel* latency_;
   QLabel* jig_warning_;
+  std::vector<store::JigWarningRow> warnings_;  // shown in jig_warning_, or in the hold's
+  QLabel* jig_hold_;
   QLabel* units_;
   QProgressBar* progress_;
   QLabel* banner_;
@@ -113,6 +124,7 @@ class StationWindow : public QWidget {
   SettleChart* chart_;
   QPushButton* stop_button_;
   QPushButton* settings_button_;
+  QPushButton* release_button_;
   QListWidget* recent_;
   QLabel* today_;
   QLabel* line_queue_label_;

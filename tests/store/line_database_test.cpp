@@ -120,10 +120,21 @@ TEST_F(LineDatabase, AStationAddsRunsButNeverChangesOrRemovesOne) {
                              "a.json")),
             Added::kAdded);
   EXPECT_TRUE(station->AddRefusal({"A1", "line-1", "Operator", kAt, 3, "x"}));
+  // A jig held, its FAIL named suspect, and the jig released: added, never changed.
+  QSqlDatabase database = station->Database();
+  const store::JigHold hold{
+      "hold-1", "J1",     store::HoldKind::kAlikeFails, "id-a", 3, {}, {}, "stuck_at_0",
+      3,        "line-1", "2026-12-01T09:00:00.000Z"};
+  EXPECT_TRUE(store::KeepHold(database, hold, {{"id-a", record::Side::kAlarm, "A1", "hold-1"}}));
+  EXPECT_TRUE(store::AddRelease(
+      database, {"release-1", "J1", "Engineer", "checked", "line-1", "2026-12-01T10:00:00.000Z"}));
   for (const char* sql :
        {"UPDATE runs SET outcome = 'PASS'", "DELETE FROM runs", "UPDATE steps SET polls = 0",
         "DELETE FROM steps", "UPDATE faults SET text = ''", "DELETE FROM faults",
-        "TRUNCATE runs CASCADE", "UPDATE kovit_schema SET version = 1",
+        "DELETE FROM jig_holds", "UPDATE jig_holds SET jig = 'J2'", "DELETE FROM suspect_fails",
+        "UPDATE suspect_fails SET serial = 'A2'", "DELETE FROM jig_releases",
+        "UPDATE jig_releases SET reason = ''", "TRUNCATE runs CASCADE",
+        "UPDATE kovit_schema SET version = 1",
         "INSERT INTO archived_runs (id, archive) VALUES ('id-b', 'x')", "DROP TABLE runs"}) {
     EXPECT_EQ(Refusal(*station, sql), "42501") << sql;
   }

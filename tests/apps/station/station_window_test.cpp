@@ -35,90 +35,13 @@
 #include "record/record_reader.h"
 #include "serial/posix_serial_device.h"
 #include "store/results_store.h"
+#include "tests/apps/station/station_rig.h"
 #include "tests/store/sample_runs.h"
 #include "tests/support/wait.h"
 #include "tools/simulator/module_simulator.h"
 
 namespace kovit::station {
 namespace {
-
-class Station : public ::testing::Test {
- protected:
-  void Open(const simulator::JigSettings& jig = {}, const char* known_good = "",
-            const std::function<void(QSettings&)>& more = {}) {
-    simulator_.PlaceOnJig(jig);
-    settings_ = std::make_unique<QSettings>(folder_.filePath("station.ini"), QSettings::IniFormat);
-    settings_->setValue("ports/alarm", QString::fromStdString(simulator_.AlarmPath()));
-    settings_->setValue("ports/relay", QString::fromStdString(simulator_.RelayPath()));
-    settings_->setValue("station/name", "line-1");
-    settings_->setValue("station/operator", "Оператор");
-    settings_->setValue("records/folder", folder_.filePath("records"));
-    settings_->setValue("records/store", folder_.filePath("store/results.sqlite"));
-    settings_->setValue("jig/known_good", known_good);
-    settings_->setValue("jig/known_good_serial", "GOLDEN-1");
-    // Wide limits: the machine is shared and busy. (tools/loaded-good-pairs.sh runs a good
-    // pair at the shipped limits instead, to show that a busy machine fails no good unit.)
-    if (qEnvironmentVariableIsEmpty("KOVIT_TEST_SHIPPED_LIMITS")) {
-      settings_->setValue("test/settle_limit_ms", 200);
-      settings_->setValue("test/step_limit_ms", 600);
-    }
-    if (more) more(*settings_);
-    window_ = std::make_unique<StationWindow>(device_, ports_, *settings_, nullptr, finish_);
-    window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  }
-
-  template <typename Widget = QWidget>
-  Widget* Control(const char* name) {
-    auto* widget = window_->findChild<Widget*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
-  QString Text(const char* name) { return Control<QLabel>(name)->text(); }
-
-  // What a scanner does: the number, then Enter, into whatever has the focus.
-  void Scan(const QString& serial) {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_EQ(focus, Control("serial")) << "the serial entry does not have the focus";
-    QTest::keyClicks(focus, serial);
-    QTest::keyClick(focus, Qt::Key_Return);
-  }
-
-  void RunPair(const QString& alarm, const QString& relay) {
-    const int before = window_->RunsFinished();
-    Scan(alarm);
-    Scan(relay);
-    WAIT_UNTIL(window_->RunsFinished() == before + 1);
-  }
-
-  // Every text shown fits its label, every button's its button.
-  void ExpectEveryTextToFit() {
-    // The layout takes the new texts in through posted events.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    for (QLabel* label : window_->findChildren<QLabel*>()) {
-      if (label->text().isEmpty() || !label->isVisible()) continue;
-      SCOPED_TRACE(label->objectName().toStdString() + ": " + label->text().toStdString());
-      const QRect room = label->contentsRect();
-      const QRect needed = label->fontMetrics().boundingRect(
-          room, static_cast<int>(label->alignment()) | Qt::TextWordWrap, label->text());
-      EXPECT_LE(needed.width(), room.width());
-      EXPECT_LE(needed.height(), room.height());
-    }
-    for (QPushButton* button : window_->findChildren<QPushButton*>()) {
-      EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 8)
-          << button->objectName().toStdString();
-    }
-  }
-
-  QTemporaryDir folder_;
-  simulator::ModuleSimulator simulator_;
-  serial::PosixSerialDevice device_;
-  serial::FixedPortList ports_{{}};
-  std::unique_ptr<QSettings> settings_;
-  RunWorker::Finish finish_ = finish::FinishRun;
-  std::unique_ptr<StationWindow> window_;
-};
 
 TEST_F(Station, TwoScansRunAGoodPairToAPassBanner) {
   Open();
@@ -460,14 +383,20 @@ TEST_F(Station, AWearingKnownGoodModuleIsSaidAndTheJigServicedStartsAgain) {
   WAIT_UNTIL(window_->RunsFinished() == 1);
   EXPECT_EQ(window_->LastRecord().result.outcome, record::Outcome::kPass);
   EXPECT_TRUE(Text("banner").contains("PASS")) << Text("banner").toStdString();
-  ASSERT_TRUE(warning->isVisible());
-  EXPECT_EQ(warning->text(),
-            "Стенд J-3, эталонный модуль реле GOLDEN-1: реле 5 медленнее обычного — замените "
-            "его.\nКанал 5 переключился 132 раз в этом модуле и 132 раз на стенде после его "
-            "обслуживания.");
+  // The warning that stands holds the jig: its notice says why and what frees it.
+  auto* hold = Control<QLabel>("jig_hold");
+  ASSERT_TRUE(hold->isVisible());
+  EXPECT_FALSE(warning->isVisible()) << "the warning said twice beside its hold";
+  EXPECT_EQ(hold->text(),
+            "Стенд J-3 остановлен: заведомо исправный модуль реле GOLDEN-1, реле 5 медленнее "
+            "обычного. Замените модуль или обслужите стенд и отметьте это в настройке.");
   // As large as the adapter's warning: what the operator reads from across the line.
-  EXPECT_GT(warning->font().pointSizeF(), Control<QLabel>("diagnosis")->font().pointSizeF());
+  EXPECT_GT(hold->font().pointSizeF(), Control<QLabel>("diagnosis")->font().pointSizeF());
   ExpectEveryTextToFit();
+  // No unit is tested on it until it is marked serviced.
+  Scan("KV1-0099");
+  EXPECT_EQ(Text("serial_problem"), "KV1-0099 не принят: стенд остановлен");
+  EXPECT_FALSE(window_->Running());
   {
     auto store = store::ResultsStore::Open(store_file, store::OpenMode::kAsItIs);
     ASSERT_TRUE(store);
@@ -504,6 +433,7 @@ TEST_F(Station, AWearingKnownGoodModuleIsSaidAndTheJigServicedStartsAgain) {
   WAIT_UNTIL(window_->RunsFinished() == 2);
   EXPECT_EQ(window_->LastRecord().result.outcome, record::Outcome::kPass);
   EXPECT_FALSE(warning->isVisible()) << warning->text().toStdString();
+  EXPECT_FALSE(hold->isVisible()) << hold->text().toStdString();
   auto store = store::ResultsStore::Open(store_file, store::OpenMode::kAsItIs);
   ASSERT_TRUE(store);
   QSqlDatabase database = (*store)->Database();
