@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "finish/finish_run.h"
+#include "finish/jig_hold.h"
 #include "production/loopback_run.h"
 #include "record/margins.h"
 #include "serial/posix_serial_device.h"
 #include "store/results_store.h"
 #include "tests/production/test_limits.h"
+#include "tests/store/checked.h"
 #include "tests/store/own_database.h"
 #include "tools/simulator/module_simulator.h"
 
@@ -31,6 +33,7 @@ namespace kovit::finish {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Checked;
 
 // A quick run operates each relay 4 times (0x55 0x66 0x78 0x80, then all off): relay 5
 // closes, opens, closes, opens. It starts wearing after run 30 (operation 120), 2 ms per
@@ -185,6 +188,103 @@ TEST_P(JigDrift, WarnsOfTheWearingRelayBeforeItMarksOrFailsAUnit) {
   EXPECT_EQ(steady.runs, worn.runs);
   EXPECT_FALSE(steady.first_warning) << "channel " << steady.warnings.front().channel;
   EXPECT_FALSE(steady.first_fail) << "relay 5 failed on a jig that does not wear";
+}
+
+// The same wear as the line now meets it: before each scan the store is asked whether the jig
+// is held, as both programs ask it. The warning that stands holds the jig; no unit is tested
+// on it after that, so none FAILs; a FAIL on the worn relay before it is suspect, not a
+// reject; with a fresh known-good module on the jig, marked in, units pass again. Of 100
+// scans, the good units FAILed and counted as rejects are the figure a line is measured by.
+TEST_P(JigDrift, AWarningThatStandsHoldsTheJigBeforeAGoodUnitIsRejected) {
+  const QString where = NewStore("held");
+  if (where.isEmpty()) GTEST_SKIP() << databases_.back()->WhyNot();
+  record::Limits limits = kovit::testing::kBusyMachineLimits;
+  limits.settle *= 2;
+  limits.step *= 2;
+  simulator::JigSettings wearing;
+  for (int relay = 1; relay <= protocol::kChannels; ++relay) {
+    wearing.scatter.push_back({relay, 400us});
+  }
+  wearing.seed = 5;
+  simulator::JigSettings fresh = wearing;
+  wearing.wear = {{kWornRelay, kWearPerOperation, kWearAfter}};
+
+  simulator::ModuleSimulator simulator;
+  simulator.PlaceOnJig(wearing);
+  std::atomic<bool> stop{false};
+  const auto scan = [&](int n, const std::string& module) {
+    serial::PosixSerialDevice device;
+    record::RunRecord record;
+    record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    record.alarm_serial = "A-" + std::to_string(n);
+    record.relay_serial = module;
+    record.known_good = record::KnownGood::kRelay;
+    record.station = "S1";
+    record.jig = "J1";
+    record.setup = {
+        simulator.AlarmPath(), simulator.RelayPath(), {}, record::PatternSet::kQuick, limits};
+    record.result = production::RunLoopback(device, record.setup, stop);
+    const Finished finished = FinishRun(record, {folder_.filePath("records"), where, false, {}});
+    EXPECT_TRUE(finished.Kept()) << finished.failure->text.toStdString();
+    EXPECT_FALSE(finished.jig_health) << finished.jig_health->text.toStdString();
+    return std::pair{record, finished};
+  };
+  const auto held = [&]() -> std::optional<store::JigHold> {
+    auto results = store::ResultsStore::Open(where, store::ForAdding(where));
+    EXPECT_TRUE(results) << results.error().text.toStdString();
+    if (!results) return std::nullopt;
+    const auto standing = JigStandingIn(**results, "J1");
+    EXPECT_TRUE(standing) << standing.error().text.toStdString();
+    return standing ? standing->hold : std::nullopt;
+  };
+
+  std::optional<int> held_at;
+  int refused = 0;
+  int rejects = 0;  // good units FAILed and not named suspect
+  std::vector<QString> worn_fails;
+  for (int n = 1; n <= 100; ++n) {
+    if (held()) {
+      ++refused;
+      continue;
+    }
+    const auto [record, finished] = scan(n, kKnownGood);
+    if (finished.jig_hold.hold) {
+      held_at = n;
+      EXPECT_EQ(finished.jig_hold.hold->kind, store::HoldKind::kWarning);
+      EXPECT_EQ(finished.jig_hold.hold->channel, kWornRelay);
+      EXPECT_FALSE(finished.jig_warnings.empty());
+    }
+    if (record.result.outcome != record::Outcome::kFail) continue;
+    const auto& faults = record.result.faults;
+    if (std::any_of(faults.begin(), faults.end(), OnTheWornRelay)) worn_fails.push_back(record.id);
+    if (!finished.jig_hold.suspect) ++rejects;
+  }
+  std::cout << "held at scan " << Said(held_at) << "; " << worn_fails.size()
+            << " FAILs on relay 5 before it; " << rejects << " good units rejected; " << refused
+            << " scans refused" << std::endl;
+  RecordProperty("held_at_scan", held_at.value_or(0));
+  RecordProperty("good_units_rejected", rejects);
+  ASSERT_TRUE(held_at) << "the wear never held the jig";
+  EXPECT_EQ(refused, 100 - *held_at);
+  {
+    auto results = store::ResultsStore::Open(where, store::ForAdding(where));
+    ASSERT_TRUE(results);
+    QSqlDatabase database = (*results)->Database();
+    for (const QString& id : worn_fails) {
+      EXPECT_TRUE(Checked(store::IsSuspect(database, id))) << "a FAIL on the worn relay rejected";
+    }
+    // A fresh known-good module, marked in: the jig tests again, and the units pass.
+    ASSERT_TRUE((*results)->MarkJig({"J1", store::JigMarkKind::kModuleReplaced, "R-78", "S1",
+                                     QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}));
+  }
+  simulator.PlaceOnJig(fresh);
+  EXPECT_FALSE(held());
+  for (int n = 101; n <= 105; ++n) {
+    const auto [record, finished] = scan(n, "R-78");
+    const auto& faults = record.result.faults;
+    EXPECT_FALSE(std::any_of(faults.begin(), faults.end(), OnTheWornRelay)) << n;
+    EXPECT_FALSE(finished.jig_hold.hold) << n;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, JigDrift, ::testing::Values(false, true),
