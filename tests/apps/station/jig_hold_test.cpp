@@ -38,7 +38,7 @@ class HeldJigAtTheStation : public Station {
     broken.stuck = {{5, false}};
     simulator_.PlaceOnJig(broken);
     for (const char* n : {"1", "2", "3"}) {
-      RunPair(QString("KV1-00%1").arg(n), QString("KV2-00%1").arg(n));
+      RunPair(QString("KV1-000%1").arg(n), QString("KV2-000%1").arg(n));
     }
   }
   testing::ProgramOutcome CommandLine(std::vector<std::string> arguments) {
@@ -162,6 +162,30 @@ TEST_F(HeldJigAtTheStation, TheStationsReleaseNeedsWhoAndWhy) {
   EXPECT_EQ(released.exit_status, 1) << "the station's release was not kept: " << released.err;
   // Released: the reference pair is due before the next unit.
   EXPECT_TRUE(Text("prompt").startsWith("Эталонная пара")) << Text("prompt").toStdString();
+}
+
+// A suspect FAIL is the jig's, not the unit's: it does not send the unit to repair.
+TEST_F(HeldJigAtTheStation, ASuspectFailDoesNotCountTowardRepair) {
+  simulator::JigSettings broken;
+  broken.stuck = {{5, false}};
+  Open(broken, "", [](QSettings& s) {
+    s.setValue("station/jig", "J1");
+    s.setValue("test/patterns", "quick");
+    s.setValue("units/max_failed_attempts", 1);
+  });
+  for (const char* n : {"1", "2", "3"}) {
+    RunPair(QString("KV1-000%1").arg(n), QString("KV2-000%1").arg(n));
+  }
+  ASSERT_TRUE(Control<QLabel>("jig_hold")->isVisible());
+  ASSERT_EQ(CommandLine({"--mark-jig", "serviced", "--jig", "J1"}).exit_status, 0);
+  simulator_.PlaceOnJig({});
+  // Its one FAIL was suspect: at a limit of one failed attempt it is still tested.
+  Scan("KV1-0001");
+  EXPECT_EQ(Text("prompt"), "Серийный номер модуля реле:") << Text("banner").toStdString();
+  const int before = window_->RunsFinished();
+  Scan("KV2-0001");
+  WAIT_UNTIL(window_->RunsFinished() == before + 1);
+  EXPECT_TRUE(Text("banner").startsWith("PASS")) << Text("banner").toStdString();
 }
 
 }  // namespace

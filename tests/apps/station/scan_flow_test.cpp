@@ -236,6 +236,93 @@ TEST(ScanFlow, EachScanComesToWhatTheSetUpAndTheUnitsHistorySay) {
   }
 }
 
+// The jig's standing judges every scan: a held jig takes no unit; one held for alike FAILs
+// takes its reference pair, whose pass frees it; after a mark or a release the reference pair
+// is due first, where the station has one.
+TEST(ScanFlow, AHeldJigTakesNoUnitAndItsReferencePairOnlyWhereThatFreesIt) {
+  using store::HoldKind;
+  const struct {
+    const char* name;
+    std::optional<HoldKind> hold;
+    bool reference_due;  // after a mark or a release
+    bool has_reference;
+    std::vector<const char*> scans;  // the last one is judged
+    Verdict verdict;
+    const char* wanted = "";
+  } cases[] = {
+      {"a warning holds: a unit", HoldKind::kWarning, false, true, {"KV1-1"}, Verdict::kJigHeld},
+      {"a warning holds: the reference pair does not free it",
+       HoldKind::kWarning,
+       false,
+       true,
+       {"REF-A"},
+       Verdict::kJigHeld},
+      {"alike FAILs hold: a unit",
+       HoldKind::kAlikeFails,
+       false,
+       true,
+       {"KV1-1"},
+       Verdict::kJigHeld,
+       "REF-A"},
+      {"alike FAILs hold: the reference alarm module",
+       HoldKind::kAlikeFails,
+       false,
+       true,
+       {"REF-A"},
+       Verdict::kAskRelay,
+       "REF-A"},
+      {"alike FAILs hold: the reference pair runs",
+       HoldKind::kAlikeFails,
+       false,
+       true,
+       {"REF-A", "REF-R"},
+       Verdict::kStart,
+       "REF-R"},
+      {"alike FAILs hold, no reference pair set up",
+       HoldKind::kAlikeFails,
+       false,
+       false,
+       {"REF-A"},
+       Verdict::kJigHeld},
+      {"released: the reference pair first",
+       std::nullopt,
+       true,
+       true,
+       {"KV1-1"},
+       Verdict::kReferenceFirst,
+       "REF-A"},
+      {"released, no reference pair set up: units",
+       std::nullopt,
+       true,
+       false,
+       {"KV1-1"},
+       Verdict::kAskRelay},
+      {"free", std::nullopt, false, true, {"KV1-1"}, Verdict::kAskRelay},
+  };
+  const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StationSettings settings;
+    settings.reference_required = c.has_reference;
+    settings.reference_alarm = "REF-A";
+    settings.reference_relay = "REF-R";
+    // The schedule's pass is an hour old: only the jig's standing can make the pair due.
+    ScanFlow flow(settings, now.addSecs(-3600));
+    finish::JigStanding standing;
+    if (c.hold) {
+      standing.hold = store::JigHold{};
+      standing.hold->kind = *c.hold;
+    }
+    standing.reference_due = c.reference_due;
+    flow.JigIs(standing);
+    ScanFlow::Answer answer;
+    for (const char* serial : c.scans) answer = flow.Scanned(serial, false, now, {}, {});
+    EXPECT_EQ(answer.verdict, c.verdict);
+    EXPECT_EQ(answer.wanted.toStdString(), c.wanted);
+    EXPECT_EQ(answer.reference, c.verdict == Verdict::kStart);
+  }
+}
+
 // The retest list names the unit's own attempts only, however its runs came.
 TEST(ScanFlow, AttemptsListTheUnitsOwnAttemptsOnly) {
   StationSettings settings;
