@@ -319,6 +319,35 @@ TEST_P(JigHolds, TheRepairLimitLeavesSuspectFailsOut) {
   EXPECT_EQ(Checked(store::SuspectFailsOf(database, "A2", record::Side::kAlarm)), 1);
 }
 
+// Worked by hand: A1 passes; A2 and A3 FAIL alike (a row of two holds the jig: both
+// suspect); the jig marked serviced, A2 passes its retest and A4 FAILs on its own. Units
+// A1..A4 (the known-good relay module is none): first pass A1 alone, 1 of 4 = 25 %; without
+// the suspect A2 and A3, 1 of 2 = 50 %. To retest: A3 (A2 was tested again).
+TEST_P(JigHolds, TheYieldWithoutSuspectsAndTheUnitsToRetest) {
+  Finish(Run("A1", Outcome::kPass), 2);
+  Finish(Run("A2", Outcome::kFail, {SlowOn(5)}), 2);
+  Finish(Run("A3", Outcome::kFail, {SlowOn(5)}), 2);
+  ASSERT_TRUE(Standing().hold);
+  Mark(store::JigMarkKind::kJigServiced);
+  Finish(Run("A2", Outcome::kPass), 2);
+  Finish(Run("A4", Outcome::kFail, {StuckOn(2)}), 2);
+  const QDate today = QDate::currentDate();
+  const auto days = Checked(store_->Yield(today.addDays(-1), today.addDays(1)));
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_EQ(days[0].units, 4);
+  EXPECT_EQ(days[0].first_pass, 1);
+  EXPECT_EQ(days[0].suspect_units, 2);
+  EXPECT_DOUBLE_EQ(days[0].FirstPassYield().value_or(-1), 0.25);
+  EXPECT_DOUBLE_EQ(days[0].FirstPassYieldWithoutSuspects().value_or(-1), 0.5);
+  const auto to_retest = Checked(store_->SuspectsToRetest());
+  ASSERT_EQ(to_retest.size(), 1u);
+  EXPECT_EQ(to_retest[0].serial, "A3");
+  EXPECT_EQ(to_retest[0].side, record::Side::kAlarm);
+  EXPECT_EQ(to_retest[0].jig, "J1");
+  EXPECT_EQ(to_retest[0].hold.kind, store::HoldKind::kAlikeFails);
+  EXPECT_EQ(to_retest[0].hold.fails, 2);
+}
+
 // Channel 5's settle time in every step, as the known-good module's relay 5 reads.
 void SetChannel5(record::RunRecord& run, double earliest_ms) {
   for (auto& step : run.result.steps) {
