@@ -4,24 +4,24 @@
 
 #include "apps/station/tr.h"
 #include "page/drawings.h"
+#include "page/run_words.h"
 
 namespace kovit::station {
 
-namespace {
-
-constexpr int kCell = 19;
-constexpr int kLabel = 18;
-
-}  // namespace
-
 MatrixView::MatrixView(QWidget* parent) : QWidget(parent) {
   setObjectName("matrix");
-  setMinimumSize(sizeHint());
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize MatrixView::sizeHint() const {
-  const int side = kLabel + protocol::kChannels * kCell + 2;
+  // A row of numbers, then eight cells a little taller than a number: as the font scales.
+  const int label = fontMetrics().height();
+  const int side = label + protocol::kChannels * (label + 2) + 2;
   return {side, side};
+}
+
+QSize MatrixView::minimumSizeHint() const {
+  return sizeHint();
 }
 
 void MatrixView::Clear() {
@@ -49,11 +49,23 @@ void MatrixView::paintEvent(QPaintEvent*) {
 
 SettleChart::SettleChart(QWidget* parent) : QWidget(parent) {
   setObjectName("settle_chart");
-  setMinimumSize(sizeHint());
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 QSize SettleChart::sizeHint() const {
-  return {230, protocol::kChannels * 18 + 4};
+  // An input's number, a bar, and its widest bounds in the column past the bars, as they are
+  // drawn (page::DrawSettleBars); a row a line high.
+  const QFontMetrics metrics = fontMetrics();
+  const int label = metrics.horizontalAdvance("8 ") + 2;
+  const int value = metrics.horizontalAdvance(" " + page::Decimal(888.8) + "–" +
+                                              page::Decimal(888.8) + " " + Tr("ms")) +
+                    1;
+  const int bars = metrics.averageCharWidth() * 12;
+  return {label + bars + 4 + value, protocol::kChannels * (metrics.height() + 2) + 4};
+}
+
+QSize SettleChart::minimumSizeHint() const {
+  return sizeHint();
 }
 
 void SettleChart::Clear() {

@@ -21,7 +21,9 @@ class MatrixView : public QWidget {
   const record::MatrixCell& Cell(int relay, int input) const {
     return cells_[relay - 1][input - 1];
   }
+  // From its font: the matrix is as legible at any scale.
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  private:
   void paintEvent(QPaintEvent*) override;
@@ -35,7 +37,9 @@ class SettleChart : public QWidget {
   explicit SettleChart(QWidget* parent = nullptr);
   void Show(const std::vector<record::StepResult>& steps, const record::Limits& limits);
   void Clear();
+  // From its font, as wide as its widest bounds need.
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  private:
   void paintEvent(QPaintEvent*) override;

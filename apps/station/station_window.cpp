@@ -27,10 +27,13 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "apps/station/elided_lines.h"
 #include "apps/station/result_views.h"
+#include "apps/station/scrolling_column.h"
 #include "apps/station/settings_dialog.h"
 #include "apps/station/station_texts.h"
 #include "apps/station/tr.h"
+#include "apps/station/verdict_banner.h"
 #include "finish/jig_hold.h"
 #include "finish/record_files.h"
 #include "page/drawings.h"
@@ -49,6 +52,12 @@ QLabel* Text(const QString& name, const QString& text, QWidget* parent) {
   label->setObjectName(name);
   label->setWordWrap(true);
   return label;
+}
+
+// A notice shows while it has something to say, and takes no room otherwise.
+void Say(QLabel* notice, const QString& text) {
+  notice->setText(text);
+  notice->setVisible(!text.isEmpty());
 }
 
 std::optional<QDateTime> LastReferencePass(QSettings& settings) {
@@ -89,6 +98,8 @@ StationWindow::~StationWindow() {
 
 void StationWindow::BuildControls() {
   prompt_ = Text("prompt", "", this);
+  // The longest prompt (the reference pair's) in two lines beside the entry.
+  prompt_->setMinimumHeight(2 * prompt_->fontMetrics().lineSpacing());
   serial_ = new QLineEdit(this);
   serial_->setObjectName("serial");
   // No length is set: a scan too long for a serial is refused whole, never cut to fit.
@@ -97,9 +108,11 @@ void StationWindow::BuildControls() {
   serial_->setFont(large);
   serial_problem_ = Text("serial_problem", "", this);
   serial_problem_->setStyleSheet(QString("color: %1;").arg(page::RefusedColour().name()));
+  serial_problem_->hide();
   retest_ = Text("retest", "", this);
   retest_->setStyleSheet(QString("color: %1; font-weight: bold;").arg(page::RetestColour().name()));
   retest_->setFont(large);
+  retest_->hide();
   latency_ = Text("latency", "", this);
   latency_->setStyleSheet(QString("background: %1; color: white; font-weight: bold; padding: 4px;")
                               .arg(page::WarningColour().name()));
@@ -120,25 +133,19 @@ void StationWindow::BuildControls() {
                                .arg(page::HoldColour().name()));
   jig_hold_->setFont(large);
   jig_hold_->hide();
-  units_ = Text("units", "", this);
+  units_ = new ElidedLines("units", this);
   progress_ = new QProgressBar(this);
   progress_->setObjectName("progress");
   progress_->setFormat(Tr("step %v of %m"));
-  banner_ = new QLabel(this);
-  banner_->setObjectName("banner");
-  banner_->setAlignment(Qt::AlignCenter);
-  banner_->setMinimumHeight(70);
-  QFont huge = banner_->font();
-  huge.setPointSizeF(huge.pointSizeF() * 3);
-  huge.setBold(true);
-  banner_->setFont(huge);
-  banner_->setWordWrap(true);
+  banner_ = new VerdictBanner("banner", this);
   diagnosis_ = Text("diagnosis", "", this);
-  // Wide enough that a pair's faults, their place and its margins fit beside the matrix.
-  diagnosis_->setMinimumWidth(diagnosis_->fontMetrics().horizontalAdvance(QString(36, QChar('x'))));
   diagnosis_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  paths_ = Text("paths", "", this);
-  paths_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // The faults, their place and the margins beside the matrix, scrolling when they are more
+  // than the matrix is high.
+  auto* diagnosis = new ScrollingColumn("diagnosis_area", 3, false, this);
+  diagnosis->Add(diagnosis_);
+  diagnosis->setMinimumWidth(diagnosis_->fontMetrics().averageCharWidth() * 30);
+  paths_ = new ElidedLines("paths", this);
   matrix_ = new MatrixView(this);
   chart_ = new SettleChart(this);
   stop_button_ = new QPushButton(Tr("Stop"), this);
@@ -151,7 +158,9 @@ void StationWindow::BuildControls() {
   release_button_->hide();
   recent_ = new QListWidget(this);
   recent_->setObjectName("recent");
-  recent_->setMinimumHeight(90);
+  recent_->setMinimumHeight(recent_->fontMetrics().lineSpacing() * 4);
+  // It takes the room the rest leaves, never the notices' or the results'.
+  recent_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
   recent_->setMinimumWidth(
       recent_->fontMetrics().horizontalAdvance("00:00:00  KV1-0001 / KV2-0001  PASS"));
   // Each run on two lines, its outcome in words under its time and pair: wrapped where the
@@ -159,9 +168,16 @@ void StationWindow::BuildControls() {
   recent_->setWordWrap(true);
   recent_->setTextElideMode(Qt::ElideNone);
   recent_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  today_ = Text("today", "", this);
+  today_ = new ElidedLines("today", this);
   line_queue_label_ = Text("line_queue", "", this);
   line_queue_ = new LineQueue(line_queue_label_, this);
+  // Everything said beside the verdict, the most urgent first, in one place that scrolls
+  // when it is more than the window has room for.
+  auto* notices = new ScrollingColumn("notices", 1, true, this);
+  for (QLabel* notice :
+       {serial_problem_, jig_hold_, latency_, jig_warning_, retest_, line_queue_label_}) {
+    notices->Add(notice);
+  }
 
   auto* scan = new QHBoxLayout;
   scan->addWidget(prompt_, 2);
@@ -169,22 +185,20 @@ void StationWindow::BuildControls() {
   auto* results = new QGridLayout;
   results->addWidget(Text("matrix_title", Tr("Relay → input"), this), 0, 1);
   results->addWidget(Text("chart_title", Tr("Inputs' settle times"), this), 0, 2);
-  results->addWidget(diagnosis_, 1, 0, Qt::AlignTop);
+  results->addWidget(diagnosis, 0, 0, 2, 1);
   results->addWidget(matrix_, 1, 1, Qt::AlignTop);
   results->addWidget(chart_, 1, 2, Qt::AlignTop);
   results->setColumnStretch(0, 3);
   results->setColumnStretch(2, 2);
-  auto* run = new QVBoxLayout;
-  run->addLayout(results);
-  run->addWidget(paths_);
-  run->addStretch();
-  // The latest runs beside the run's results, so that the window stays low enough for a
-  // small screen or a large scale.
+  results->setRowStretch(1, 1);
+  // The latest runs and the records' paths beside the run's results, so that the window
+  // stays low enough for a small screen or a large scale.
   auto* latest = new QVBoxLayout;
   latest->addWidget(Text("recent_title", Tr("Latest (Enter: the page):"), this));
   latest->addWidget(recent_, 1);
+  latest->addWidget(paths_);
   auto* middle = new QHBoxLayout;
-  middle->addLayout(run, 3);
+  middle->addLayout(results, 3);
   middle->addLayout(latest, 2);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(stop_button_);
@@ -193,18 +207,12 @@ void StationWindow::BuildControls() {
   bottom->addWidget(settings_button_);
   auto* page = new QVBoxLayout(this);
   page->addLayout(scan);
-  page->addWidget(latency_);
-  page->addWidget(serial_problem_);
-  page->addWidget(retest_);
   page->addWidget(units_);
   page->addWidget(progress_);
   page->addWidget(banner_);
-  page->addWidget(jig_hold_);
-  page->addWidget(jig_warning_);
+  page->addWidget(notices);
   page->addLayout(middle, 1);
-  page->addWidget(line_queue_label_);
   page->addLayout(bottom);
-  setMinimumWidth(720);
 
   connect(serial_, &QLineEdit::returnPressed, this, &StationWindow::SerialEntered);
   connect(stop_button_, &QPushButton::clicked, this, [this] {
@@ -278,40 +286,40 @@ void StationWindow::Scanned(const QString& serial) {
   const ScanFlow::Answer answer =
       flow_.Scanned(serial, Running(), QDateTime::currentDateTime(), history, failed);
   using Verdict = ScanFlow::Verdict;
-  if (answer.verdict != Verdict::kWhileRunning) retest_->setText(flow_.Attempts().join("\n"));
+  if (answer.verdict != Verdict::kWhileRunning) Say(retest_, flow_.Attempts().join("\n"));
   switch (answer.verdict) {
     case Verdict::kWhileRunning:
       // Never lost without a word: the operator hears it and reads which unit it was.
       QApplication::beep();
-      serial_problem_->setText(
+      Say(serial_problem_,
           Tr("%1 was not taken: a run is going. Scan it again once this unit's outcome shows")
               .arg(answer.serial));
       return;
     case Verdict::kBadSerial:
-      serial_problem_->setText(SerialRule());
+      Say(serial_problem_, SerialRule());
       serial_->selectAll();
       return;
     case Verdict::kJigHeld:
       QApplication::beep();
-      serial_problem_->setText(
+      Say(serial_problem_,
           answer.wanted.isEmpty()
               ? Tr("%1 was not taken: the jig is held").arg(answer.serial)
               : Tr("%1 was not taken: the jig is held; scan the reference module %2")
                     .arg(answer.serial, answer.wanted));
       return AskNext();
     case Verdict::kReferenceFirst:
-      serial_problem_->setText(
+      Say(serial_problem_,
           Tr("The reference pair first: scan the reference module %1").arg(answer.wanted));
       serial_->selectAll();
       return;
     case Verdict::kToRepair:
-      serial_problem_->clear();
+      Say(serial_problem_, {});
       return ToRepair(answer);
     case Verdict::kAskRelay:
-      serial_problem_->clear();
+      Say(serial_problem_, {});
       return AskNext();
     case Verdict::kStart:
-      serial_problem_->clear();
+      Say(serial_problem_, {});
       return Start(answer);
   }
 }
@@ -324,7 +332,7 @@ void StationWindow::ToRepair(const ScanFlow::Answer& refused) {
                                settings_.operator_name, QDateTime::currentDateTime(),
                                refused.failed,          why};
   const Done kept = store_ ? store_->AddRefusal(refusal) : Done(Error{store_problem_});
-  banner_->setText(Tr("TO REPAIR: %1").arg(refused.serial));
+  banner_->Say(Tr("TO REPAIR: %1").arg(refused.serial));
   banner_->setStyleSheet(
       QString("background: %1; color: white;").arg(page::OutcomeColour(Outcome::kFail).name()));
   diagnosis_->setText(
@@ -362,7 +370,7 @@ void StationWindow::Start(const ScanFlow::Answer& pair) {
                       .arg(QString::fromStdString(record_.alarm_serial),
                            QString::fromStdString(record_.relay_serial),
                            PatternSetInWords(record_.setup.patterns)));
-  banner_->clear();
+  banner_->Say({});
   banner_->setStyleSheet({});
   diagnosis_->clear();
   paths_->clear();
@@ -416,7 +424,7 @@ void StationWindow::ShowLatency(const record::ReplyLatency& latency) {
 void StationWindow::ShowBanner(record::Outcome outcome, const QString& detail) {
   QString text = page::OutcomeInWords(outcome);
   if (!detail.isEmpty()) text += ": " + detail;
-  banner_->setText(text);
+  banner_->Say(text);
   banner_->setStyleSheet(
       QString("background: %1; color: white;").arg(page::OutcomeColour(outcome).name()));
 }
@@ -463,12 +471,12 @@ void StationWindow::ShowOutcome(const finish::Finished& finished) {
   ShowBanner(shown, shown == Outcome::kFail && first ? page::FaultInWords(*first) : QString());
   if (shown == Outcome::kFail && finished.jig_hold.suspect) {
     // Measured on a jig that was failing: the unit is tested again, not rejected.
-    banner_->setText(page::SuspectFailInWords() +
-                     (first ? ": " + page::FaultInWords(*first) : QString()));
+    banner_->Say(page::SuspectFailInWords() +
+                 (first ? ": " + page::FaultInWords(*first) : QString()));
     banner_->setStyleSheet(
         QString("background: %1; color: white;").arg(page::RetestColour().name()));
   }
-  if (record_.reference) banner_->setText(Tr("REFERENCE: %1").arg(banner_->text()));
+  if (record_.reference) banner_->Say(Tr("REFERENCE: %1").arg(banner_->text()));
   QStringList words;
   if (record_.reference) {
     words << (shown == Outcome::kPass
@@ -571,7 +579,7 @@ void StationWindow::OpenSettings() {
   // A changed set-up is proved by the reference pair again.
   flow_ = ScanFlow(settings_, std::nullopt);
   stored_settings_.remove("reference/last_pass");
-  retest_->clear();
+  Say(retest_, {});
   if (const Done saved = settings_.Save(stored_settings_); !saved) Refuse(saved.error().text);
   OpenStore();
   RefreshStanding();

@@ -27,6 +27,7 @@ namespace kovit::station {
 
 class MatrixView;
 class SettleChart;
+class VerdictBanner;
 
 // The line's test station: scan the modules' serial numbers and the run starts by itself;
 // the matrix fills in as it goes, Стоп aborts it; then a large outcome banner, the faults
@@ -117,7 +118,7 @@ class StationWindow : public QWidget {
   QLabel* jig_hold_;
   QLabel* units_;
   QProgressBar* progress_;
-  QLabel* banner_;
+  VerdictBanner* banner_;
   QLabel* diagnosis_;
   QLabel* paths_;
   MatrixView* matrix_;

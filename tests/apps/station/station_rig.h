@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "apps/station/elided_lines.h"
 #include "apps/station/run_worker.h"
 #include "apps/station/station_window.h"
 #include "serial/port_list.h"
@@ -79,6 +80,12 @@ class Station : public ::testing::Test {
       if (label->text().isEmpty() || !label->isVisible()) continue;
       SCOPED_TRACE(label->objectName().toStdString() + ": " + label->text().toStdString());
       const QRect room = label->contentsRect();
+      if (dynamic_cast<ElidedLines*>(label)) {
+        // Each line drawn whole or cut in its middle: the lines must be high enough.
+        EXPECT_LE((label->text().count('\n') + 1) * label->fontMetrics().lineSpacing(),
+                  room.height());
+        continue;
+      }
       const QRect needed = label->fontMetrics().boundingRect(
           room, static_cast<int>(label->alignment()) | Qt::TextWordWrap, label->text());
       EXPECT_LE(needed.width(), room.width());
