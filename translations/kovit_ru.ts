@@ -391,6 +391,62 @@
         <source>never</source>
         <translation>никогда</translation>
     </message>
+    <message>
+        <source>No line's server is set: give its address in the set-up, or send them with kovit-production-test --forward --store %1 --line-store ADDRESS</source>
+        <translation>Сервер линии не задан: укажите его адрес в настройке или отправьте их командой kovit-production-test --forward --store %1 --line-store АДРЕС</translation>
+    </message>
+    <message>
+        <source>%1 was not taken: an alarm module's serial number begins with %2</source>
+        <translation>%1 не принят: серийный номер модуля аварий начинается с %2</translation>
+    </message>
+    <message>
+        <source>%1 was not taken: a relay module's serial number begins with %2</source>
+        <translation>%1 не принят: серийный номер модуля реле начинается с %2</translation>
+    </message>
+    <message>
+        <source>%1 was not taken: it is the known-good module on the jig; scan the unit</source>
+        <translation>%1 не принят: это заведомо исправный модуль на стенде; отсканируйте испытуемый модуль</translation>
+    </message>
+    <message>
+        <source>%1 was not taken: it is the alarm module's serial already; scan the relay module</source>
+        <translation>%1 не принят: это уже серийный номер модуля аварий; отсканируйте модуль реле</translation>
+    </message>
+    <message>
+        <source>any</source>
+        <translation>любой</translation>
+    </message>
+    <message>
+        <source>Alarm modules' serials begin with:</source>
+        <translation>Серийные номера модулей аварий начинаются с:</translation>
+    </message>
+    <message>
+        <source>Relay modules' serials begin with:</source>
+        <translation>Серийные номера модулей реле начинаются с:</translation>
+    </message>
+    <message>
+        <source>Alarm module's port: choose the port the alarm module is on</source>
+        <translation>Порт модуля аварий: выберите порт, к которому подключён модуль аварий</translation>
+    </message>
+    <message>
+        <source>Relay module's port: choose the port the relay module is on</source>
+        <translation>Порт модуля реле: выберите порт, к которому подключён модуль реле</translation>
+    </message>
+    <message>
+        <source>Relay module's port: the alarm module is on this port; each module has a port of its own</source>
+        <translation>Порт модуля реле: к этому порту подключён модуль аварий; у каждого модуля свой порт</translation>
+    </message>
+    <message>
+        <source>Jig: give the jig's name; its holds, warnings and marks are kept by it</source>
+        <translation>Стенд: укажите название стенда; по нему хранятся его остановки, предупреждения и отметки</translation>
+    </message>
+    <message>
+        <source>Operator: give the operator's name; every record says who tested</source>
+        <translation>Оператор: укажите имя оператора; каждый протокол называет, кто испытывал</translation>
+    </message>
+    <message>
+        <source>Relay modules' serials begin with: a beginning other than the alarm modules'</source>
+        <translation>Серийные номера модулей реле начинаются с: не с того же, что у модулей аварий</translation>
+    </message>
 </context>
 <context>
     <name>kovit::words</name>

@@ -67,6 +67,16 @@ QString Dashed(const QString& name) {
 
 }  // namespace
 
+std::optional<int> GivenEmpty(const CommandLine& line,
+                              std::initializer_list<const QCommandLineOption*> options) {
+  for (const QCommandLineOption* option : options) {
+    if (line.parser.isSet(*option) && line.parser.value(*option).trimmed().isEmpty()) {
+      return Usage("--" + option->names().front() + " is given empty");
+    }
+  }
+  return std::nullopt;
+}
+
 Expected<Mode> ChosenMode(const CommandLine& line) {
   const QCommandLineParser& p = line.parser;
   if (p.optionNames().isEmpty() && p.positionalArguments().isEmpty()) {

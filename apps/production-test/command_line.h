@@ -114,6 +114,10 @@ struct CommandLine {
 
 // Says a mistake on the command line and gives the status for it.
 int Usage(const QString& what);
+// The usage status of the first of `options` given with nothing in it (a port, a jig or a
+// station named ""), which no run can use; none when each is given a value or not at all.
+std::optional<int> GivenEmpty(const CommandLine& line,
+                              std::initializer_list<const QCommandLineOption*> options);
 
 // What a command line asks the program to do: each mode has options of its own.
 enum class Mode {

@@ -60,6 +60,7 @@ int MarkJig(const CommandLine& line) {
     return Usage("--mark-jig takes serviced or module-replaced");
   }
   if (!line.parser.isSet(line.jig)) return Usage("--mark-jig needs --jig");
+  if (const auto empty = GivenEmpty(line, {&line.jig, &line.station})) return *empty;
   if (kind == "module-replaced" && !line.parser.isSet(line.serial)) {
     return Usage("--mark-jig module-replaced needs the new module's --serial");
   }
@@ -80,6 +81,7 @@ int MarkJig(const CommandLine& line) {
 int ReleaseJig(const CommandLine& line) {
   const QString jig = line.parser.value(line.release_jig);
   if (jig.trimmed().isEmpty()) return Usage("--release-jig takes the jig's name");
+  if (const auto empty = GivenEmpty(line, {&line.station})) return *empty;
   // A release is kept with who gave it and why: both are needed.
   for (const QCommandLineOption* needed : {&line.reason, &line.operator_name}) {
     if (line.parser.value(*needed).trimmed().isEmpty()) {

@@ -94,6 +94,10 @@ std::optional<int> ReadRun(const CommandLine& line, RunRecord& record) {
        {&line.alarm_port, &line.relay_port, &line.alarm_serial, &line.relay_serial}) {
     if (!p.isSet(*needed)) return Usage("--" + needed->names().front() + " is needed");
   }
+  if (const auto empty =
+          GivenEmpty(line, {&line.alarm_port, &line.relay_port, &line.jig, &line.station})) {
+    return *empty;
+  }
   record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   record.alarm_serial = p.value(line.alarm_serial).toStdString();
   record.relay_serial = p.value(line.relay_serial).toStdString();

@@ -1,6 +1,7 @@
 #include "apps/station/line_queue.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QThread>
@@ -10,7 +11,7 @@
 
 namespace kovit::station {
 
-QString QueueInWords(const forward::QueueSeen& seen, bool line_set) {
+QString QueueInWords(const forward::QueueSeen& seen, bool line_set, const QString& local) {
   if (!seen.read) return Tr("The queue for the line's server cannot be read: %1").arg(seen.why);
   const store::OutboxState& state = seen.state;
   QStringList lines;
@@ -21,11 +22,17 @@ QString QueueInWords(const forward::QueueSeen& seen, bool line_set) {
                              ? QLocale().toString(since.time(), "HH:mm")
                              : QLocale().toString(since, "dd.MM HH:mm");
     lines << Tr("Not yet on the line's server: %1 runs, since %2").arg(state.queued).arg(when);
-    const QString why = !line_set                      ? Tr("no line's store is set")
-                        : !seen.why.isEmpty()          ? seen.why
+    const QString why = !seen.why.isEmpty()            ? seen.why
                         : !state.last_reason.isEmpty() ? state.last_reason
                                                        : QString();
-    if (!why.isEmpty()) lines << Tr("Why: %1").arg(why);
+    if (!line_set) {
+      // Nothing changes by itself: the way out that keeps the runs.
+      lines << Tr("No line's server is set: give its address in the set-up, or send them with "
+                  "kovit-production-test --forward --store %1 --line-store ADDRESS")
+                   .arg(QDir::toNativeSeparators(local));
+    } else if (!why.isEmpty()) {
+      lines << Tr("Why: %1").arg(why);
+    }
   }
   if (!state.set_aside.empty()) {
     const store::SetAsideRun& first = state.set_aside.front();
@@ -88,6 +95,7 @@ LineQueue::~LineQueue() {
 
 void LineQueue::Use(const QString& local, const QString& line) {
   line_set_ = !line.isEmpty();
+  local_ = local;
   QMetaObject::invokeMethod(forwarder_,
                             [forwarder = forwarder_, local, line] { forwarder->Use(local, line); });
 }
@@ -99,7 +107,7 @@ void LineQueue::Drain() {
 void LineQueue::Show(const forward::QueueSeen& seen) {
   seen_ = seen;
   ++passes_seen_;
-  const QString words = QueueInWords(seen, line_set_);
+  const QString words = QueueInWords(seen, line_set_, local_);
   shown_->setText(words);
   shown_->setVisible(!words.isEmpty());
 }

@@ -12,8 +12,10 @@ class QThread;
 namespace kovit::station {
 
 // What the window says of the runs not yet on the line's server: how many, since when and
-// why, and those the server refused; nothing when none wait and no line's store is set.
-QString QueueInWords(const forward::QueueSeen& seen, bool line_set);
+// why, and those the server refused; nothing when none wait and no line's store is set. Runs
+// that wait for a line's server no longer set wait for ever: the words say how to send them
+// from `local`, the station's store.
+QString QueueInWords(const forward::QueueSeen& seen, bool line_set, const QString& local);
 
 // The station's runs forwarded to the line's store on a thread of their own, after each run
 // and on a back-off after an outage, and the line in the window that shows the queue. The
@@ -42,6 +44,7 @@ class LineQueue : public QObject {
   QThread* thread_;
   forward::BackgroundForwarder* forwarder_;
   bool line_set_ = false;
+  QString local_;
   forward::QueueSeen seen_;
   int passes_seen_ = 0;
 };

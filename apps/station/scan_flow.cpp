@@ -41,6 +41,20 @@ ScanFlow::Answer ScanFlow::Scanned(const QString& serial, bool running, const QD
     answer.verdict = Verdict::kBadSerial;
     return answer;
   }
+  const QString& prefix = asked_ == Side::kAlarm ? settings_.alarm_prefix : settings_.relay_prefix;
+  if (!prefix.isEmpty() && !serial.startsWith(prefix)) {
+    answer.verdict = Verdict::kWrongSide;
+    answer.wanted = prefix;
+    return answer;
+  }
+  // A pair is two modules: one scanned twice would be counted, and pass, as two units.
+  const bool other_side = asked_ == Side::kRelay && settings_.known_good != KnownGood::kAlarm &&
+                          serial == alarm_serial_;
+  if (other_side ||
+      (settings_.known_good != KnownGood::kNone && serial == settings_.known_good_serial)) {
+    answer.verdict = Verdict::kSameModule;
+    return answer;
+  }
   const bool first_of_pair =
       asked_ == (settings_.known_good == KnownGood::kAlarm ? Side::kRelay : Side::kAlarm);
   if (first_of_pair) attempts_.clear();

@@ -32,6 +32,8 @@ class ScanFlow {
   // What a scan comes to.
   enum class Verdict {
     kBadSerial,       // not a serial number: asked for again
+    kWrongSide,       // not how the side asked for begins its serials (`wanted`: the prefix)
+    kSameModule,      // the module scanned already for the other side, or the known-good one
     kJigHeld,         // the jig is held: no unit is tested on it (`wanted`: the reference
                       // module, where a passing reference pair frees it)
     kReferenceFirst,  // the reference pair is due and this is not its module

@@ -29,6 +29,9 @@ ScrollingColumn::ScrollingColumn(const QString& name, int fewest_lines, bool hid
   column_->setObjectName(name + "_column");
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Read and scrolled, never typed into: a click here leaves the keys where they were.
+  setFocusPolicy(Qt::NoFocus);
+  verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
   setWidgetResizable(true);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   layout_->setContentsMargins(0, 0, 0, 0);

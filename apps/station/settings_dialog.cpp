@@ -75,9 +75,13 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   setObjectName("SettingsDialog");
   setWindowTitle(Tr("Station set-up"));
   alarm_port_ = PortChoice(ports, settings.alarm_port, this);
+  alarm_port_->setObjectName("alarm_port");
   relay_port_ = PortChoice(ports, settings.relay_port, this);
+  relay_port_->setObjectName("relay_port");
   station_ = new QLineEdit(settings.station_name, this);
+  station_->setObjectName("station");
   operator_ = new QLineEdit(settings.operator_name, this);
+  operator_->setObjectName("operator");
   lot_ = new QLineEdit(settings.lot, this);
   lot_->setObjectName("lot");
   alarm_revision_ = new QLineEdit(settings.alarm_revision, this);
@@ -117,6 +121,12 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
             QFileDialog::getExistingDirectory(this, Tr("Records folder"), records_->text()));
       },
       this);
+  alarm_prefix_ = new QLineEdit(settings.alarm_prefix, this);
+  alarm_prefix_->setObjectName("alarm_prefix");
+  alarm_prefix_->setPlaceholderText(Tr("any"));
+  relay_prefix_ = new QLineEdit(settings.relay_prefix, this);
+  relay_prefix_->setObjectName("relay_prefix");
+  relay_prefix_->setPlaceholderText(Tr("any"));
   line_store_ = new QLineEdit(settings.line_store, this);
   line_store_->setObjectName("line_store");
   line_store_->setPlaceholderText(Tr("none: the runs stay at this station"));
@@ -189,6 +199,8 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   units->addRow(Tr("Lot / work order:"), lot_);
   units->addRow(Tr("Alarm module's revision:"), alarm_revision_);
   units->addRow(Tr("Relay module's revision:"), relay_revision_);
+  units->addRow(Tr("Alarm modules' serials begin with:"), alarm_prefix_);
+  units->addRow(Tr("Relay modules' serials begin with:"), relay_prefix_);
   units->addRow(Tr("Known-good module on the jig:"), known_good_);
   units->addRow(Tr("Known-good module's serial:"), known_good_serial_);
   units->addRow(jig_serviced_);
@@ -228,6 +240,8 @@ StationSettings SettingsDialog::Chosen() const {
   chosen.lot = lot_->text().trimmed();
   chosen.alarm_revision = alarm_revision_->text().trimmed();
   chosen.relay_revision = relay_revision_->text().trimmed();
+  chosen.alarm_prefix = alarm_prefix_->text().trimmed();
+  chosen.relay_prefix = relay_prefix_->text().trimmed();
   chosen.patterns =
       patterns_->currentIndex() == 1 ? record::PatternSet::kQuick : record::PatternSet::kFull;
   chosen.jig_name = jig_->text().trimmed();
@@ -264,6 +278,31 @@ void SettingsDialog::Point(QWidget* field) {
 
 void SettingsDialog::accept() {
   const StationSettings chosen = Chosen();
+  // What a station cannot test without, each said by its field.
+  const struct {
+    bool missing;
+    QWidget* field;
+    const char* why;
+  } needed[] = {
+      {chosen.alarm_port.isEmpty(), alarm_port_,
+       "Alarm module's port: choose the port the alarm module is on"},
+      {chosen.relay_port.isEmpty(), relay_port_,
+       "Relay module's port: choose the port the relay module is on"},
+      {chosen.alarm_port == chosen.relay_port, relay_port_,
+       "Relay module's port: the alarm module is on this port; each module has a port of its own"},
+      {chosen.jig_name.isEmpty(), jig_,
+       "Jig: give the jig's name; its holds, warnings and marks are kept by it"},
+      {chosen.operator_name.isEmpty(), operator_,
+       "Operator: give the operator's name; every record says who tested"},
+      {!chosen.alarm_prefix.isEmpty() && chosen.alarm_prefix == chosen.relay_prefix, relay_prefix_,
+       "Relay modules' serials begin with: a beginning other than the alarm modules'"},
+  };
+  for (const auto& n : needed) {
+    if (!n.missing) continue;
+    problem_->setText(Tr(n.why));
+    Point(n.field);
+    return;
+  }
   if (!chosen.wiring_file.isEmpty()) {
     if (const auto wiring = record::ReadWiringFile(chosen.wiring_file); !wiring) {
       problem_->setText(wiring.error().text);

@@ -39,6 +39,8 @@ class SettingsDialog : public QDialog {
   QLineEdit* lot_;
   QLineEdit* alarm_revision_;
   QLineEdit* relay_revision_;
+  QLineEdit* alarm_prefix_;
+  QLineEdit* relay_prefix_;
   QComboBox* patterns_;
   QLineEdit* jig_;
   QLineEdit* wiring_;

@@ -19,6 +19,8 @@ StationSettings StationSettings::Load(QSettings& s) {
   settings.lot = s.value("units/lot").toString();
   settings.alarm_revision = s.value("units/alarm_revision").toString();
   settings.relay_revision = s.value("units/relay_revision").toString();
+  settings.alarm_prefix = s.value("units/alarm_prefix").toString();
+  settings.relay_prefix = s.value("units/relay_prefix").toString();
   for (const record::LimitEntry& entry : record::kLimitTable) {
     // A value out of its range keeps the default; earlier versions named two of them so.
     const QString key = QString("test/") + entry.key;
@@ -76,6 +78,8 @@ Done StationSettings::Save(QSettings& s) const {
   s.setValue("units/lot", lot);
   s.setValue("units/alarm_revision", alarm_revision);
   s.setValue("units/relay_revision", relay_revision);
+  s.setValue("units/alarm_prefix", alarm_prefix);
+  s.setValue("units/relay_prefix", relay_prefix);
   for (const record::LimitEntry& entry : record::kLimitTable) {
     s.setValue(QString("test/") + entry.key, ValueOf(limits, entry.id));
   }

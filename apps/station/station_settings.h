@@ -24,6 +24,9 @@ struct StationSettings {
   QString lot;
   QString alarm_revision;
   QString relay_revision;
+  // How each side's serial numbers begin, where the line's do (none: any serial).
+  QString alarm_prefix;
+  QString relay_prefix;
   record::PatternSet patterns = record::PatternSet::kFull;
   record::Limits limits;
   QString records_folder;  // default: the user's documents, kovit-records

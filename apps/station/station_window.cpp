@@ -80,6 +80,14 @@ StationWindow::StationWindow(serial::SerialDevice& device, serial::PortList& por
   setObjectName("StationWindow");
   setWindowTitle(Tr("KOVIT: test station"));
   BuildControls();
+  // Where the operator left it; at first, as large as it likes on the screen it opens on.
+  if (!restoreGeometry(stored_settings_.value("window/geometry").toByteArray())) {
+    QSize size = sizeHint().expandedTo(minimumSizeHint());
+    if (const QScreen* shown_on = screen()) {
+      size = size.boundedTo(shown_on->availableGeometry().size()).expandedTo(minimumSizeHint());
+    }
+    resize(size);
+  }
   OpenStore();
   RefreshStanding();
   AskNext();
@@ -168,6 +176,9 @@ void StationWindow::BuildControls() {
   recent_->setWordWrap(true);
   recent_->setTextElideMode(Qt::ElideNone);
   recent_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A click picks a run and leaves the keys where a scanner types: in the serial entry. The
+  // list is reached with Tab, and Enter there (or a double click) opens the run's page.
+  recent_->setFocusPolicy(Qt::TabFocus);
   today_ = new ElidedLines("today", this);
   line_queue_label_ = Text("line_queue", "", this);
   line_queue_ = new LineQueue(line_queue_label_, this);
@@ -299,6 +310,26 @@ void StationWindow::Scanned(const QString& serial) {
       Say(serial_problem_, SerialRule());
       serial_->selectAll();
       return;
+    case Verdict::kWrongSide:
+      QApplication::beep();
+      Say(serial_problem_,
+          (flow_.Asked() == record::Side::kAlarm
+               ? Tr("%1 was not taken: an alarm module's serial number begins with %2")
+               : Tr("%1 was not taken: a relay module's serial number begins with %2"))
+              .arg(answer.serial, answer.wanted));
+      serial_->selectAll();
+      return;
+    case Verdict::kSameModule:
+      QApplication::beep();
+      Say(serial_problem_,
+          answer.serial == settings_.known_good_serial
+              ? Tr("%1 was not taken: it is the known-good module on the jig; scan the unit")
+                    .arg(answer.serial)
+              : Tr("%1 was not taken: it is the alarm module's serial already; scan the relay "
+                   "module")
+                    .arg(answer.serial));
+      serial_->selectAll();
+      return;
     case Verdict::kJigHeld:
       QApplication::beep();
       Say(serial_problem_,
@@ -370,8 +401,10 @@ void StationWindow::Start(const ScanFlow::Answer& pair) {
                       .arg(QString::fromStdString(record_.alarm_serial),
                            QString::fromStdString(record_.relay_serial),
                            PatternSetInWords(record_.setup.patterns)));
+  // What the last run said is not this one's.
   banner_->Say({});
   banner_->setStyleSheet({});
+  Say(latency_, {});
   diagnosis_->clear();
   paths_->clear();
   matrix_->Clear();
@@ -566,6 +599,8 @@ void StationWindow::Refresh() {
 
 void StationWindow::OpenPage(QListWidgetItem* item) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(item->data(Qt::UserRole).toString()));
+  // The next scan is the next unit's, not a search in the list.
+  if (!Running()) serial_->setFocus();
 }
 
 void StationWindow::OpenSettings() {
@@ -720,7 +755,10 @@ void StationWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void StationWindow::closeEvent(QCloseEvent* event) {
-  if (!worker_ || gave_up_) return event->accept();
+  if (!worker_ || gave_up_) {
+    stored_settings_.setValue("window/geometry", saveGeometry());
+    return event->accept();
+  }
   // A run in progress stops at once with its relays off; its records are still kept, and
   // the window waits for that, but only so long: a folder that never answers must not
   // hold the station (or a shut-down) for ever.

@@ -150,15 +150,17 @@ TEST(QueueInWords, SaysWhatWaitsSinceWhenAndWhyAndNothingWhenNothingWaits) {
        "Причина: the line's store is out of reach"},
       {"runs wait, the pass said nothing new", seen(2, since, ""), true,
        "Ещё не на сервере линии: испытаний 2, с 10:50\nПричина: an older reason"},
-      {"runs wait for a line no longer set", seen(1, since, ""), false,
-       "Ещё не на сервере линии: испытаний 1, с 10:50\nПричина: сервер линии не задан"},
+      {"runs wait for a line no longer set: the way out that keeps them", seen(1, since, ""), false,
+       "Ещё не на сервере линии: испытаний 1, с 10:50\nСервер линии не задан: укажите его адрес в "
+       "настройке или отправьте их командой kovit-production-test --forward --store "
+       "/data/results.sqlite --line-store АДРЕС"},
       {"a run was refused", seen(0, "", "", {{"run-7", "value too long"}}), true,
        "Отклонены сервером линии и отложены: испытаний 1 (run-7: value too long)"},
       {"the queue cannot be read", unread, true,
        "Очередь для сервера линии не читается: disk I/O error"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(QueueInWords(c.seen, c.line_set), c.words) << c.name;
+    EXPECT_EQ(QueueInWords(c.seen, c.line_set, "/data/results.sqlite"), c.words) << c.name;
   }
 }
 

@@ -323,6 +323,91 @@ TEST(ScanFlow, AHeldJigTakesNoUnitAndItsReferencePairOnlyWhereThatFreesIt) {
   }
 }
 
+// A pair is two modules, each of its side: the same serial twice, the known-good module's, or
+// a serial that begins as the other side's serials do is refused and asked for again.
+TEST(ScanFlow, APairIsTwoModulesEachOfItsSide) {
+  const struct {
+    const char* name;
+    KnownGood known_good;
+    const char* alarm_prefix;
+    const char* relay_prefix;
+    std::vector<const char*> scans;  // the last one is judged
+    Verdict verdict;
+    record::Side asked_after;
+  } cases[] = {
+      {"the alarm module's serial again",
+       KnownGood::kNone,
+       "",
+       "",
+       {"A-2003", "A-2003"},
+       Verdict::kSameModule,
+       record::Side::kRelay},
+      {"then the relay module's",
+       KnownGood::kNone,
+       "",
+       "",
+       {"A-2003", "A-2003", "R-2003"},
+       Verdict::kStart,
+       record::Side::kAlarm},
+      {"the known-good relay module as the unit",
+       KnownGood::kRelay,
+       "",
+       "",
+       {"GOLDEN-1"},
+       Verdict::kSameModule,
+       record::Side::kAlarm},
+      {"the known-good alarm module as the unit",
+       KnownGood::kAlarm,
+       "",
+       "",
+       {"GOLDEN-1"},
+       Verdict::kSameModule,
+       record::Side::kRelay},
+      {"a relay module's serial for the alarm",
+       KnownGood::kNone,
+       "KV1-",
+       "KV2-",
+       {"KV2-0001"},
+       Verdict::kWrongSide,
+       record::Side::kAlarm},
+      {"an alarm module's serial for the relay",
+       KnownGood::kNone,
+       "KV1-",
+       "KV2-",
+       {"KV1-0001", "KV1-0002"},
+       Verdict::kWrongSide,
+       record::Side::kRelay},
+      {"each of its side",
+       KnownGood::kNone,
+       "KV1-",
+       "KV2-",
+       {"KV1-0001", "KV2-0001"},
+       Verdict::kStart,
+       record::Side::kAlarm},
+      {"a beginning for one side only",
+       KnownGood::kNone,
+       "KV1-",
+       "",
+       {"KV1-0001", "X-7"},
+       Verdict::kStart,
+       record::Side::kAlarm},
+  };
+  const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StationSettings settings;
+    settings.known_good = c.known_good;
+    settings.known_good_serial = "GOLDEN-1";
+    settings.alarm_prefix = c.alarm_prefix;
+    settings.relay_prefix = c.relay_prefix;
+    ScanFlow flow(settings, now);
+    ScanFlow::Answer answer;
+    for (const char* serial : c.scans) answer = flow.Scanned(serial, false, now, {}, {});
+    EXPECT_EQ(answer.verdict, c.verdict);
+    EXPECT_EQ(flow.Asked(), c.asked_after);
+  }
+}
+
 // The retest list names the unit's own attempts only, however its runs came.
 TEST(ScanFlow, AttemptsListTheUnitsOwnAttemptsOnly) {
   StationSettings settings;

@@ -2,6 +2,7 @@
 #include "apps/station/settings_dialog.h"
 
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
@@ -32,9 +33,19 @@ class SetUp : public ::testing::Test {
     buttons->button(QDialogButtonBox::Ok)->click();
   }
 
+  // A set-up a station can test with: both ports, a jig and an operator.
+  static StationSettings Ready() {
+    StationSettings settings;
+    settings.alarm_port = "/dev/ttyUSB0";
+    settings.relay_port = "/dev/ttyUSB1";
+    settings.jig_name = "J1";
+    settings.operator_name = "Оператор";
+    return settings;
+  }
+
   QTemporaryDir folder_;
   serial::FixedPortList ports_{{}};
-  SettingsDialog dialog_{StationSettings{}, ports_};
+  SettingsDialog dialog_{Ready(), ports_};
 };
 
 // The wiring file and the reply time-out can be set as on the command line, through the
@@ -86,6 +97,48 @@ TEST_F(SetUp, RefusesWhatCouldNotBeUsedAndShowsWhere) {
     EXPECT_TRUE(pages->currentWidget()->isAncestorOf(Field<QLineEdit>(c.field)));
     Field<QLineEdit>(c.field)->clear();
   }
+}
+
+// A set-up that cannot test is refused by the field that is missing or wrong, on its page.
+TEST_F(SetUp, RefusesWhatCannotWorkByTheField) {
+  const struct {
+    const char* name;
+    const char* field;
+    QString value;
+    QString problem;
+  } cases[] = {
+      {"no alarm port", "alarm_port", "", "Порт модуля аварий: выберите порт"},
+      {"no relay port", "relay_port", " ", "Порт модуля реле: выберите порт"},
+      {"one port for both", "relay_port", "/dev/ttyUSB0", "у каждого модуля свой порт"},
+      {"no jig", "jig", "", "Стенд: укажите название стенда"},
+      {"no operator", "operator", "  ", "Оператор: укажите имя оператора"},
+      {"one beginning for both sides' serials", "relay_prefix", "KV1-",
+       "Серийные номера модулей реле начинаются с: не с того же"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsDialog dialog(Ready(), ports_);
+    dialog.findChild<QLineEdit*>("alarm_prefix")->setText("KV1-");
+    if (auto* port = dialog.findChild<QComboBox*>(c.field)) {
+      port->setEditText(c.value);
+    } else {
+      dialog.findChild<QLineEdit*>(c.field)->setText(c.value);
+    }
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    const QString problem = dialog.findChild<QLabel*>("problem")->text();
+    EXPECT_TRUE(problem.contains(c.problem)) << problem.toStdString();
+    auto* pages = dialog.findChild<QTabWidget*>("pages");
+    EXPECT_TRUE(pages->currentWidget()->isAncestorOf(dialog.findChild<QWidget*>(c.field)));
+  }
+  // Each side a beginning of its own is a set-up that works.
+  SettingsDialog dialog(Ready(), ports_);
+  dialog.findChild<QLineEdit*>("alarm_prefix")->setText("KV1-");
+  dialog.findChild<QLineEdit*>("relay_prefix")->setText("KV2-");
+  dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted)
+      << dialog.findChild<QLabel*>("problem")->text().toStdString();
+  EXPECT_EQ(dialog.Chosen().relay_prefix, "KV2-");
 }
 
 // The line's store is kept with the set-up, and read back as it was written.

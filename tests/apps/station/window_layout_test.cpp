@@ -25,8 +25,9 @@ namespace {
 // A screen of the station's, in the window's own (logical) pixels, less a taskbar of 48 and a
 // title bar of 32 pixels at the screen's scale.
 QSize AvailableAt(double scale) {
-  const QSize screen = scale >= 2 ? QSize(1920, 1200) : scale > 1 ? QSize(1920, 1080)
-                                                                    : QSize(1366, 768);
+  const QSize screen = scale >= 2  ? QSize(1920, 1200)
+                       : scale > 1 ? QSize(1920, 1080)
+                                   : QSize(1366, 768);
   return QSize(qFloor(screen.width() / scale), qFloor(screen.height() / scale) - 48 - 32);
 }
 
@@ -80,10 +81,9 @@ class StationLayout : public Station {
       const QDateTime at = QDateTime::currentDateTime().addSecs(-600);
       const record::Fault stuck{record::FaultKind::kStuckAt0, 3, 0, 1, "channel 3 stuck at 0"};
       for (int n = 0; n < 3; ++n) {
-        auto run = testing::SampleRun(QString("before-%1").arg(n),
-                                      n == 0 ? "KV1-0001" : "KV1-009" + std::to_string(n),
-                                      "KV2-009" + std::to_string(n), record::Outcome::kFail,
-                                      at.addSecs(60 * n), {stuck});
+        auto run = testing::SampleRun(
+            QString("before-%1").arg(n), n == 0 ? "KV1-0001" : "KV1-009" + std::to_string(n),
+            "KV2-009" + std::to_string(n), record::Outcome::kFail, at.addSecs(60 * n), {stuck});
         run.jig = n == 0 ? "J0" : "J1";
         ASSERT_TRUE((*store)->Add(run, ""));
       }
@@ -119,7 +119,8 @@ class StationLayout : public Station {
     const std::vector<Shown> pieces = ShownPieces(window_.get());
     for (const Shown& a : pieces) {
       const std::string name = a.widget->objectName().toStdString();
-      if (!a.scrolls) EXPECT_TRUE(window_->rect().contains(a.whole)) << name << " leaves the window";
+      if (!a.scrolls)
+        EXPECT_TRUE(window_->rect().contains(a.whole)) << name << " leaves the window";
       for (const Shown& b : pieces) {
         if (a.widget >= b.widget || Within(a.widget, b.widget) || Within(b.widget, a.widget)) {
           continue;
@@ -131,7 +132,8 @@ class StationLayout : public Station {
     ExpectEveryTextToFit();
     for (QWidget* drawn : {static_cast<QWidget*>(Control<MatrixView>("matrix")),
                            static_cast<QWidget*>(Control<SettleChart>("settle_chart"))}) {
-      EXPECT_GE(drawn->width(), drawn->minimumSizeHint().width()) << drawn->objectName().toStdString();
+      EXPECT_GE(drawn->width(), drawn->minimumSizeHint().width())
+          << drawn->objectName().toStdString();
       EXPECT_GE(drawn->height(), drawn->minimumSizeHint().height())
           << drawn->objectName().toStdString();
     }
@@ -144,8 +146,8 @@ TEST_F(StationLayout, NothingOverlapsWithEveryNoticeShown) {
   const double scale = window_->devicePixelRatioF();
   const QSize available = AvailableAt(scale);
   const QSize smallest = window_->minimumSizeHint().expandedTo(window_->minimumSize());
-  RecordProperty("smallest", QString("%1x%2").arg(smallest.width()).arg(smallest.height())
-                                 .toStdString());
+  RecordProperty("smallest",
+                 QString("%1x%2").arg(smallest.width()).arg(smallest.height()).toStdString());
   EXPECT_LE(smallest.width(), available.width()) << "at " << scale << "x";
   EXPECT_LE(smallest.height(), available.height()) << "at " << scale << "x";
   window_->resize(smallest);
