@@ -14,7 +14,8 @@ packages=(
   chromium  # the reports' HTML pages opened headless by their test, at a desktop's and a phone's width
   libgtest-dev
   fonts-liberation2 fonts-dejavu-core clang-format
-  xvfb  # the X server the benchmark draws the window on
+  xvfb  # the X server the benchmark draws the window on, and the station's keyboard test
+  xdotool  # types a scan into the real station on Xvfb, as a scanner does
   valgrind  # callgrind: the benchmark counts a tick's instructions (and its headers)
 )
 as_root=()

@@ -1,5 +1,7 @@
 // Draws the README's pictures of the station: the window after a unit with two bridged
-// channels, and that unit's printed page, against the jig simulator:
+// channels behind an adapter slower than its limit (its notice shown), at the size of a
+// station's screen less a taskbar and a title bar (1366×768 at 100 %, 1920×1200 at 200 %:
+// QT_SCALE_FACTOR=2), and that unit's printed page, against the jig simulator:
 //   station-picture WINDOW.png PAGE.pdf
 // Runs without a display (offscreen) and keeps its settings and store in a folder of its own.
 #include <QApplication>
@@ -7,6 +9,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtMath>
+#include <chrono>
 #include <cstdio>
 
 #include "appkit/application_setup.h"
@@ -34,6 +38,9 @@ int main(int argc, char* argv[]) {
   kovit::simulator::JigSettings jig;
   jig.bridged = {{4, 5}};
   simulator.PlaceOnJig(jig);
+  kovit::simulator::AlarmBehaviour adapter;
+  adapter.reply_delay = std::chrono::milliseconds(20);
+  simulator.SetAlarmBehaviour(adapter);
   QTemporaryDir folder;
   QSettings settings(folder.filePath("station.ini"), QSettings::IniFormat);
   settings.setValue("ports/alarm", QString::fromStdString(simulator.AlarmPath()));
@@ -42,11 +49,16 @@ int main(int argc, char* argv[]) {
   settings.setValue("station/operator", "Оператор");
   settings.setValue("records/folder", folder.filePath("records"));
   settings.setValue("records/store", folder.filePath("results.sqlite"));
+  settings.setValue("station/jig", "J-3");
+  settings.setValue("test/latency_limit_ms", 10);
   kovit::serial::PosixSerialDevice device;
   kovit::serial::FixedPortList ports({});
   kovit::station::StationWindow window(device, ports, settings);
-  window.resize(window.minimumSizeHint().expandedTo(QSize(900, 540)));
   window.show();
+  const double scale = window.devicePixelRatioF();
+  const QSize screen = scale >= 2 ? QSize(1920, 1200) : QSize(1366, 768);
+  window.resize(
+      QSize(qFloor(screen.width() / scale), qFloor(screen.height() / scale) - 48 - 32));
   for (const char* serial : {"KV1-0001", "KV2-0001"}) {
     QTest::keyClicks(window.findChild<QLineEdit*>("serial"), serial);
     QTest::keyClick(window.findChild<QLineEdit*>("serial"), Qt::Key_Return);
