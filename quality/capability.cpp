@@ -1,5 +1,6 @@
 #include "quality/capability.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kovit::quality {
@@ -51,9 +52,11 @@ Capability CapabilityOf(const SettleSummary& summary, double upper_limit_ms,
   const double room = upper_limit_ms - summary.mean;
   capability.cpk = room / (3 * within);
   capability.ppk = room / (3 * s);
-  capability.mark = *capability.cpk < kActBelow     ? Mark::kAct
-                    : *capability.cpk < kWatchBelow ? Mark::kWatch
-                                                    : Mark::kNone;
+  const double lower = std::min(*capability.cpk, *capability.ppk);
+  capability.mark = lower < kActBelow     ? Mark::kAct
+                    : lower < kWatchBelow ? Mark::kWatch
+                                          : Mark::kNone;
+  capability.drifting = summary.units >= kDriftingFromRuns && s >= kDriftingRatio * within;
   return capability;
 }
 
@@ -67,6 +70,10 @@ const char* Name(Mark mark) {
       break;
   }
   return "";
+}
+
+const char* DriftName(bool drifting) {
+  return drifting ? "drifting" : "";
 }
 
 QString Why(NoCapability none, double coarsest_resolution_ms) {

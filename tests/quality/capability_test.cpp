@@ -32,6 +32,22 @@ namespace {
 //   ("cannot tell (resolution 3.5 ms)"). At a 3.0 ms poll, exactly a tenth, it tells:
 //   mean 11, squares 1 + 1 + 0 = 2, s = 1; MR̄ = (2 + 1) / 2 = 1.5, σ̂ = 1.329787;
 //   Cpk = 19 / 3.989362 = 4.762667, Ppk = 19 / 3 = 6.333333.
+//
+// The mark takes the lower of Cpk and Ppk; a group of 20 runs or more whose s is at least 1.5
+// times its σ̂ within is drifting (Ppk at most two thirds of Cpk):
+// Trending, a relay wearing: 10.0 10.5 11.0 … 19.5 ms (20 runs, 0.5 ms apart), USL 18 ms.
+//   mean = 14.75; deviations ±0.25, ±0.75, … ±4.75, squares sum 2 · 0.25² · (1² + 3² + … + 19²)
+//   = 0.125 · 1330 = 166.25; s = √(166.25 / 19) = √8.75 = 2.958040. Every moving range 0.5,
+//   σ̂ = 0.5 / 1.128 = 0.443262: s / σ̂ = 6.67, drifting.
+//   Cpk = 3.25 · 1.128 / 1.5 = 2.444 (alone, no mark); Ppk = 3.25 / 8.874120 = 0.366234: act.
+// The same against USL 30: Cpk = 15.25 · 1.128 / 1.5 = 11.468, Ppk = 15.25 / 8.874120 =
+//   1.718480: no mark, and drifting still.
+// The first 19 of them, USL 30: mean 14.5, squares 2 · 0.25 · (1² + … + 9²) = 142.5,
+//   s = √(142.5 / 18) = 2.813657, σ̂ = 0.443262; Cpk = 15.5 · 1.128 / 1.5 = 11.656,
+//   Ppk = 15.5 / 8.440971 = 1.836282; too few runs to call drifting.
+// Steady, 20 runs: 10 12 10 12 … ms, USL 18 ms: mean 11, squares 20, s = √(20 / 19) =
+//   1.025978; every moving range 2, σ̂ = 1.773050 (s / σ̂ = 0.58). Cpk = 7 / 5.319149 = 1.316
+//   (watch, the lower), Ppk = 7 / 3.077935 = 2.274252.
 struct Case {
   const char* name;
   std::vector<double> in_run_order;
@@ -41,7 +57,20 @@ struct Case {
   std::optional<double> ppk;
   Mark mark;
   const char* why;  // shown where there is no capability
+  bool drifting = false;
 };
+
+std::vector<double> Trending(int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) times.push_back(10 + 0.5 * i);
+  return times;
+}
+
+std::vector<double> Steady(int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) times.push_back(i % 2 ? 12 : 10);
+  return times;
+}
 
 TEST(Capability, AgainstFiguresWorkedByHand) {
   const std::vector<Case> cases = {
@@ -66,6 +95,10 @@ TEST(Capability, AgainstFiguresWorkedByHand) {
        Mark::kNone,
        "cannot tell (resolution 3.5 ms)"},
       {"coarse, a tenth", {10, 12, 11}, 30, 3.0, 4.762667, 6.333333, Mark::kNone, ""},
+      {"trending", Trending(20), 18, 1.15, 2.444, 0.366234, Mark::kAct, "", true},
+      {"trending, room", Trending(20), 30, 1.15, 11.468, 1.718480, Mark::kNone, "", true},
+      {"trending, 19 runs", Trending(19), 30, 1.15, 11.656, 1.836282, Mark::kNone, "", false},
+      {"steady, 20 runs", Steady(20), 18, 1.15, 1.316, 2.274252, Mark::kWatch, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,6 +113,7 @@ TEST(Capability, AgainstFiguresWorkedByHand) {
       EXPECT_NEAR(*capability.ppk, *c.ppk, 5e-6);
     }
     EXPECT_EQ(capability.mark, c.mark);
+    EXPECT_EQ(capability.drifting, c.drifting);
     EXPECT_EQ(Why(capability.none, c.resolution_ms).toStdString(), std::string(c.why));
   }
 }
