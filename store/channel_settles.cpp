@@ -52,11 +52,13 @@ constexpr int kRunsPerInsert = 20;
 }  // namespace
 
 bool IsSettleTime(const ChannelSettle& channel) {
-  return channel.verdict != QLatin1String(record::Name(ChannelVerdict::kWrong));
+  return channel.verdict != QLatin1String(record::Name(ChannelVerdict::kWrong)) &&
+         channel.verdict != QLatin1String(record::Name(ChannelVerdict::kChattering));
 }
 
 QString IsSettleTimeSql(const QString& alias) {
-  return QString("%1.verdict <> '%2'").arg(alias, record::Name(ChannelVerdict::kWrong));
+  return QString("%1.verdict NOT IN ('%2', '%3')")
+      .arg(alias, record::Name(ChannelVerdict::kWrong), record::Name(ChannelVerdict::kChattering));
 }
 
 QString ChannelSettlesInsert(int rows) {
@@ -237,7 +239,7 @@ Done FillChannelSettles(QSqlDatabase& database, int runs_a_page) {
   }
 }
 
-Done FillRunChannelBounds(QSqlDatabase& database, bool only_read_wrong) {
+Done FillRunChannelBounds(QSqlDatabase& database, std::optional<ChannelVerdict> only) {
   // In one statement, on the server: a line's store of a million runs is filled in seconds,
   // where a round trip a run would take minutes. Each value as RunChannelBoundsOf writes it:
   // whole µs, an empty place for none or for no settle time, in channel order, each channel
@@ -266,9 +268,9 @@ Done FillRunChannelBounds(QSqlDatabase& database, bool only_read_wrong) {
   QString sql = "UPDATE runs SET channel_earliest_us = " + packed("earliest_ms") +
                 ", channel_latest_us = " + packed("latest_ms") +
                 ", marginal_channels = " + marginal.join(" + ");
-  if (only_read_wrong) {
-    sql += " WHERE id IN (SELECT c.run_id FROM channel_settles c WHERE NOT " +
-           IsSettleTimeSql("c") + ")";
+  if (only) {
+    sql += QString(" WHERE id IN (SELECT c.run_id FROM channel_settles c WHERE c.verdict = '%1')")
+               .arg(record::Name(*only));
   }
   if (!fill.exec(sql)) return Failed("cannot fill the runs' channel bounds", fill);
   return {};

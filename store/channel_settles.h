@@ -9,6 +9,7 @@
 
 #include "protocol/module_protocol.h"
 #include "record/expected.h"
+#include "record/run_result.h"
 
 namespace kovit::store {
 
@@ -41,9 +42,11 @@ std::vector<ChannelSettle> ChannelSettlesOf(const std::vector<PackedStep>& steps
 
 // A channel that read wrong over its run (stuck, bridged, swapped: its verdict "fail") has the
 // bounds of what it read, not of a relay settling: a stuck input already at the level a step
-// asks for reads 0 ms. Its row keeps them with its verdict; capability and the control charts
-// take no settle time from it (a unit's fault is no measure of the jig's relays, nor of the
-// product's spread).
+// asks for reads 0 ms. One that chattered (verdict "chatter": still bouncing past the settle
+// limit) has the bounds of its last bounce, up to the step's limit. Its row keeps them with
+// its verdict; capability and the control charts take no settle time from it (a unit's fault
+// is no measure of the jig's relays, nor of the product's spread). A slow channel's time is
+// one: it is what capability is about.
 bool IsSettleTime(const ChannelSettle& channel);
 // The same, as a condition on channel_settles under `alias`.
 QString IsSettleTimeSql(const QString& alias);
@@ -80,7 +83,8 @@ inline constexpr int kFillRunsAPage = 2000;
 Done FillChannelSettles(QSqlDatabase& database, int runs_a_page = kFillRunsAPage);
 
 // Version 11: every kept run's own channel columns, from its rows of channel_settles; with
-// `only_read_wrong` (version 13), only the runs with a channel that read wrong.
-Done FillRunChannelBounds(QSqlDatabase& database, bool only_read_wrong = false);
+// `only` (versions 13 and 14), only the runs with a channel of that verdict.
+Done FillRunChannelBounds(QSqlDatabase& database,
+                          std::optional<record::ChannelVerdict> only = std::nullopt);
 
 }  // namespace kovit::store

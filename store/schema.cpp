@@ -226,7 +226,12 @@ const std::vector<Migration>& Migrations() {
       // A channel that read wrong gives the runs' own channel columns no settle time: they had
       // kept a stuck input's 0 ms as the fastest relay of the jig. Its row in channel_settles
       // keeps its bounds and its verdict as they were.
-      {13, {}, [](QSqlDatabase& database) { return FillRunChannelBounds(database, true); }, {}},
+      {13,
+       {},
+       [](QSqlDatabase& database) {
+         return FillRunChannelBounds(database, record::ChannelVerdict::kWrong);
+       },
+       {}},
       // A jig that is failing stops: its holds, each kept with the run that set it; the
       // engineers' releases; the FAILs measured on it that are suspect, not scrap. Rows are
       // added, never changed, so that a station's role may add them and change none. A jig's
@@ -247,6 +252,15 @@ const std::vector<Migration>& Migrations() {
         "CREATE INDEX reference_passes_by_jig ON runs (jig, started_utc) "
         "WHERE reference = 1 AND outcome = 'PASS'"},
        {},
+       {}},
+      // A channel that chattered past the settle limit gives the runs' own channel columns no
+      // settle time either: they had kept its last bounce, up to the step's limit, as one (a
+      // chattering unit marked its jig "act").
+      {15,
+       {},
+       [](QSqlDatabase& database) {
+         return FillRunChannelBounds(database, record::ChannelVerdict::kChattering);
+       },
        {}},
   };
   return migrations;

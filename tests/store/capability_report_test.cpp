@@ -28,8 +28,10 @@ using record::Outcome;
 // Apart from them: a reference run and a run with a known-good relay module (one run each),
 // and a run whose poll took 4 ms, more than a tenth of the limit.
 // Among them, after the sixth, a unit whose inputs 1 and 3 are stuck at 0: those two read
-// wrong (0 ms where a step asked for the level they were stuck at), no settle time; its other
-// channels count like any run's (7 runs of 7.4 ms).
+// wrong (0 ms where a step asked for the level they were stuck at), no settle time; and one
+// whose inputs 1 and 3 chattered past the limit until the step's 300 ms ran out (their last
+// bounce at 299.9 ms), no settle time either. Their other channels count like any run's (8
+// runs of 7.4 ms).
 class CapabilityReport : public testing::ReportOverRuns {
  protected:
   void SetUp() override {
@@ -59,6 +61,16 @@ class CapabilityReport : public testing::ReportOverRuns {
                            {record::FaultKind::kStuckAt0, 3, 0, 2, "channel 3 stuck at 0"}};
     stuck.result.first_failing_step = 2;
     Write(records + "/stuck.json", stuck);
+    auto chatter = Run("chatter", first.addSecs(420));
+    chatter.result.outcome = Outcome::kFail;
+    // In the walking one's step that switches each on.
+    for (const int channel : {1, 3}) {
+      Set(chatter.result.steps[channel], channel, 299.9, ChannelVerdict::kChattering);
+    }
+    chatter.result.faults = {{record::FaultKind::kChattering, 1, 0, 2, "channel 1 chattering"},
+                             {record::FaultKind::kChattering, 3, 0, 4, "channel 3 chattering"}};
+    chatter.result.first_failing_step = 2;
+    Write(records + "/chatter.json", chatter);
     auto reference = Run("reference", first.addSecs(600));
     reference.reference = true;
     Write(records + "/reference.json", reference);
@@ -69,7 +81,7 @@ class CapabilityReport : public testing::ReportOverRuns {
     coarse.result.resolution = microseconds(4000);
     Write(records + "/coarse.json", coarse);
     const auto imported = Import();
-    ASSERT_EQ(imported.out, "10 added, 0 already in the store, 0 refused\n") << imported.err;
+    ASSERT_EQ(imported.out, "11 added, 0 already in the store, 0 refused\n") << imported.err;
   }
 
   static record::RunRecord Run(const QString& id, const QDateTime& at) {
@@ -112,7 +124,7 @@ TEST_P(CapabilityReport, GivesTheFiguresWorkedByHand) {
     expected += channel == 1   ? "J1,30,full,pair,1,6,11.000,12.100,3.25,4.48,0.0 %,\r\n"
                 : channel == 3 ? "J1,30,full,pair,3,6,26.000,27.100,1.07,1.49,66.7 %,watch\r\n"
                                : "J1,30,full,pair," + std::to_string(channel) +
-                                     ",7,7.400,8.500,— no spread,—,0.0 %,\r\n";
+                                     ",8,7.400,8.500,— no spread,—,0.0 %,\r\n";
   }
   expected += one_run("pair", "cannot tell (resolution 4 ms)") + one_run("reference", "— one run");
   EXPECT_EQ(report.out, expected);

@@ -73,6 +73,9 @@ record::RunRecord ShowingRun(const QString& id, const QDateTime& at) {
   for (std::size_t i = 1; i < moving[6].size(); ++i) {
     SetChannel(steps[moving[6][i]], 7, 0, 120, ChannelVerdict::kPass);
   }
+  // 8: chattered past the settle limit until the step's 300 ms ran out, in one step that moved
+  // it: its row keeps its last bounce; the run's own columns give it no settle time either.
+  SetChannel(steps[moving[7][1]], 8, 299900, 300000, ChannelVerdict::kChattering);
   return run;
 }
 
@@ -113,9 +116,10 @@ std::string OwnColumns(ResultsStore& store, const QString& run_id) {
       .toStdString();
 }
 
-// The showing run's own columns: channel 5 never settled, channel 7 read wrong.
+// The showing run's own columns: channel 5 never settled, channel 7 read wrong, channel 8
+// chattered.
 constexpr const char* kShowsColumns =
-    "12300,7400,25000,31000,,7400,,7400 | 13100,8500,26200,32000,,8500,,8500 | 12";
+    "12300,7400,25000,31000,,7400,, | 13100,8500,26200,32000,,8500,, | 12";
 
 class ChannelSettles : public ::testing::TestWithParam<bool> {
  protected:
@@ -171,10 +175,11 @@ TEST_P(ChannelSettles, GoInWithTheRun) {
                                        "5 - - fail 0",
                                        "6 7.4 8.5 pass 0",
                                        "7 0.0 0.1 fail 0",
-                                       "8 7.4 8.5 pass 0",
+                                       "8 299.9 300.0 chatter 0",
                                    }));
   EXPECT_TRUE(Rows(*store, "no-steps").empty());
-  // The same in the run's own row, which the month's reports read, but for the stuck channel.
+  // The same in the run's own row, which the month's reports read, but for the stuck channel
+  // and the chattering one.
   EXPECT_EQ(OwnColumns(*store, "shows"), kShowsColumns);
   EXPECT_EQ(OwnColumns(*store, "no-steps"), "null | null | 0");
 }
@@ -239,27 +244,47 @@ TEST_P(ChannelSettles, TheUpgradeFillsThemAsAddingDoes) {
 }
 
 // A version-12 store kept a channel that read wrong in the run's own columns as if it had
-// settled (the stuck channel 7 at 0 ms, the fastest of all); the upgrade takes it out again,
-// and leaves every other run's columns as they were.
-TEST_P(ChannelSettles, TheUpgradeTakesOutAChannelThatReadWrong) {
-  {
-    auto store = Open(0);
-    for (const auto& run : Runs()) ASSERT_TRUE(store->Add(run, ""));
-    QSqlQuery back(store->Database());
-    for (const char* statement :
-         {"UPDATE runs SET channel_earliest_us = '12300,7400,25000,31000,,7400,0,7400', "
-          "channel_latest_us = '13100,8500,26200,32000,,8500,120,8500' WHERE id = 'shows'",
-          "UPDATE runs SET channel_earliest_us = '1,2,3,4,5,6,7,8' WHERE id = 'plain-1'",
-          "DROP TABLE jig_holds", "DROP TABLE jig_releases", "DROP TABLE suspect_fails",
-          "DROP INDEX reference_passes_by_jig", "UPDATE kovit_schema SET version = 12"}) {
-      ASSERT_TRUE(back.exec(statement)) << back.lastError().text().toStdString();
+// settled (the stuck channel 7 at 0 ms, the fastest of all), and a version-14 store a channel
+// that chattered (channel 8's last bounce at 299.9 ms, the slowest of all); the upgrades take
+// them out again, and leave every other run's columns as they were.
+TEST_P(ChannelSettles, TheUpgradesTakeOutAChannelThatIsNoSettleTime) {
+  const struct {
+    int version;
+    const char* earliest;
+    const char* latest;
+  } cases[] = {
+      {12, "12300,7400,25000,31000,,7400,0,299900", "13100,8500,26200,32000,,8500,120,300000"},
+      {14, "12300,7400,25000,31000,,7400,,299900", "13100,8500,26200,32000,,8500,,300000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    {
+      auto store = Open(c.version == 12 ? 0 : 1);
+      for (const auto& run : Runs()) ASSERT_TRUE(store->Add(run, ""));
+      QSqlQuery back(store->Database());
+      QStringList statements{
+          QString("UPDATE runs SET channel_earliest_us = '%1', channel_latest_us = '%2' WHERE "
+                  "id = 'shows'")
+              .arg(c.earliest, c.latest),
+          "UPDATE runs SET channel_earliest_us = '1,2,3,4,5,6,7,8' WHERE id = 'plain-1'"};
+      // What version 14 adds, taken away again from a store of before it.
+      if (c.version < 14) {
+        statements << "DROP TABLE jig_holds"
+                   << "DROP TABLE jig_releases"
+                   << "DROP TABLE suspect_fails"
+                   << "DROP INDEX reference_passes_by_jig";
+      }
+      statements << QString("UPDATE kovit_schema SET version = %1").arg(c.version);
+      for (const QString& statement : statements) {
+        ASSERT_TRUE(back.exec(statement)) << back.lastError().text().toStdString();
+      }
     }
+    auto upgraded = Open(c.version == 12 ? 0 : 1);
+    EXPECT_EQ(testing::Checked(upgraded->SchemaVersion()), ResultsStore::kSchemaVersion);
+    EXPECT_EQ(OwnColumns(*upgraded, "shows"), kShowsColumns);
+    // A run without such a channel is not touched (its rows would give 20000).
+    EXPECT_EQ(OwnColumns(*upgraded, "plain-1").substr(0, 16), "1,2,3,4,5,6,7,8 ");
   }
-  auto upgraded = Open(0);
-  EXPECT_EQ(testing::Checked(upgraded->SchemaVersion()), ResultsStore::kSchemaVersion);
-  EXPECT_EQ(OwnColumns(*upgraded, "shows"), kShowsColumns);
-  // A run without a channel that read wrong is not touched (its rows would give 20000).
-  EXPECT_EQ(OwnColumns(*upgraded, "plain-1").substr(0, 16), "1,2,3,4,5,6,7,8 ");
 }
 
 // Filled a page of runs at a time, and within a page twenty runs a statement: 45 runs read 30

@@ -40,8 +40,10 @@ using record::Outcome;
 // Among J1's baseline, between its 5th and 6th runs, an alarm module whose input 5 is stuck at
 // 0 FAILs on the jig: its channel 5 read wrong (0 ms where a step asked for 0), no settle time
 // of the jig's relay 5, so no point of its chart (taken as one, its moving ranges of 10 and
-// 10.5 ms would widen sigma-hat from 0.44 to 1.16 ms and hide the wear). It still switched the
-// jig's relays: 6 operations of relay 5.
+// 10.5 ms would widen sigma-hat from 0.44 to 1.16 ms and hide the wear). Between its 15th and
+// 16th, one whose input 5 chattered past the limit until the step's 300 ms ran out: no settle
+// time either (its last bounce at 299.9 ms, taken as one, made sigma-hat 22 ms and the chart
+// blind). Each still switched the jig's relays: 6 operations of relay 5.
 class DriftReport : public testing::ReportOverRuns {
  protected:
   void SetUp() override {
@@ -64,6 +66,20 @@ class DriftReport : public testing::ReportOverRuns {
         stuck.result.first_failing_step = 1;
         Write(records + "/" + stuck.id + ".json", stuck);
       }
+      if (n == 15) {
+        auto chatter = Run("j1-chatter", at.addSecs(30), "J1", "R-77");
+        chatter.result.outcome = Outcome::kFail;
+        // In the step that switches relay 5 on.
+        auto& m = chatter.result.steps[5].channels[4];
+        m.settled_after = microseconds(299900);
+        m.settle = microseconds(300000);
+        m.chatter = 5;
+        m.verdict = ChannelVerdict::kChattering;
+        chatter.result.faults = {
+            {record::FaultKind::kChattering, 5, 0, 6, "channel 5 chattering (5 reversals)"}};
+        chatter.result.first_failing_step = 6;
+        Write(records + "/" + chatter.id + ".json", chatter);
+      }
       auto steady = Run(QString("j2-%1").arg(n, 2, 10, QChar('0')), at.addSecs(10), "J2", "R-88");
       SetChannel5(steady, baseline(n));
       Write(records + "/" + steady.id + ".json", steady);
@@ -75,7 +91,7 @@ class DriftReport : public testing::ReportOverRuns {
       Write(records + "/" + pair.id + ".json", pair);
     }
     const auto imported = Import();
-    ASSERT_EQ(imported.out, "103 added, 0 already in the store, 0 refused\n") << imported.err;
+    ASSERT_EQ(imported.out, "104 added, 0 already in the store, 0 refused\n") << imported.err;
   }
 
   // A known-good relay module's run on `jig` when `module` names it, else a pair's.
@@ -144,7 +160,8 @@ TEST_P(DriftReport, AllGoesWithDriftAlone) {
 // What the station judges after each run of the jig's known-good module, from the store's
 // series up to that run cut to its baseline and last runs, worked by hand from the runs above
 // (the module R-77 and the jig J1 have the same runs, of the full set: relay 5 switched 6 times
-// in each, up to run n 6(n + 1) in all with the stuck unit's):
+// in each, up to run n 6(n + 2) in all from the 15th on, with the stuck and the chattering
+// units'):
 //   j1-28: the median of runs 21..28 (10, 10, 10, 10.5, 10.5, 13, 13, 13) is 10.5: no warning;
 //   j1-29: runs 22..29 give (10.5 + 13) / 2 = 11.75, past 11.74: warned;
 //   j1-36: runs 29..36 all 13: warned, the same as the report's;
@@ -155,7 +172,7 @@ TEST_P(DriftReport, TheStationJudgesTheJigAfterEachRunAsTheReportDoes) {
   const auto warned = [](const char* run, double median, qint64 runs) {
     return std::optional<JigWarningRow>(
         JigWarningRow{run, 5, "J1", "known-good relay", "R-77", "one point beyond 3 sigma", 10.24,
-                      0.5 / 1.128, median, 11.74, 6 * (runs + 1), 6 * (runs + 1)});
+                      0.5 / 1.128, median, 11.74, 6 * (runs + 2), 6 * (runs + 2)});
   };
   const struct {
     const char* run;
