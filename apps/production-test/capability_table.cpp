@@ -22,11 +22,12 @@ ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
                         "mean latest (ms)",  "Cpk",      "Ppk",     "marginal", "mark"};
   ReportTable table;
   table.header = header;
-  // The runs, the means, Cpk, Ppk and the marginal share.
+  // The runs, the means, Cpk and Ppk; the marginal share.
   const qsizetype first_figure = by ? 6 : 5;
-  for (qsizetype column = first_figure; column < first_figure + 6; ++column) {
+  for (qsizetype column = first_figure; column < first_figure + 5; ++column) {
     table.numbers.insert(column);
   }
+  table.shares = {first_figure + 5};
   const auto number = [](double value, int decimals) {
     return QString::number(value, 'f', decimals);
   };
@@ -44,7 +45,7 @@ ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
                        number(g.mean_latest_ms, 3),
                        capability.cpk ? number(*capability.cpk, 2) : why,
                        capability.ppk ? number(*capability.ppk, 2) : QString("—"),
-                       number(100.0 * g.marginal / g.units, 1) + " %",
+                       ShareCell(double(g.marginal) / g.units),
                        quality::Name(capability.mark)};
     QStringList in_words = row;
     const qsizetype measured = by ? 4 : 3;

@@ -19,6 +19,9 @@ inline constexpr int kUsage = 64;
 inline constexpr int kForwardSetAside = 1;
 inline constexpr int kForwardLeftQueued = 2;
 
+// What --table takes with each report, as --help says it.
+QString TablesInWords();
+
 struct CommandLine {
   CommandLine();
 
@@ -69,6 +72,7 @@ struct CommandLine {
   QCommandLineOption all{"all",
                          "With --report drift: every control-chart rule broken, the jigs' and "
                          "the product's, beside the warnings in force."};
+  QCommandLineOption table{"table", TablesInWords(), "name"};
   QCommandLineOption format{"format",
                             "A report as text (default), csv, csv-excel (';', a decimal comma, "
                             "a byte-order mark) or html (one page with its charts).",

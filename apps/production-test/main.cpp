@@ -56,9 +56,9 @@ CommandLine::CommandLine()
                      relay_revision, lot, known_good, station, jig, operator_name, out, patterns,
                      wiring, alike_fails});
   for (const QCommandLineOption& limit : limits) parser.addOption(limit);
-  parser.addOptions({store, line_store, report, since, until, serial, by, all, format,
-                     import_folder, forward, upgrade_store, archive, before, page, force, mark_jig,
-                     release_jig, reason});
+  parser.addOptions({store,  line_store, report, since,         until,       serial,        by,
+                     all,    table,      format, import_folder, forward,     upgrade_store, archive,
+                     before, page,       force,  mark_jig,      release_jig, reason});
 }
 
 int Usage(const QString& what) {

@@ -18,41 +18,63 @@ QString CsvField(QString field, QChar separator) {
   return '"' + field.replace('"', "\"\"") + '"';
 }
 
-// The parts' rows with `point` for the decimal point in their columns of numbers.
-QStringList WithPoint(const ReportTable& table, const QStringList& row, QChar point) {
-  if (point == '.') return row;
-  QStringList out = row;
-  for (const qsizetype column : table.numbers) {
-    if (column < out.size()) out[column].replace('.', point);
-  }
-  return out;
+// A share's cell as a percentage with `point`: "94.4 %", "—" for none.
+QString Percent(const QString& cell, QChar point) {
+  bool ok = false;
+  const double share = cell.toDouble(&ok);
+  if (!ok) return cell.isEmpty() ? QString("—") : cell;
+  return QString::number(share * 100, 'f', 1).replace('.', point) + " %";
 }
 
-QString Csv(const ReportDocument& report, QChar separator, QChar point) {
-  QString out;
-  for (std::size_t p = 0; p < report.parts.size(); ++p) {
-    const ReportTable& part = report.parts[p];
-    if (p > 0) out += "\r\n";
-    if (report.parts.size() > 1) out += CsvField(part.title, separator) + "\r\n";
-    std::vector<QStringList> lines{part.header};
-    for (const QStringList& row : part.rows) lines.push_back(WithPoint(part, row, point));
-    for (const QStringList& line : lines) {
-      QStringList fields;
-      for (const QString& field : line) fields << CsvField(field, separator);
-      out += fields.join(separator) + "\r\n";
+// A row as a person reads it: its shares as percentages, the decimal point `point` in its
+// columns of numbers.
+QStringList ForAPerson(const ReportTable& table, const QStringList& row, QChar point) {
+  QStringList out = row;
+  for (qsizetype column = 0; column < out.size(); ++column) {
+    if (table.shares.count(column)) {
+      out[column] = Percent(out[column], point);
+    } else if (table.numbers.count(column) && point != '.') {
+      out[column].replace('.', point);
     }
   }
   return out;
 }
 
-QString Text(const ReportDocument& report) {
+// A row for a spreadsheet: as it is, but with `point` for the decimal point in its columns of
+// numbers and shares.
+QStringList ForASpreadsheet(const ReportTable& table, const QStringList& row, QChar point) {
+  if (point == '.') return row;
+  QStringList out = row;
+  for (qsizetype column = 0; column < out.size(); ++column) {
+    if (table.numbers.count(column) || table.shares.count(column)) out[column].replace('.', point);
+  }
+  return out;
+}
+
+// One table: a header line and a line a row, nothing else, as a spreadsheet opens a file.
+QString Csv(const ReportTable& part, QChar separator, QChar point, bool header_in_words) {
+  std::vector<QStringList> lines{part.header};
+  if (header_in_words) {
+    for (QString& name : lines.front()) name = Tr(qPrintable(name));
+  }
+  for (const QStringList& row : part.rows) lines.push_back(ForASpreadsheet(part, row, point));
   QString out;
-  for (std::size_t p = 0; p < report.parts.size(); ++p) {
-    const ReportTable& part = report.parts[p];
+  for (const QStringList& line : lines) {
+    QStringList fields;
+    for (const QString& field : line) fields << CsvField(field, separator);
+    out += fields.join(separator) + "\r\n";
+  }
+  return out;
+}
+
+QString Text(const std::vector<const ReportTable*>& parts) {
+  QString out;
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    const ReportTable& part = *parts[p];
     if (p > 0) out += "\n";
-    if (report.parts.size() > 1) out += part.title + "\n";
+    if (parts.size() > 1) out += part.title + "\n";
     std::vector<QStringList> lines{part.header};
-    lines.insert(lines.end(), part.rows.begin(), part.rows.end());
+    for (const QStringList& row : part.rows) lines.push_back(ForAPerson(part, row, '.'));
     std::vector<qsizetype> widths(part.header.size(), 0);
     for (const QStringList& line : lines) {
       for (qsizetype i = 0; i < line.size() && i < qsizetype(widths.size()); ++i) {
@@ -71,16 +93,16 @@ QString Text(const ReportDocument& report) {
   return out;
 }
 
-QString Html(const ReportDocument& report) {
+QString Html(const ReportDocument& report, const std::vector<const ReportTable*>& parts) {
   const QChar point = QLocale().decimalPoint().front();
   std::vector<page::HtmlSection> sections;
-  for (const ReportTable& part : report.parts) {
+  for (const ReportTable* part : parts) {
     page::HtmlSection section{
-        Tr(qPrintable(part.title)), Tr(qPrintable(part.note)), part.charts, {}, {}};
-    for (const QString& name : part.header) section.header << Tr(qPrintable(name));
-    const bool in_words = part.rows_in_words.size() == part.rows.size();
-    for (const QStringList& row : in_words ? part.rows_in_words : part.rows) {
-      section.rows.push_back(WithPoint(part, row, point));
+        Tr(qPrintable(part->title)), Tr(qPrintable(part->note)), part->charts, {}, {}};
+    for (const QString& name : part->header) section.header << Tr(qPrintable(name));
+    const bool in_words = part->rows_in_words.size() == part->rows.size();
+    for (const QStringList& row : in_words ? part->rows_in_words : part->rows) {
+      section.rows.push_back(ForAPerson(*part, row, point));
     }
     sections.push_back(std::move(section));
   }
@@ -90,6 +112,14 @@ QString Html(const ReportDocument& report) {
 
 }  // namespace
 
+QString ShareCell(std::optional<double> share) {
+  if (!share) return {};
+  QString text = QString::number(*share, 'f', 6);
+  while (text.endsWith('0')) text.chop(1);
+  if (text.endsWith('.')) text.chop(1);
+  return text;
+}
+
 std::optional<ReportFormat> ReportFormatNamed(const QString& name) {
   if (name == "text") return ReportFormat::kText;
   if (name == "csv") return ReportFormat::kCsv;
@@ -98,18 +128,26 @@ std::optional<ReportFormat> ReportFormatNamed(const QString& name) {
   return std::nullopt;
 }
 
-QByteArray Printed(const ReportDocument& report, ReportFormat format) {
+QByteArray Printed(const ReportDocument& report, ReportFormat format,
+                   std::optional<std::size_t> only) {
+  std::vector<const ReportTable*> parts;
+  for (std::size_t p = 0; p < report.parts.size(); ++p) {
+    if (!only || *only == p) parts.push_back(&report.parts[p]);
+  }
+  const std::size_t one = only.value_or(0);
   switch (format) {
     // As the console and the programs before took them: in the system's code.
     case ReportFormat::kText:
-      return Text(report).toLocal8Bit();
+      return Text(parts).toLocal8Bit();
     case ReportFormat::kCsv:
-      return Csv(report, ',', '.').toLocal8Bit();
+      if (one >= report.parts.size()) return {};
+      return Csv(report.parts[one], ',', '.', false).toLocal8Bit();
     case ReportFormat::kExcelCsv:
+      if (one >= report.parts.size()) return "\xEF\xBB\xBF";
       // The byte-order mark is what tells the spreadsheet the file is UTF-8.
-      return "\xEF\xBB\xBF" + Csv(report, ';', ',').toUtf8();
+      return "\xEF\xBB\xBF" + Csv(report.parts[one], ';', ',', true).toUtf8();
     case ReportFormat::kHtml:
-      return Html(report).toUtf8();
+      return Html(report, parts).toUtf8();
   }
   return {};
 }

@@ -23,7 +23,15 @@ struct ReportTable {
   // fault's kind, a rule, a side, whose runs, a mark): a row each beside `rows`, or none, and a
   // page says `rows` as they are. Text and CSV keep `rows`' names, for a script.
   std::vector<QStringList> rows_in_words = {};
+  // The columns that hold a share of a whole, as ShareCell writes it: a CSV keeps the fraction
+  // a spreadsheet reckons with, text and a page say it as a percentage ("94.4 %", "—" for
+  // none). Numbers too: their point becomes the reader's.
+  std::set<qsizetype> shares = {};
 };
+
+// A share's cell: the fraction to six places without the zeros after it ("0.944444", "1"),
+// empty for none (a day that first tested no unit).
+QString ShareCell(std::optional<double> share);
 
 struct ReportDocument {
   QString title;
@@ -33,14 +41,18 @@ struct ReportDocument {
 
 // As aligned text for a person; as CSV (RFC 4180) for a spreadsheet or a script; as the CSV a
 // spreadsheet set to Russian opens as it is (';' between fields, a decimal comma, UTF-8 with a
-// byte-order mark, CRLF); as one HTML page for a browser, in the language of the texts
-// installed (the .ts files) with the default QLocale's numbers.
+// byte-order mark, CRLF), its header in the language of the texts installed; as one HTML
+// page for a browser, in the language of the texts installed (the .ts files) with the default
+// QLocale's numbers.
 enum class ReportFormat { kText, kCsv, kExcelCsv, kHtml };
 // "text", "csv", "csv-excel", "html".
 std::optional<ReportFormat> ReportFormatNamed(const QString& name);
 
-// The report's bytes as they are written out: UTF-8.
-QByteArray Printed(const ReportDocument& report, ReportFormat format);
+// The report's bytes as they are written out: UTF-8. A CSV holds one table, the report's part
+// `only` (its first, the main one, when none is named): a spreadsheet takes one table a file.
+// Text and a page hold every part, or `only` when it is named.
+QByteArray Printed(const ReportDocument& report, ReportFormat format,
+                   std::optional<std::size_t> only = std::nullopt);
 
 // A report's words in the reader's language (context "kovit::report").
 QString Tr(const char* text);

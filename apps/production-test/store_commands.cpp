@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,10 +63,6 @@ std::optional<QDate> Day(const CommandLine& line, const QCommandLineOption& opti
   return day;
 }
 
-QString Percent(std::optional<double> share) {
-  return share ? QString::number(*share * 100, 'f', 1) + " %" : QString("—");
-}
-
 std::set<qsizetype> Columns(qsizetype from, qsizetype to) {
   std::set<qsizetype> columns;
   for (qsizetype c = from; c < to; ++c) columns.insert(c);
@@ -102,15 +99,16 @@ ReportTable YieldTable(const std::vector<store::DayYield>& days, store::YieldBy 
                     {},
                     Columns(2, 19),
                     {YieldChart(days)}};
+  table.shares = {9, 11, 13, 15, 18};
   for (const store::DayYield& d : days) {
     table.rows.push_back(
         {d.day, d.group, QString::number(d.Runs()), QString::number(d.passes),
          QString::number(d.fails), QString::number(d.errors), QString::number(d.aborted),
-         QString::number(d.units), QString::number(d.first_pass), Percent(d.FirstPassYield()),
-         QString::number(d.suspect_units), Percent(d.FirstPassYieldWithoutSuspects()),
-         QString::number(d.second_pass), Percent(d.SecondPassYield()),
-         QString::number(d.final_pass), Percent(d.FinalYield()), QString::number(d.attempts),
-         QString::number(d.error_attempts), Percent(d.ErrorRate())});
+         QString::number(d.units), QString::number(d.first_pass), ShareCell(d.FirstPassYield()),
+         QString::number(d.suspect_units), ShareCell(d.FirstPassYieldWithoutSuspects()),
+         QString::number(d.second_pass), ShareCell(d.SecondPassYield()),
+         QString::number(d.final_pass), ShareCell(d.FinalYield()), QString::number(d.attempts),
+         QString::number(d.error_attempts), ShareCell(d.ErrorRate())});
   }
   return table;
 }
@@ -181,8 +179,9 @@ ReportTable FaultsTable(const std::vector<store::FaultCount>& faults,
                     "counts on both of its channels.",
                     header,
                     {},
-                    Columns(first_number, first_number + 3),
+                    Columns(first_number, first_number + 1),
                     {}};
+  table.shares = {first_number + 1, first_number + 2};
   int whole = 0;
   for (const store::FaultCount& fault : faults) whole += fault.count;
   int sum = 0;
@@ -190,7 +189,7 @@ ReportTable FaultsTable(const std::vector<store::FaultCount>& faults,
   for (const store::FaultCount& fault : faults) {
     sum += fault.count;
     QStringList row{fault.kind, QString::number(fault.channel), QString::number(fault.count),
-                    Percent(double(fault.count) / whole), Percent(double(sum) / whole)};
+                    ShareCell(double(fault.count) / whole), ShareCell(double(sum) / whole)};
     const auto kind = record::Named<record::FaultKind>(fault.kind.toStdString());
     const QString kind_in_words = kind ? page::FaultKindInWords(*kind) : fault.kind;
     QStringList in_words = row;
@@ -280,6 +279,42 @@ ReportTable HistoryTable(const std::vector<store::RunSummary>& runs, const QStri
   return table;
 }
 
+// Each report's tables by the names --table takes, in the order the report gives them: the
+// first is the main one, the one a CSV holds when no table is named.
+struct ReportKind {
+  const char* kind;
+  struct Table {
+    const char* name;
+    const char* what;  // as --help says it
+  };
+  std::vector<Table> tables;
+};
+const std::vector<ReportKind>& ReportKinds() {
+  static const std::vector<ReportKind> kinds{
+      {"yield", {{"yield", ""}}},
+      {"channels",
+       {{"faults", "the faults' Pareto"},
+        {"marginal", "the marginal passes"},
+        {"retests", "the retests that found no fault"}}},
+      {"history", {{"history", ""}}},
+      {"stations", {{"stations", ""}}},
+      {"capability", {{"capability", ""}}},
+      {"drift",
+       {{"warnings", "the warnings in force"}, {"breaks", "every rule broken, as --all gives"}}},
+      {"suspects", {{"suspects", ""}}},
+  };
+  return kinds;
+}
+
+QString Listed(const std::vector<QString>& names) {
+  QString out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    out += i == 0 ? "" : i + 1 == names.size() ? " or " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
 int Write(const QByteArray& bytes) {
 #ifdef _WIN32
   // Bytes as they are: CR LF stays CR LF, never CR CR LF.
@@ -295,16 +330,47 @@ int Write(const QByteArray& bytes) {
 
 }  // namespace
 
+QString TablesInWords() {
+  QStringList kinds;
+  for (const ReportKind& report : ReportKinds()) {
+    if (report.tables.size() < 2) continue;
+    std::vector<QString> names;
+    for (const ReportKind::Table& table : report.tables) {
+      names.push_back(
+          QString("%1 (%2%3)").arg(table.name, table.what, names.empty() ? ", the default" : ""));
+    }
+    kinds << QString("--report %1: %2").arg(report.kind, Listed(names));
+  }
+  return "One table of the report, by name. " + kinds.join("; ") +
+         ". A CSV holds one table, the report's first unless this names another; text and html "
+         "hold them all unless it does.";
+}
+
 int Report(const CommandLine& line) {
   const QString kind = line.parser.value(line.report);
-  if (kind != "yield" && kind != "channels" && kind != "history" && kind != "stations" &&
-      kind != "capability" && kind != "drift" && kind != "suspects") {
-    return Usage(
-        "--report takes yield, channels, history, stations, capability, drift or suspects, not '" +
-        kind + "'");
+  const auto known = std::find_if(ReportKinds().begin(), ReportKinds().end(),
+                                  [&kind](const ReportKind& k) { return kind == k.kind; });
+  if (known == ReportKinds().end()) {
+    std::vector<QString> kinds;
+    for (const ReportKind& k : ReportKinds()) kinds.emplace_back(k.kind);
+    return Usage("--report takes " + Listed(kinds) + ", not '" + kind + "'");
   }
   if (line.parser.isSet(line.all) && kind != "drift") {
     return Usage("--all goes with --report drift");
+  }
+  std::optional<std::size_t> table;
+  if (line.parser.isSet(line.table)) {
+    const QString name = line.parser.value(line.table);
+    const auto named =
+        std::find_if(known->tables.begin(), known->tables.end(),
+                     [&name](const ReportKind::Table& table) { return name == table.name; });
+    if (named == known->tables.end()) {
+      std::vector<QString> names;
+      for (const ReportKind::Table& t : known->tables) names.emplace_back(t.name);
+      return Usage(
+          QString("--table takes %1 with --report %2, not '%3'").arg(Listed(names), kind, name));
+    }
+    table = static_cast<std::size_t>(named - known->tables.begin());
   }
   const auto by = store::YieldByNamed(line.parser.value(line.by));
   if (!by) {
@@ -340,8 +406,9 @@ int Report(const CommandLine& line) {
     return Usage("--report history needs --serial");
   }
   if (!line.parser.isSet(line.store)) return Usage("--store is needed");
-  if (*format == ReportFormat::kHtml) {
-    // A page for a person: in the system's language and numbers, as the printed page is.
+  if (*format == ReportFormat::kHtml || *format == ReportFormat::kExcelCsv) {
+    // A page for a person: in the system's language and numbers, as the printed page is; a
+    // spreadsheet's header in the system's language.
     QLocale::setDefault(QLocale::system());
     translations::Install();
   }
@@ -399,7 +466,8 @@ int Report(const CommandLine& line) {
       }
     }
   } else if (kind == "drift") {
-    const bool all = line.parser.isSet(line.all);
+    // The rule breaks are every rule broken, of the product's series too: what --all asks.
+    const bool all = line.parser.isSet(line.all) || line.parser.value(line.table) == "breaks";
     const auto series = store.SeriesInRunOrder(*since, *until, all);
     if (!series) return StoreFailed(series.error());
     report = {Tr("Drift of the settle times"), period, {DriftWarningsTable(*series)}};
@@ -410,7 +478,7 @@ int Report(const CommandLine& line) {
     if (!runs) return StoreFailed(runs.error());
     report = {Tr("History of %1").arg(serial), {}, {HistoryTable(*runs, serial)}};
   }
-  return Write(Printed(report, *format));
+  return Write(Printed(report, *format, table));
 }
 
 int Import(const CommandLine& line) {

@@ -25,12 +25,13 @@ fi
 if [ -n "$program" ]; then
   # The page as words: roff's \- is a hyphen, font changes are no characters.
   words=$(sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' "$page")
-  # The options column of --help: "  -h, --help", "  --out <dir>   Folder ...".
+  # The options column of --help: "  -h, --help", "  --out <dir>   Folder ..."; a line of a
+  # description that wraps onto another option's name ("    --report drift: ...") is no option.
   help=$("$program" --help) || {
     echo "$program --help failed"
     exit 1
   }
-  options=$(printf '%s\n' "$help" | grep -E '^ +-' | sed -E -e 's/^ +//' -e 's/  .*//' \
+  options=$(printf '%s\n' "$help" | grep -E '^ {1,4}-' | sed -E -e 's/^ +//' -e 's/  .*//' \
     -e 's/ <[^>]*>//g' | tr ',' '\n' | tr -d ' ')
   if [ -z "$options" ]; then
     echo "$program --help lists no options"

@@ -111,7 +111,7 @@ TEST_P(CapabilityReport, GivesTheFiguresWorkedByHand) {
     std::string rows;
     for (int channel = 1; channel <= 8; ++channel) {
       rows += "J1,30,full," + measured + "," + std::to_string(channel) + ",1,7.400,8.500," +
-              figures + ",—,0.0 %,\r\n";
+              figures + ",—,0,\r\n";
     }
     return rows;
   };
@@ -121,10 +121,10 @@ TEST_P(CapabilityReport, GivesTheFiguresWorkedByHand) {
       "marginal,mark\r\n" +
       one_run("known-good relay", "— one run");
   for (int channel = 1; channel <= 8; ++channel) {
-    expected += channel == 1   ? "J1,30,full,pair,1,6,11.000,12.100,3.25,4.48,0.0 %,\r\n"
-                : channel == 3 ? "J1,30,full,pair,3,6,26.000,27.100,1.07,1.49,66.7 %,watch\r\n"
+    expected += channel == 1   ? "J1,30,full,pair,1,6,11.000,12.100,3.25,4.48,0,\r\n"
+                : channel == 3 ? "J1,30,full,pair,3,6,26.000,27.100,1.07,1.49,0.666667,watch\r\n"
                                : "J1,30,full,pair," + std::to_string(channel) +
-                                     ",8,7.400,8.500,— no spread,—,0.0 %,\r\n";
+                                     ",8,7.400,8.500,— no spread,—,0,\r\n";
   }
   expected += one_run("pair", "cannot tell (resolution 4 ms)") + one_run("reference", "— one run");
   EXPECT_EQ(report.out, expected);
@@ -135,7 +135,7 @@ TEST_P(CapabilityReport, ByLotBesideTheJig) {
   const auto csv = Report({"--by", "lot", "--format", "csv"});
   ASSERT_EQ(csv.exit_status, 0) << csv.err;
   EXPECT_EQ(csv.out.rfind("jig,lot,settle limit (ms),", 0), 0u) << csv.out;
-  EXPECT_NE(csv.out.find("\r\nJ1,L7,30,full,pair,3,6,26.000,27.100,1.07,1.49,66.7 %,watch\r\n"),
+  EXPECT_NE(csv.out.find("\r\nJ1,L7,30,full,pair,3,6,26.000,27.100,1.07,1.49,0.666667,watch\r\n"),
             std::string::npos)
       << csv.out;
   const auto text = Report({"--by", "lot"});

@@ -126,13 +126,15 @@ TEST_P(DriftReport, WarnsOfTheWearingKnownGoodModuleAlone) {
             "one point beyond 3 sigma,j1-36\r\n");
 }
 
+// The rule breaks are a table of their own: in a CSV as --table names it, which --all goes
+// without.
 TEST_P(DriftReport, AllListsEveryRuleBreakOncePerExcursion) {
-  const auto report = Report({"--all", "--format", "csv"});
+  const auto report = Report({"--table", "breaks", "--format", "csv"});
   ASSERT_EQ(report.exit_status, 0) << report.err;
   const std::string breaks =
       "series,settle limit (ms),patterns,channel,run in the series,started,run,rule,side\r\n";
   const auto at = report.out.find(breaks);
-  ASSERT_NE(at, std::string::npos) << report.out;
+  ASSERT_EQ(at, 0u) << report.out;
   const auto row = [](const std::string& series, int point, const std::string& started,
                       const std::string& run, const std::string& rule) {
     return series + ",30,full,5," + std::to_string(point) + "," + started + "," + run + "," + rule +
@@ -238,7 +240,7 @@ TEST_P(DriftReport, AMarkOnTheJigStartsItsBaselineAgain) {
     const auto warnings = Report({"--format", "csv"});
     ASSERT_EQ(warnings.exit_status, 0) << warnings.err;
     EXPECT_EQ(warnings.out.find("J1,"), std::string::npos) << warnings.out;
-    const auto all = Report({"--all", "--format", "csv"});
+    const auto all = Report({"--all", "--table", "breaks", "--format", "csv"});
     ASSERT_EQ(all.exit_status, 0) << all.err;
     std::vector<int> breaks;
     const std::string j1 = "\nknown-good relay R-77 on jig J1,30,full,5,";

@@ -129,7 +129,7 @@ TEST_P(Import, ReportsComeAsCsvToo) {
             "day,station,runs,pass,fail,error,aborted,units,first pass,first-pass yield,suspect "
             "units,first-pass yield without suspects,second pass,second-pass yield,final pass,"
             "final yield,attempts,error attempts,error rate\r\n"
-            "2026-12-01,line-1,2,1,1,0,0,4,2,50.0 %,0,50.0 %,2,50.0 %,2,50.0 %,4,0,0.0 %\r\n");
+            "2026-12-01,line-1,2,1,1,0,0,4,2,0.5,0,0.5,2,0.5,2,0.5,4,0,0\r\n");
   const auto history = report({"--report", "history", "--serial", "A2"});
   EXPECT_EQ(history.exit_status, 0) << history.err;
   EXPECT_EQ(history.out.rfind("started,outcome,alarm,relay,station,run,known good,reference,"
@@ -147,7 +147,7 @@ TEST_P(Import, ReportsComeAsCsvToo) {
             "day,lot,runs,pass,fail,error,aborted,units,first pass,first-pass yield,suspect "
             "units,first-pass yield without suspects,second pass,second-pass yield,final pass,"
             "final yield,attempts,error attempts,error rate\r\n"
-            "2026-12-01,,2,1,1,0,0,4,2,50.0 %,0,50.0 %,2,50.0 %,2,50.0 %,4,0,0.0 %\r\n");
+            "2026-12-01,,2,1,1,0,0,4,2,0.5,0,0.5,2,0.5,2,0.5,4,0,0\r\n");
   for (const auto& mistake :
        {std::vector<std::string>{"--report", "yield", "--by", "shift"},
         std::vector<std::string>{"--report", "history", "--serial", "A1", "--by", "jig"}}) {
@@ -205,8 +205,8 @@ TEST_P(Import, HistoryMarksTheRunsThatWereNoAttemptAtTheUnit) {
             "no         yes\n");
 }
 
-// A day whose runs were all retests of units first tested before has no yield: "—", never
-// 0 %, in text and in CSV.
+// A day whose runs were all retests of units first tested before has no yield: "—" in text,
+// an empty field in CSV, never 0 %.
 TEST_P(Import, ADayThatFirstTestedNoUnitHasNoYield) {
   const QDateTime day_one = QDateTime::fromString("2026-12-01T10:00:00Z", Qt::ISODate);
   Write(records_ + "/again.json", record::RecordJson(testing::SampleRun(
@@ -223,7 +223,7 @@ TEST_P(Import, ADayThatFirstTestedNoUnitHasNoYield) {
             "day,station,runs,pass,fail,error,aborted,units,first pass,first-pass yield,suspect "
             "units,first-pass yield without suspects,second pass,second-pass yield,final pass,"
             "final yield,attempts,error attempts,error rate\r\n"
-            "2026-12-02,line-1,1,1,0,0,0,0,0,—,0,—,0,—,0,—,0,0,—\r\n");
+            "2026-12-02,line-1,1,1,0,0,0,0,0,,0,,0,,0,,0,0,\r\n");
   const auto text = yield("text");
   EXPECT_EQ(text.exit_status, 0) << text.err;
   EXPECT_EQ(text.out,
@@ -287,35 +287,62 @@ TEST_P(Import, ChannelsReportIsAParetoWithTheRetestsThatFoundNothing) {
                                        "2026-12-03", "--store", where_.toStdString()});
     return testing::RunProgram(KOVIT_PRODUCTION_TEST, arguments);
   };
+  // A CSV holds one table, the Pareto unless another is named; its shares as fractions.
   const auto csv = report({"--format", "csv"});
   EXPECT_EQ(csv.exit_status, 0) << csv.err;
   EXPECT_EQ(csv.out,
-            "Faults by kind and channel\r\n"
             "fault,channel,count,share,cumulative share\r\n"
-            "stuck_at_0,3,3,60.0 %,60.0 %\r\n"
-            "bridged_or,4,1,20.0 %,80.0 %\r\n"
-            "bridged_or,5,1,20.0 %,100.0 %\r\n"
-            "\r\n"
-            "Marginal passes by channel\r\n"
-            "channel,runs marked marginal\r\n"
-            "7,1\r\n"
-            "\r\n"
-            "Retests that passed with no fault found\r\n"
+            "stuck_at_0,3,3,0.6,0.6\r\n"
+            "bridged_or,4,1,0.2,0.8\r\n"
+            "bridged_or,5,1,0.2,1\r\n");
+  const auto passes = report({"--format", "csv", "--table", "marginal"});
+  EXPECT_EQ(passes.exit_status, 0) << passes.err;
+  EXPECT_EQ(passes.out, "channel,runs marked marginal\r\n7,1\r\n");
+  const auto retests = report({"--format", "csv", "--table", "retests"});
+  EXPECT_EQ(retests.exit_status, 0) << retests.err;
+  EXPECT_EQ(retests.out,
             "station,retests passed\r\n"
             "line-2,2\r\n"
             "line-3,1\r\n"
             "line-4,1\r\n"
             "line-5,1\r\n");
+  // As text, every table under its title, or the one named alone.
+  const auto text = report({});
+  EXPECT_EQ(text.exit_status, 0) << text.err;
+  EXPECT_NE(text.out.find("Faults by kind and channel\nfault       channel  count  share   "
+                          "cumulative share\nstuck_at_0  3        3      60.0 %  60.0 %\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("\nRetests that passed with no fault found\nstation  retests passed\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(report({"--table", "retests"}).out,
+            "station  retests passed\nline-2   2\nline-3   1\nline-4   1\nline-5   1\n");
   const auto by_jig = report({"--format", "csv-excel", "--by", "jig"});
   EXPECT_EQ(by_jig.exit_status, 0) << by_jig.err;
-  EXPECT_EQ(by_jig.out.substr(0, by_jig.out.find("\r\n\r\n")),
+  EXPECT_EQ(by_jig.out,
             "\xEF\xBB\xBF"
-            "Faults by kind and channel\r\n"
             "jig;fault;channel;count;share;cumulative share\r\n"
-            "J2;stuck_at_0;3;2;40,0 %;40,0 %\r\n"
-            "J1;bridged_or;4;1;20,0 %;60,0 %\r\n"
-            "J1;bridged_or;5;1;20,0 %;80,0 %\r\n"
-            "J1;stuck_at_0;3;1;20,0 %;100,0 %");
+            "J2;stuck_at_0;3;2;0,4;0,4\r\n"
+            "J1;bridged_or;4;1;0,2;0,6\r\n"
+            "J1;bridged_or;5;1;0,2;0,8\r\n"
+            "J1;stuck_at_0;3;1;0,2;1\r\n");
+  // Under a Russian locale the spreadsheet's header is Russian; its fields stay as they are.
+  const QByteArray language = qgetenv("LC_ALL");
+  qputenv("LC_ALL", "ru_RU.UTF-8");
+  const auto russian = report({"--format", "csv-excel", "--by", "jig"});
+  qputenv("LC_ALL", language);
+  EXPECT_EQ(russian.exit_status, 0) << russian.err;
+  EXPECT_EQ(QString::fromStdString(russian.out).section("\r\n", 0, 1),
+            QString::fromUtf8("\xEF\xBB\xBF"
+                              "стенд;неисправность;канал;число;доля;накопленная доля\r\n"
+                              "J2;stuck_at_0;3;2;0,4;0,4"));
+  const auto wrong = report({"--table", "warnings"});
+  EXPECT_EQ(wrong.exit_status, 64);
+  EXPECT_NE(wrong.err.find("--table takes faults, marginal or retests with --report channels, not "
+                           "'warnings'"),
+            std::string::npos)
+      << wrong.err;
   for (const char* refused : {"station", "revision"}) {
     const auto wrong = report({"--by", refused});
     EXPECT_EQ(wrong.exit_status, 64) << refused;

@@ -118,9 +118,10 @@ TEST_P(HeldJig, ABrokenWireHoldsTheJigAtTheThirdFailAndTheFourthPairIsNotTested)
                            "\r\nA3,alarm,", "\r\nR3,relay,"}) {
     EXPECT_NE(suspects.out.find(unit), std::string::npos) << unit << " in " << suspects.out;
   }
-  // The yield measures the units, not the jig: every unit's first attempt is suspect.
+  // The yield measures the units, not the jig: every unit's first attempt is suspect (the CSV's
+  // shares as fractions, none an empty field).
   const auto yield = Command({"--report", "yield", "--format", "csv", "--since", "2000-01-01"});
-  EXPECT_NE(yield.out.find(",line-1,3,0,3,0,0,6,0,0.0 %,6,—,"), std::string::npos) << yield.out;
+  EXPECT_NE(yield.out.find(",line-1,3,0,3,0,0,6,0,0,6,,"), std::string::npos) << yield.out;
 
   // A release needs the jig held: this one is, so marking it serviced frees it; a release
   // after that finds nothing to release.

@@ -56,17 +56,50 @@ TEST(ReportCsv, QuotesWhatTheSeparatorOrALineEndWouldSplit) {
   }
 }
 
-// A report of several parts: each under its title, a blank line between, in both dialects.
-TEST(ReportCsv, PartsComeEachUnderItsTitle) {
+// A report of several parts: a CSV holds one table, the first unless another is named, with no
+// title line and no blank line for a spreadsheet to take for rows; text holds each under its
+// title, a blank line between, or the one named alone.
+TEST(ReportCsv, HoldsOneTableTextEveryPart) {
   ReportDocument report{"Faults", {}, {}};
   report.parts.push_back({"Faults; by channel", {}, {"channel", "count"}, {{"3", "2"}}, {1}, {}});
   report.parts.push_back({"Retests", {}, {"station", "retests"}, {{"line-1", "1"}}, {1}, {}});
   EXPECT_EQ(Printed(report, ReportFormat::kExcelCsv),
-            "\xEF\xBB\xBF\"Faults; by channel\"\r\nchannel;count\r\n3;2\r\n\r\n"
-            "Retests\r\nstation;retests\r\nline-1;1\r\n");
+            "\xEF\xBB\xBF"
+            "channel;count\r\n3;2\r\n");
+  EXPECT_EQ(Printed(report, ReportFormat::kCsv, 1), "station,retests\r\nline-1,1\r\n");
   EXPECT_EQ(Printed(report, ReportFormat::kText),
             "Faults; by channel\nchannel  count\n3        2\n\n"
             "Retests\nstation  retests\nline-1   1\n");
+  EXPECT_EQ(Printed(report, ReportFormat::kText, 1), "station  retests\nline-1   1\n");
+}
+
+// A share is a number for a spreadsheet, the fraction ("0.944444", with the decimal comma in
+// Excel's dialect), none an empty field; for a person a percentage, none "—".
+TEST(ReportCsv, SharesAreFractionsForASpreadsheetAndPercentagesForAPerson) {
+  EXPECT_EQ(ShareCell(17.0 / 18), "0.944444");
+  EXPECT_EQ(ShareCell(1.0), "1");
+  EXPECT_EQ(ShareCell(0.0), "0");
+  EXPECT_EQ(ShareCell(0.5), "0.5");
+  EXPECT_EQ(ShareCell(std::nullopt), "");
+  ReportDocument report{"Yield", {}, {}};
+  report.parts.push_back(
+      {"Yield",
+       {},
+       {"day", "runs", "yield"},
+       {{"2026-12-01", "18", ShareCell(17.0 / 18)}, {"2026-12-02", "0", ShareCell(std::nullopt)}},
+       {1},
+       {}});
+  report.parts.back().shares = {2};
+  EXPECT_EQ(Printed(report, ReportFormat::kCsv),
+            "day,runs,yield\r\n2026-12-01,18,0.944444\r\n2026-12-02,0,\r\n");
+  EXPECT_EQ(Printed(report, ReportFormat::kExcelCsv),
+            "\xEF\xBB\xBF"
+            "day;runs;yield\r\n2026-12-01;18;0,944444\r\n2026-12-02;0;\r\n");
+  EXPECT_EQ(Printed(report, ReportFormat::kText),
+            "day         runs  yield\n2026-12-01  18    94.4 %\n2026-12-02  0     —\n");
+  const QString html = QString::fromUtf8(Printed(report, ReportFormat::kHtml));
+  EXPECT_TRUE(html.contains(">94.4 %</td>")) << qPrintable(html);
+  EXPECT_TRUE(html.contains(">—</td>")) << qPrintable(html);
 }
 
 // What the stations name (a serial, a station, a jig) goes on the page as text, never as
