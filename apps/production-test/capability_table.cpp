@@ -19,8 +19,12 @@ ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
   QStringList header{"jig"};
   if (by) header << store::Name(*by);
   header << QStringList{"settle limit (ms)", "patterns", "runs of", "channel",  "runs", "mean (ms)",
-                        "mean latest (ms)",  "Cpk",      "Ppk",     "marginal", "mark"};
+                        "mean latest (ms)",  "Cpk",      "Ppk",     "marginal", "mark", "drift"};
   ReportTable table;
+  table.note =
+      "Marked to watch under 1.33 and to act on under 1.0, by the lower of Cpk and Ppk. "
+      "Drifting: Ppk far below Cpk, the runs moving more over the period than from one run to "
+      "the next (a trend or a shift, not in statistical control).";
   table.header = header;
   // The runs, the means, Cpk and Ppk; the marginal share.
   const qsizetype first_figure = by ? 6 : 5;
@@ -46,7 +50,8 @@ ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
                        capability.cpk ? number(*capability.cpk, 2) : why,
                        capability.ppk ? number(*capability.ppk, 2) : QString("—"),
                        ShareCell(double(g.marginal) / g.units),
-                       quality::Name(capability.mark)};
+                       quality::Name(capability.mark),
+                       quality::DriftName(capability.drifting)};
     QStringList in_words = row;
     const qsizetype measured = by ? 4 : 3;
     in_words[measured] = Tr(qPrintable(g.measured));
@@ -57,7 +62,8 @@ ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
                                          .arg(QString::number(g.coarsest_resolution_ms, 'g', 4))
                                    : Tr(qPrintable(why));
     }
-    in_words.back() = Tr(quality::Name(capability.mark));
+    in_words[in_words.size() - 2] = Tr(quality::Name(capability.mark));
+    in_words.back() = Tr(quality::DriftName(capability.drifting));
     table.rows.push_back(row);
     table.rows_in_words.push_back(in_words);
   }
@@ -65,7 +71,8 @@ ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
 }
 
 bool WorthAHistogram(const store::SettleGroup& group) {
-  return CapabilityOfGroup(group).mark != quality::Mark::kNone;
+  const quality::Capability capability = CapabilityOfGroup(group);
+  return capability.mark != quality::Mark::kNone || capability.drifting;
 }
 
 QString SettleHistogram(const store::SettleGroup& group, int number) {

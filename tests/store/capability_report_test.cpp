@@ -27,6 +27,12 @@ using record::Outcome;
 //   the others: no spread.
 // Apart from them: a reference run and a run with a known-good relay module (one run each),
 // and a run whose poll took 4 ms, more than a tenth of the limit.
+// On jig J2, 20 runs whose relay 5 wears: channel 5 at 10, 11, 12, … 29 ms in run order, the
+// others at 7.4 throughout (no spread):
+//   mean 19.5, Σ(x − mean)² = 2 · (0.5² + 1.5² + … + 9.5²) = 665, s = √(665 / 19) = √35 =
+//   5.916080; every moving range 1, σ̂ = 1 / 1.128 = 0.886525. Cpk = 10.5 / 2.659574 = 3.95,
+//   which alone marked nothing; Ppk = 10.5 / 17.748239 = 0.59: act. s / σ̂ = 6.67: drifting.
+//   Marked marginal from 25.5 ms: the runs at 26 to 29 ms, 4 of 20, 0.2.
 // Among them, after the sixth, a unit whose inputs 1 and 3 are stuck at 0: those two read
 // wrong (0 ms where a step asked for the level they were stuck at), no settle time; and one
 // whose inputs 1 and 3 chattered past the limit until the step's 300 ms ran out (their last
@@ -80,8 +86,16 @@ class CapabilityReport : public testing::ReportOverRuns {
     auto coarse = Run("coarse", first.addSecs(720));
     coarse.result.resolution = microseconds(4000);
     Write(records + "/coarse.json", coarse);
+    for (int n = 0; n < 20; ++n) {
+      auto worn = Run(QString("worn-%1").arg(n), first.addSecs(3600 + 60 * n));
+      worn.jig = "J2";
+      for (auto& step : worn.result.steps) {
+        Set(step, 5, 10 + n, 10 + n >= 25.5 ? ChannelVerdict::kMarginal : ChannelVerdict::kPass);
+      }
+      Write(records + "/" + worn.id + ".json", worn);
+    }
     const auto imported = Import();
-    ASSERT_EQ(imported.out, "11 added, 0 already in the store, 0 refused\n") << imported.err;
+    ASSERT_EQ(imported.out, "31 added, 0 already in the store, 0 refused\n") << imported.err;
   }
 
   static record::RunRecord Run(const QString& id, const QDateTime& at) {
@@ -111,22 +125,27 @@ TEST_P(CapabilityReport, GivesTheFiguresWorkedByHand) {
     std::string rows;
     for (int channel = 1; channel <= 8; ++channel) {
       rows += "J1,30,full," + measured + "," + std::to_string(channel) + ",1,7.400,8.500," +
-              figures + ",—,0,\r\n";
+              figures + ",—,0,,\r\n";
     }
     return rows;
   };
-  // As the store sorts them: by what the runs measured, the coarse runs after the rest.
+  // As the store sorts them: by jig, by what the runs measured, the coarse runs after the rest.
   std::string expected =
       "jig,settle limit (ms),patterns,runs of,channel,runs,mean (ms),mean latest (ms),Cpk,Ppk,"
-      "marginal,mark\r\n" +
+      "marginal,mark,drift\r\n" +
       one_run("known-good relay", "— one run");
   for (int channel = 1; channel <= 8; ++channel) {
-    expected += channel == 1   ? "J1,30,full,pair,1,6,11.000,12.100,3.25,4.48,0,\r\n"
-                : channel == 3 ? "J1,30,full,pair,3,6,26.000,27.100,1.07,1.49,0.666667,watch\r\n"
+    expected += channel == 1   ? "J1,30,full,pair,1,6,11.000,12.100,3.25,4.48,0,,\r\n"
+                : channel == 3 ? "J1,30,full,pair,3,6,26.000,27.100,1.07,1.49,0.666667,watch,\r\n"
                                : "J1,30,full,pair," + std::to_string(channel) +
-                                     ",8,7.400,8.500,— no spread,—,0,\r\n";
+                                     ",8,7.400,8.500,— no spread,—,0,,\r\n";
   }
   expected += one_run("pair", "cannot tell (resolution 4 ms)") + one_run("reference", "— one run");
+  for (int channel = 1; channel <= 8; ++channel) {
+    expected += channel == 5 ? "J2,30,full,pair,5,20,19.500,20.600,3.95,0.59,0.2,act,drifting\r\n"
+                             : "J2,30,full,pair," + std::to_string(channel) +
+                                   ",20,7.400,8.500,— no spread,—,0,,\r\n";
+  }
   EXPECT_EQ(report.out, expected);
 }
 
@@ -135,7 +154,7 @@ TEST_P(CapabilityReport, ByLotBesideTheJig) {
   const auto csv = Report({"--by", "lot", "--format", "csv"});
   ASSERT_EQ(csv.exit_status, 0) << csv.err;
   EXPECT_EQ(csv.out.rfind("jig,lot,settle limit (ms),", 0), 0u) << csv.out;
-  EXPECT_NE(csv.out.find("\r\nJ1,L7,30,full,pair,3,6,26.000,27.100,1.07,1.49,0.666667,watch\r\n"),
+  EXPECT_NE(csv.out.find("\r\nJ1,L7,30,full,pair,3,6,26.000,27.100,1.07,1.49,0.666667,watch,\r\n"),
             std::string::npos)
       << csv.out;
   const auto text = Report({"--by", "lot"});
@@ -144,15 +163,18 @@ TEST_P(CapabilityReport, ByLotBesideTheJig) {
   EXPECT_NE(text.out.find("cannot tell (resolution 4 ms)"), std::string::npos) << text.out;
 }
 
-// On a page, the channel to watch has its settle times drawn against the limit; the channels
-// without a mark have no chart.
+// On a page, the channel to watch and the drifting one to act on have their settle times drawn
+// against the limit; the channels without a mark have no chart.
 TEST_P(CapabilityReport, APageDrawsTheChannelsToWatch) {
   const auto page = Report({"--format", "html"});
   ASSERT_EQ(page.exit_status, 0) << page.err;
   const QString html = QString::fromStdString(page.out);
-  EXPECT_EQ(html.count("<svg "), 1) << page.out;
+  EXPECT_EQ(html.count("<svg "), 2) << page.out;
   EXPECT_TRUE(html.contains("id=\"capability-1\"")) << page.out;
   EXPECT_TRUE(html.contains("J1, channel 3")) << page.out;
+  EXPECT_TRUE(html.contains("id=\"capability-2\"")) << page.out;
+  EXPECT_TRUE(html.contains("J2, channel 5")) << page.out;
+  EXPECT_TRUE(html.contains("<td>drifting</td>")) << page.out;
   EXPECT_FALSE(html.contains("<h2></h2>")) << "an empty heading where the one part has none";
 }
 
