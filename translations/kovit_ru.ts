@@ -1392,5 +1392,13 @@
         <source>Marked to watch under 1.33 and to act on under 1.0, by the lower of Cpk and Ppk. Drifting: Ppk far below Cpk, the runs moving more over the period than from one run to the next (a trend or a shift, not in statistical control).</source>
         <translation>Отметка «наблюдать» — ниже 1,33, «принять меры» — ниже 1,0, по меньшему из Cpk и Ppk. Дрейфует: Ppk намного ниже Cpk, испытания за период расходятся больше, чем от одного к следующему (тренд или сдвиг: процесс не в статистически управляемом состоянии).</translation>
     </message>
+    <message>
+        <source>latest run started</source>
+        <translation>начало последнего испытания</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>отказ</translation>
+    </message>
 </context>
 </TS>

@@ -131,7 +131,7 @@ ReportTable RuleBreaksTable(const std::vector<store::SettleSeries>& series) {
                             at.id(), quality::Name(b.rule), side});
       table.rows_in_words.push_back({WhoseInWords(s), QString::number(s.settle_limit_ms),
                                      Tr(qPrintable(s.patterns)), QString::number(s.channel),
-                                     QString::number(b.point + 1), started, at.id(),
+                                     QString::number(b.point + 1), TimeInWords(started), at.id(),
                                      Tr(quality::Name(b.rule)), Tr(side)});
     }
   }

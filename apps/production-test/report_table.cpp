@@ -1,6 +1,8 @@
 #include "apps/production-test/report_table.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <algorithm>
 
@@ -99,7 +101,9 @@ QString Html(const ReportDocument& report, const std::vector<const ReportTable*>
   for (const ReportTable* part : parts) {
     page::HtmlSection section{
         Tr(qPrintable(part->title)), Tr(qPrintable(part->note)), part->charts, {}, {}};
-    for (const QString& name : part->header) section.header << Tr(qPrintable(name));
+    const QStringList& header =
+        part->header_in_words.isEmpty() ? part->header : part->header_in_words;
+    for (const QString& name : header) section.header << Tr(qPrintable(name));
     const bool in_words = part->rows_in_words.size() == part->rows.size();
     for (const QStringList& row : in_words ? part->rows_in_words : part->rows) {
       section.rows.push_back(ForAPerson(*part, row, point));
@@ -118,6 +122,16 @@ QString ShareCell(std::optional<double> share) {
   while (text.endsWith('0')) text.chop(1);
   if (text.endsWith('.')) text.chop(1);
   return text;
+}
+
+QString DayInWords(const QString& iso_day) {
+  const QDate day = QDate::fromString(iso_day, Qt::ISODate);
+  return day.isValid() ? QLocale().toString(day, QLocale::ShortFormat) : iso_day;
+}
+
+QString TimeInWords(const QString& iso_time) {
+  const QDateTime at = QDateTime::fromString(iso_time, Qt::ISODateWithMs);
+  return at.isValid() ? QLocale().toString(at.toLocalTime(), QLocale::ShortFormat) : iso_time;
 }
 
 std::optional<ReportFormat> ReportFormatNamed(const QString& name) {

@@ -20,18 +20,28 @@ struct ReportTable {
   std::set<qsizetype> numbers;
   std::vector<QString> charts;  // inline SVG, drawn on a page alone
   // The rows as a page says them, in the reader's language where a cell names something (a
-  // fault's kind, a rule, a side, whose runs, a mark): a row each beside `rows`, or none, and a
-  // page says `rows` as they are. Text and CSV keep `rows`' names, for a script.
+  // fault's kind, a rule, a side, whose runs, a mark) and in its form of dates (DayInWords,
+  // TimeInWords): a row each beside `rows`, or none, and a page says `rows` as they are. Text
+  // and CSV keep `rows`' names and ISO dates, for a script.
   std::vector<QStringList> rows_in_words = {};
   // The columns that hold a share of a whole, as ShareCell writes it: a CSV keeps the fraction
   // a spreadsheet reckons with, text and a page say it as a percentage ("94.4 %", "—" for
   // none). Numbers too: their point becomes the reader's.
   std::set<qsizetype> shares = {};
+  // The header as a page says it, where it differs from the CSV's (a page's times are the
+  // reader's, not UTC); none: `header`.
+  QStringList header_in_words = {};
 };
 
 // A share's cell: the fraction to six places without the zeros after it ("0.944444", "1"),
 // empty for none (a day that first tested no unit).
 QString ShareCell(std::optional<double> share);
+
+// A day (yyyy-mm-dd) and a time (ISO 8601, UTC or with its offset) as a page says them: the
+// reader's locale's short form, a time in the reader's own zone, one form for every date on
+// the page. What is not a date stays as it is.
+QString DayInWords(const QString& iso_day);
+QString TimeInWords(const QString& iso_time);
 
 struct ReportDocument {
   QString title;
@@ -43,7 +53,7 @@ struct ReportDocument {
 // spreadsheet set to Russian opens as it is (';' between fields, a decimal comma, UTF-8 with a
 // byte-order mark, CRLF), its header in the language of the texts installed; as one HTML
 // page for a browser, in the language of the texts installed (the .ts files) with the default
-// QLocale's numbers.
+// QLocale's numbers and dates.
 enum class ReportFormat { kText, kCsv, kExcelCsv, kHtml };
 // "text", "csv", "csv-excel", "html".
 std::optional<ReportFormat> ReportFormatNamed(const QString& name);

@@ -78,7 +78,7 @@ QString YieldChart(const std::vector<store::DayYield>& days) {
   }
   std::vector<page::ChartBar> bars;
   for (const auto& [day, counts] : by_day) {
-    if (counts.second > 0) bars.push_back({day, double(counts.first) / counts.second});
+    if (counts.second > 0) bars.push_back({DayInWords(day), double(counts.first) / counts.second});
   }
   return page::BarChartSvg(
       "yield-by-day",
@@ -109,6 +109,8 @@ ReportTable YieldTable(const std::vector<store::DayYield>& days, store::YieldBy 
          QString::number(d.second_pass), ShareCell(d.SecondPassYield()),
          QString::number(d.final_pass), ShareCell(d.FinalYield()), QString::number(d.attempts),
          QString::number(d.error_attempts), ShareCell(d.ErrorRate())});
+    table.rows_in_words.push_back(table.rows.back());
+    table.rows_in_words.back()[0] = DayInWords(d.day);
   }
   return table;
 }
@@ -128,6 +130,9 @@ ReportTable StationsTable(const std::vector<StationNow>& stations) {
                     {},
                     {5},
                     {}};
+  // A page's times are its reader's, in the page's one form of dates.
+  table.header_in_words = table.header;
+  table.header_in_words[1] = "latest run started";
   for (const StationNow& now : stations) {
     const store::StationLatest& s = now.latest;
     const auto& hold = now.jig.hold;
@@ -141,8 +146,11 @@ ReportTable StationsTable(const std::vector<StationNow>& stations) {
                     hold ? QString("since %1: %2").arg(hold->at_utc, finish::HoldInWords(*hold))
                          : QString("no")};
     QStringList in_words = row;
+    in_words[1] = TimeInWords(s.started_utc);
+    in_words[4] = DayInWords(s.day);
     in_words.back() =
-        hold ? Tr("since %1: %2").arg(hold->at_utc, finish::HoldInWords(*hold)) : Tr("no");
+        hold ? Tr("since %1: %2").arg(TimeInWords(hold->at_utc), finish::HoldInWords(*hold))
+             : Tr("no");
     table.rows.push_back(row);
     table.rows_in_words.push_back(in_words);
   }
@@ -159,10 +167,14 @@ ReportTable SuspectsTable(const std::vector<store::SuspectToRetest>& suspects) {
       {},
       {},
       {}};
+  table.header_in_words = table.header;
+  table.header_in_words[2] = "failed";
   for (const store::SuspectToRetest& s : suspects) {
     QStringList row{s.serial, store::SideName(s.side),     s.started_local, s.station, s.jig,
                     s.run_id, finish::HoldInWords(s.hold), s.hold.id};
     table.rows.push_back(row);
+    row[2] = TimeInWords(s.started_local);
+    table.rows_in_words.push_back(row);
   }
   return table;
 }
@@ -275,6 +287,8 @@ ReportTable HistoryTable(const std::vector<store::RunSummary>& runs, const QStri
                           run.station, run.id, Name(run.facts.known_good),
                           yes_no(run.facts.reference),
                           yes_no(side && IsAttempt(run.facts, *side))});
+    table.rows_in_words.push_back(table.rows.back());
+    table.rows_in_words.back()[0] = TimeInWords(run.started_local);
   }
   return table;
 }
