@@ -1400,5 +1400,21 @@
         <source>failed</source>
         <translation>отказ</translation>
     </message>
+    <message>
+        <source>settle limit</source>
+        <translation>предел времени срабатывания</translation>
+    </message>
+    <message>
+        <source>centre line</source>
+        <translation>центральная линия</translation>
+    </message>
+    <message>
+        <source>control limits (3 sigma)</source>
+        <translation>контрольные границы (3 сигмы)</translation>
+    </message>
+    <message>
+        <source>no jig</source>
+        <translation>без стенда</translation>
+    </message>
 </context>
 </TS>

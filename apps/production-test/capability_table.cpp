@@ -26,6 +26,10 @@ ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
       "Drifting: Ppk far below Cpk, the runs moving more over the period than from one run to "
       "the next (a trend or a shift, not in statistical control).";
   table.header = header;
+  table.key = {"jig"};
+  if (by) table.key << store::Name(*by);
+  table.key << QStringList{"runs of", "channel"};
+  table.first = {"Cpk", "Ppk", "mark", "drift", "marginal", "mean (ms)", "runs"};
   // The runs, the means, Cpk and Ppk; the marginal share.
   const qsizetype first_figure = by ? 6 : 5;
   for (qsizetype column = first_figure; column < first_figure + 5; ++column) {
@@ -76,11 +80,13 @@ bool WorthAHistogram(const store::SettleGroup& group) {
 }
 
 QString SettleHistogram(const store::SettleGroup& group, int number) {
-  const QString whose = group.group.isEmpty() ? group.jig : group.jig + ", " + group.group;
+  // Runs that named no jig are a group too, said as one.
+  QString whose = group.jig.isEmpty() ? Tr("no jig") : group.jig;
+  if (!group.group.isEmpty()) whose += ", " + group.group;
   return page::HistogramSvg(
       QString("capability-%1").arg(number),
       {Tr("%1, channel %2").arg(whose).arg(group.channel), Tr("settle time (ms)"), Tr("runs"), {}},
-      group.times_ms, {double(group.settle_limit_ms)});
+      group.times_ms, {double(group.settle_limit_ms)}, Tr("settle limit"));
 }
 
 }  // namespace kovit::production::cli

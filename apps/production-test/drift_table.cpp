@@ -37,24 +37,37 @@ QString WhoseInWords(const store::SettleSeries& s) {
 }
 
 // The chart of the segment `limits` are of: its points from the segment's first to the next
-// mark on the jig, against them, numbered as the rule breaks' table numbers them (a
-// channel's own points). The points on the other side of a mark are judged by other limits,
-// or none.
+// mark on the jig, against them and the settle limit, each of `breaks` in it ringed where it
+// began, numbered as the rule breaks' table numbers them (a channel's own points). The points
+// on the other side of a mark are judged by other limits, or none.
 QString SegmentChart(const QString& id, const store::SettleSeries& s,
                      const std::vector<quality::ChartPoint>& points,
-                     const quality::ChartLimits& limits) {
+                     const quality::ChartLimits& limits,
+                     const std::vector<quality::RuleBreak>& breaks) {
   std::vector<double> values;
   for (auto p = points.begin() + limits.first; p != points.end(); ++p) {
     if (p->restart && !values.empty()) break;
     values.push_back(p->value_ms);
   }
+  std::vector<page::PointMark> marks;
+  for (const quality::RuleBreak& b : breaks) {
+    if (b.point < limits.first || b.point >= limits.first + static_cast<int>(values.size())) {
+      continue;
+    }
+    marks.push_back({static_cast<std::size_t>(b.point - limits.first),
+                     QString::number(static_cast<int>(b.rule)), Tr(quality::Name(b.rule))});
+  }
+  page::ControlLines lines{
+      limits.centre_ms,          limits.lower_ms,   limits.upper_ms,
+      double(s.settle_limit_ms), Tr("centre line"), Tr("control limits (3 sigma)"),
+      Tr("settle limit"),
+  };
   return page::PointsWithLimitsSvg(id,
                                    {Tr("%1, channel %2").arg(WhoseInWords(s)).arg(s.channel),
                                     Tr("runs in order"),
                                     Tr("settle time (ms)"),
                                     {}},
-                                   values, limits.centre_ms, limits.lower_ms, limits.upper_ms,
-                                   limits.first + 1);
+                                   values, lines, marks, limits.first + 1);
 }
 
 }  // namespace
@@ -71,6 +84,9 @@ ReportTable DriftWarningsTable(const std::vector<store::SettleSeries>& series) {
       {},
       {3, 5, 6, 7, 8, 9, 10},
       {}};
+  table.key = {"jig", "module", "channel"};
+  table.first = {"median of the last 8 (ms)", "threshold (ms)", "centre (ms)", "rule",
+                 "latest run"};
   for (const store::SettleSeries& s : series) {
     if (s.measured == "pair") continue;
     const std::vector<quality::ChartPoint> points = PointsOf(s);
@@ -95,8 +111,8 @@ ReportTable DriftWarningsTable(const std::vector<store::SettleSeries>& series) {
     in_words[11] = Tr(quality::Name(warning->rule));
     table.rows.push_back(row);
     table.rows_in_words.push_back(in_words);
-    table.charts.push_back(
-        SegmentChart(QString("drift-%1").arg(table.rows.size()), s, points, warning->limits));
+    table.charts.push_back(SegmentChart(QString("drift-%1").arg(table.rows.size()), s, points,
+                                        warning->limits, quality::ChartOf(points).breaks));
   }
   return table;
 }
@@ -112,6 +128,8 @@ ReportTable RuleBreaksTable(const std::vector<store::SettleSeries>& series) {
       {},
       {1, 3, 4},
       {}};
+  table.key = {"series", "channel"};
+  table.first = {"run in the series", "rule", "side", "started"};
   for (const store::SettleSeries& s : series) {
     const std::vector<quality::ChartPoint> points = PointsOf(s);
     const quality::ControlChart chart = quality::ChartOf(points);
@@ -120,7 +138,7 @@ ReportTable RuleBreaksTable(const std::vector<store::SettleSeries>& series) {
     if (s.measured == "pair" && !chart.breaks.empty() && !chart.limits.empty() &&
         static_cast<int>(table.charts.size()) < kProductCharts) {
       table.charts.push_back(SegmentChart(QString("product-%1").arg(table.charts.size() + 1), s,
-                                          points, chart.limits.back()));
+                                          points, chart.limits.back(), chart.breaks));
     }
     for (const quality::RuleBreak& b : chart.breaks) {
       const store::RunOrder& at = s.RunOf(s.points[static_cast<std::size_t>(b.point)]).order;

@@ -95,19 +95,44 @@ QString Text(const std::vector<const ReportTable*>& parts) {
   return out;
 }
 
+// The columns in a page's order: the keys, the figures read first, the rest.
+std::vector<qsizetype> PageOrder(const ReportTable& table) {
+  std::vector<qsizetype> order;
+  for (const QStringList* names : {&table.key, &table.first}) {
+    for (const QString& name : *names) {
+      const qsizetype at = table.header.indexOf(name);
+      if (at >= 0 && std::find(order.begin(), order.end(), at) == order.end()) order.push_back(at);
+    }
+  }
+  for (qsizetype column = 0; column < table.header.size(); ++column) {
+    if (std::find(order.begin(), order.end(), column) == order.end()) order.push_back(column);
+  }
+  return order;
+}
+
+QStringList InOrder(const QStringList& cells, const std::vector<qsizetype>& order) {
+  QStringList out;
+  for (const qsizetype column : order) out << (column < cells.size() ? cells[column] : QString());
+  return out;
+}
+
 QString Html(const ReportDocument& report, const std::vector<const ReportTable*>& parts) {
   const QChar point = QLocale().decimalPoint().front();
   std::vector<page::HtmlSection> sections;
   for (const ReportTable* part : parts) {
     page::HtmlSection section{
         Tr(qPrintable(part->title)), Tr(qPrintable(part->note)), part->charts, {}, {}};
+    const std::vector<qsizetype> order = PageOrder(*part);
     const QStringList& header =
         part->header_in_words.isEmpty() ? part->header : part->header_in_words;
-    for (const QString& name : header) section.header << Tr(qPrintable(name));
+    for (const QString& name : InOrder(header, order)) section.header << Tr(qPrintable(name));
     const bool in_words = part->rows_in_words.size() == part->rows.size();
     for (const QStringList& row : in_words ? part->rows_in_words : part->rows) {
-      section.rows.push_back(ForAPerson(*part, row, point));
+      section.rows.push_back(InOrder(ForAPerson(*part, row, point), order));
     }
+    section.key_columns = static_cast<int>(
+        std::count_if(part->key.begin(), part->key.end(),
+                      [part](const QString& name) { return part->header.contains(name); }));
     sections.push_back(std::move(section));
   }
   // The language the texts came out in: "ru" where the Russian ones are installed.

@@ -31,6 +31,11 @@ struct ReportTable {
   // The header as a page says it, where it differs from the CSV's (a page's times are the
   // reader's, not UTC); none: `header`.
   QStringList header_in_words = {};
+  // On a page, by their names in `header`: the columns that name a row, first, staying in view
+  // while the rest of a table wider than the screen scroll under them; then the figures a
+  // reader looks for first; then the rest in their order. Text and CSV keep `header`'s order.
+  QStringList key = {};
+  QStringList first = {};
 };
 
 // A share's cell: the fraction to six places without the zeros after it ("0.944444", "1"),

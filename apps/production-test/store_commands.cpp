@@ -83,7 +83,7 @@ QString YieldChart(const std::vector<store::DayYield>& days) {
   return page::BarChartSvg(
       "yield-by-day",
       {Tr("First-pass yield by day"), Tr("day"), Tr("first-pass yield"), Tr("No unit was tested.")},
-      bars, page::PercentOfOne(), 1.0);
+      bars, page::PercentOfOne(), 1.0, page::BarNames::kAlongAnAxis);
 }
 
 // The day's runs by outcome, then its units by their first attempt: first-pass (at the first
@@ -100,6 +100,10 @@ ReportTable YieldTable(const std::vector<store::DayYield>& days, store::YieldBy 
                     Columns(2, 19),
                     {YieldChart(days)}};
   table.shares = {9, 11, 13, 15, 18};
+  table.key = {"day", store::Name(by)};
+  table.first = {"first-pass yield",  "first-pass yield without suspects",
+                 "second-pass yield", "final yield",
+                 "error rate",        "units"};
   for (const store::DayYield& d : days) {
     table.rows.push_back(
         {d.day, d.group, QString::number(d.Runs()), QString::number(d.passes),
@@ -130,6 +134,7 @@ ReportTable StationsTable(const std::vector<StationNow>& stations) {
                     {},
                     {5},
                     {}};
+  table.key = {"station"};
   // A page's times are its reader's, in the page's one form of dates.
   table.header_in_words = table.header;
   table.header_in_words[1] = "latest run started";
@@ -167,6 +172,8 @@ ReportTable SuspectsTable(const std::vector<store::SuspectToRetest>& suspects) {
       {},
       {},
       {}};
+  table.key = {"serial", "side"};
+  table.first = {"failed (local)", "jig", "why suspect"};
   table.header_in_words = table.header;
   table.header_in_words[2] = "failed";
   for (const store::SuspectToRetest& s : suspects) {
@@ -194,6 +201,8 @@ ReportTable FaultsTable(const std::vector<store::FaultCount>& faults,
                     Columns(first_number, first_number + 1),
                     {}};
   table.shares = {first_number + 1, first_number + 2};
+  table.key = {"fault", "channel"};
+  if (by) table.key.prepend(store::Name(*by));
   int whole = 0;
   for (const store::FaultCount& fault : faults) whole += fault.count;
   int sum = 0;
@@ -232,6 +241,7 @@ ReportTable MarginalTable(const std::vector<store::ChannelMarginal>& channels) {
                     {},
                     {1},
                     {}};
+  table.key = {"channel"};
   std::vector<page::ChartBar> bars;
   for (const store::ChannelMarginal& row : channels) {
     table.rows.push_back({QString::number(row.channel), QString::number(row.runs)});
@@ -254,6 +264,7 @@ ReportTable RetestsTable(const std::vector<store::StationCount>& stations) {
                     {},
                     {1},
                     {}};
+  table.key = {"station"};
   std::vector<page::ChartBar> bars;
   for (const store::StationCount& s : stations) {
     table.rows.push_back({s.station, QString::number(s.count)});
@@ -280,6 +291,7 @@ ReportTable HistoryTable(const std::vector<store::RunSummary>& runs, const QStri
                     {},
                     {},
                     {}};
+  table.key = {"started"};
   const auto yes_no = [](bool yes) { return QString(yes ? "yes" : "no"); };
   for (const store::RunSummary& run : runs) {
     const auto side = store::SideOf(run, serial);

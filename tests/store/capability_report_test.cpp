@@ -169,7 +169,7 @@ TEST_P(CapabilityReport, APageDrawsTheChannelsToWatch) {
   const auto page = Report({"--format", "html"});
   ASSERT_EQ(page.exit_status, 0) << page.err;
   const QString html = QString::fromStdString(page.out);
-  EXPECT_EQ(html.count("<svg "), 2) << page.out;
+  EXPECT_EQ(html.count("<svg id="), 2) << page.out;
   EXPECT_TRUE(html.contains("id=\"capability-1\"")) << page.out;
   EXPECT_TRUE(html.contains("J1, channel 3")) << page.out;
   EXPECT_TRUE(html.contains("id=\"capability-2\"")) << page.out;

@@ -272,8 +272,10 @@ TEST_P(DriftReport, MarkJigFromTheCommandLine) {
 // mark, against the new baseline's limits, numbered as the series' runs. Runs m-01..m-10 at 20
 // ms, the mark, m-11..m-35 the baseline (10, 10.5, …: the limits worked above), m-36..m-43 at
 // 13 ms: a warning at m-43 and a chart of the 33 points from the 11th, 8 of them past the
-// upper limit. The 20 ms points drawn against the new limits would make the whole worn
-// stretch before the service look like this jig's alarm.
+// upper limit, its rule breaks ringed where they began: beyond 3 sigma at the 36th, two of
+// three at the 37th, four of five at the 39th, eight in a row at the 43rd. The 20 ms points
+// drawn against the new limits would make the whole worn stretch before the service look like
+// this jig's alarm.
 class DriftAfterAMark : public DriftReport {
  protected:
   void SetUp() override {
@@ -302,8 +304,15 @@ TEST_P(DriftAfterAMark, TheWarningsChartIsOfTheRunsSinceTheMark) {
   const qsizetype from = page.indexOf("<svg id=\"drift-1\"");
   ASSERT_GE(from, 0) << report.out;
   const QString chart = page.mid(from, page.indexOf("</svg>", from) - from);
-  EXPECT_EQ(chart.count("<circle"), 33);
-  EXPECT_EQ(chart.count("<circle") - chart.count("fill=\"" + page::ChartLineColour().name()), 8);
+  EXPECT_EQ(chart.count("<circle cx="), 33);
+  EXPECT_EQ(chart.count("<circle cx=") - chart.count("fill=\"" + page::ChartLineColour().name()),
+            8);
+  QList<int> rings;
+  for (const auto& r :
+       QRegularExpression("class=\"break\" data-point=\"([0-9]+)\"").globalMatch(chart)) {
+    rings << r.captured(1).toInt();
+  }
+  EXPECT_EQ(rings, QList<int>({36, 37, 39, 43})) << qPrintable(chart);
   // The runs' numbers along the axis, level, each under its own point: 33 points from the
   // 11th, at every fifth run (the room two digits take).
   QList<int> numbers;

@@ -246,7 +246,9 @@ TEST_F(HtmlReport, EachPageStandsAloneAndKeepsTheStationsWordsAsText) {
     EXPECT_TRUE(html.startsWith("<!DOCTYPE html>")) << page.name;
     EXPECT_TRUE(html.contains("<meta name=\"viewport\"")) << page.name;
     EXPECT_TRUE(html.contains("@media print")) << page.name;
-    EXPECT_TRUE(html.contains("svg.chart{display:block;width:100%;")) << page.name;
+    // Charts at their own size, scrolling where the screen is narrower.
+    EXPECT_TRUE(html.contains("svg.chart{display:block;max-width:none}")) << page.name;
+    EXPECT_TRUE(html.contains(".plot{overflow-x:auto;")) << page.name;
     for (const char* outside : {"<script", "src=", "href=", "url(", "@import"}) {
       EXPECT_FALSE(html.contains(outside)) << page.name << " holds " << outside;
     }
@@ -278,41 +280,44 @@ TEST_F(HtmlReport, ThePageSpeaksTheSystemsLanguage) {
   }
 }
 
-// A fault's kind is a word on the page, in the reader's language, in its table and on its
-// bars; the record's own name ("stuck_at_0") stays for the CSV a script reads.
+// A fault's kind is a word on the page, in the reader's language, in its table and in its
+// bar's name; the record's own name ("stuck_at_0") stays for the CSV a script reads.
 TEST_F(HtmlReport, FaultKindsAreWordsInTheSystemsLanguage) {
-  for (const auto& [language, words] :
-       {std::pair{"ru_RU.UTF-8", "залип в 0"}, std::pair{"C.UTF-8", "stuck at 0"}}) {
+  for (const auto& [language, words, bar] :
+       {std::tuple{"ru_RU.UTF-8", "залип в 0", "канал 3: залип в 0"},
+        std::tuple{"C.UTF-8", "stuck at 0", "channel 3: stuck at 0"}}) {
     QFile file(Made(Pages()[2], language));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(html.contains(QString("<td>%1</td>").arg(words))) << language;
-    EXPECT_TRUE(html.contains(QString(": %1</text>").arg(words))) << language << ": no bar says it";
+    EXPECT_TRUE(html.contains(QString(">%1</th>").arg(words))) << language;
+    EXPECT_TRUE(html.contains(QString("<li>%1</li>").arg(bar))) << language << ": no bar says it";
     EXPECT_FALSE(html.contains("stuck_at_0")) << language;
   }
 }
 
-// Faults by lot: each bar's channel first, so that a long fault's name is what a label cuts,
-// and its lot on a line of its own beneath the fault and its channel, whole,
-// so that neither crowds the other out of a label's room (joined in one line, the lot took the
-// room and the channel was cut from every bar).
-TEST_F(HtmlReport, TheParetoByLotNamesEachBarsLotOnALineOfItsOwn) {
-  QFile file(Made(Pages()[3]));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QString html = QString::fromUtf8(file.readAll());
-  const qsizetype from = html.indexOf("<svg id=\"faults-pareto\"");
-  ASSERT_GE(from, 0) << qPrintable(html);
-  const QString chart = html.mid(from, html.indexOf("</svg>", from) - from);
-  for (const char* lot : {">L0</text>", ">L1</text>", ">L2</text>"}) {
-    EXPECT_TRUE(chart.contains(lot)) << lot << "\n" << qPrintable(chart);
+// Faults by lot: each bar numbered, its channel, its fault and its lot whole in the legend
+// beneath, in either language (beneath the bars themselves a long fault's name was cut,
+// "канал 5: замкнут с …", and at 15 bars every other bar had no name at all).
+TEST_F(HtmlReport, TheParetoByLotNamesEachBarWholeWithItsLot) {
+  for (const auto& [language, named] :
+       {std::pair{"C.UTF-8", std::vector<const char*>{"<li>channel 3: stuck at 0 — L0</li>",
+                                                      "<li>channel 4: bridged (wired-OR) — L0</li>",
+                                                      "<li>channel 1: swapped — L2</li>"}},
+        std::pair{"ru_RU.UTF-8",
+                  std::vector<const char*>{"<li>канал 5: замкнут с другим (ИЛИ) — L1</li>",
+                                           "<li>канал 3: залип в 0 — L2</li>"}}}) {
+    QFile file(Made(Pages()[3], language));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    const qsizetype from = html.indexOf("<svg id=\"faults-pareto\"");
+    ASSERT_GE(from, 0) << qPrintable(html);
+    const qsizetype legend = html.indexOf("<ol class=\"legend\" id=\"faults-pareto-legend\">");
+    ASSERT_GT(legend, from) << qPrintable(html);
+    const QString items = html.mid(legend, html.indexOf("</ol>", legend) - legend);
+    for (const char* item : named) {
+      EXPECT_TRUE(items.contains(QString::fromUtf8(item))) << item << "\n" << qPrintable(items);
+    }
   }
-  EXPECT_TRUE(chart.contains(">channel 3: stuck at 0</text>")) << qPrintable(chart);
-  // In Russian a bridged bar's words are longer than a label's room: cut, it still says its
-  // channel.
-  QFile russian(Made(Pages()[3], "ru_RU.UTF-8"));
-  ASSERT_TRUE(russian.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(
-      QString::fromUtf8(russian.readAll()).contains(QString::fromUtf8(">канал 5: замкнут")));
 }
 
 // Every cell that names something is a word on the page, in the reader's language: whose runs
@@ -326,14 +331,16 @@ TEST_F(HtmlReport, NamesInCellsAreWordsInTheSystemsLanguage) {
     std::vector<const char*> english;
   };
   const std::vector<Case> cases{
+      // Cells that name a row are <th>, the rest <td>.
       {&Pages()[6],
-       {"<td>эталонный модуль реле</td>", "<td>станция line-p, партия L-SHIFT</td>",
-        "<td>вверх</td>", "сигм"},
-       {"<td>known-good relay</td>", "<td>station line-p, lot L-SHIFT</td>", "<td>up</td>",
+       {"<td>эталонный модуль реле</td>", ">станция line-p, партия L-SHIFT</th>", "<td>вверх</td>",
+        "сигм"},
+       {"<td>known-good relay</td>", ">station line-p, lot L-SHIFT</th>", "<td>up</td>",
         "sigma</td>"}},
       {&capability,
-       {"<td>пара модулей</td>", "<td>эталонный модуль реле</td>", "<td>полный</td>"},
-       {"<td>pair</td>", "<td>known-good relay</td>", "<td>full</td>"}},
+       {">пара модулей</th>", ">эталонный модуль реле</th>", "<td>полный</td>",
+        "<td>дрейфует</td>"},
+       {">pair</th>", ">known-good relay</th>", "<td>full</td>", "<td>drifting</td>"}},
   };
   for (const Case& c : cases) {
     const auto page = [&](const char* language) {
@@ -406,8 +413,10 @@ TEST_F(HtmlReport, TheControlChartAndTheHistogramFitOnAPage) {
                                "runs in the order they were made at the station",
                                "settle time, milliseconds", "nothing"};
   page::HtmlSection section{"Charts", {}, {}, {}, {}};
-  section.charts.push_back(
-      page::PointsWithLimitsSvg("control", words, values, 8.5, 6.5, 10.5, 99'971));
+  section.charts.push_back(page::PointsWithLimitsSvg(
+      "control", words, values,
+      {8.5, 6.5, 10.5, 12.0, "centre line", "control limits", "the settle limit of the station"},
+      {{31, "1", "one point beyond 3 sigma"}}, 99'971));
   section.charts.push_back(page::HistogramSvg("histogram", words, values, {6.5, 10.5}));
   QByteArray html = page::HtmlPage("Charts", {}, "en", {section}).toUtf8();
   html.replace("</body>", QByteArray(kLayoutCheck) + "</body>");

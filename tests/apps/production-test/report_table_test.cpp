@@ -148,30 +148,67 @@ TEST(ReportCharts, ParetoSortsItsBarsAndClimbsToTheWhole) {
   EXPECT_DOUBLE_EQ(top, 44.0);
 }
 
-// A control chart's points past a limit are drawn in the limit's colour, the rest not.
-TEST(ReportCharts, PointsPastALimitTakeItsColour) {
-  const QString svg =
-      page::PointsWithLimitsSvg("c", {"t", "x", "y", "none"}, {1, 2, 9, 2, -5}, 2, 0, 4);
-  const QString limit = "fill=\"" + page::ChartLimitColour().name() + "\"";
-  EXPECT_EQ(svg.count("<circle"), 5);
-  EXPECT_EQ(svg.count(limit), 2) << qPrintable(svg);
-  EXPECT_EQ(svg.count("stroke-dasharray"), 2);  // the two limits
+// A Pareto whose names would be cut beneath its bars (a fault's long name, in Russian longer
+// still) numbers every bar and names each whole in its legend, in the bars' order.
+TEST(ReportCharts, ParetoNamesEveryBarWholeWhereNamesDoNotFitBeneathThem) {
+  std::vector<page::ChartBar> bars;
+  for (int n = 1; n <= 15; ++n) {
+    bars.push_back({QString("channel %1: bridged with another (wired-OR)").arg(n), 30.0 - n,
+                    QString("L-2027-%1").arg(n)});
+  }
+  const QString chart = page::ParetoSvg("p", {"t", "x", "y", "none"}, bars, "rest");
+  const qsizetype legend = chart.indexOf("<ol class=\"legend\" id=\"p-legend\">");
+  ASSERT_GE(legend, 0) << qPrintable(chart);
+  const QString svg = chart.left(legend);
+  for (int n = 1; n <= 15; ++n) {
+    EXPECT_TRUE(svg.contains(QString(">%1</text>").arg(n))) << n;
+    EXPECT_TRUE(chart.mid(legend).contains(
+        QString("<li>channel %1: bridged with another (wired-OR) — L-2027-%1</li>").arg(n)))
+        << n;
+  }
+  EXPECT_EQ(chart.mid(legend).count("<li>"), 15);
+  EXPECT_FALSE(svg.contains("bridged")) << "a name beneath a bar";
 }
 
-// A histogram's bins over the samples' range and the limits', and the limit where its value
-// stands: 1 to 9 in four bins of 2, the limit at 5 halfway across the plot (64 to 656).
+// A control chart's points past a limit are drawn in the limit's colour, the rest not; its
+// axis stands on 0 and reaches past the settle limit, drawn solid; each break is ringed at its
+// point, numbered as the series is.
+TEST(ReportCharts, AControlChartStandsOnZeroWithItsLimitsAndBreaks) {
+  const QString chart = page::PointsWithLimitsSvg(
+      "c", {"t", "x", "y", "none"}, {0.5, 2, 9, 2, 3},
+      page::ControlLines{2, 1.0, 4.0, 30.0, "centre", "limits", "settle limit"},
+      {{2, "1", "one point beyond 3 sigma"}}, 11);
+  const QString svg = chart.left(chart.indexOf("</svg>"));
+  const QString limit = "fill=\"" + page::ChartLimitColour().name() + "\"";
+  EXPECT_EQ(svg.count("<circle"), 6);  // five points and a ring
+  EXPECT_EQ(svg.count(limit), 2) << qPrintable(svg);
+  EXPECT_EQ(svg.count("class=\"control-limit\""), 2);
+  EXPECT_TRUE(svg.contains("class=\"settle-limit\"")) << qPrintable(svg);
+  EXPECT_TRUE(svg.contains("class=\"break\" data-point=\"13\"")) << qPrintable(svg);
+  QStringList values;
+  for (const auto& v : QRegularExpression("class=\"value\">([^<]*)<").globalMatch(svg)) {
+    values << v.captured(1);
+  }
+  EXPECT_EQ(values.front(), "0") << qPrintable(values.join(' '));
+  EXPECT_GE(values.back().toDouble(), 30) << qPrintable(values.join(' '));
+  EXPECT_TRUE(chart.contains("<li>")) << "no legend";
+}
+
+// A histogram's bins of a round width from 0, and the limit where its value stands: 1, 1.5, 2
+// and 9 ms in bins of 5 ms (8 ms across, about two bins for four samples), 0 to 10; the limit at
+// 5 halfway across the plot (64 to 656).
 TEST(ReportCharts, AHistogramBinsItsSamplesAndStandsItsLimitByValue) {
-  const QString svg = page::HistogramSvg("h", {"t", "x", "y", "none"}, {1, 1.5, 2, 9}, {5}, 4);
+  const QString svg = page::HistogramSvg("h", {"t", "x", "y", "none"}, {1, 1.5, 2, 9}, {5});
   QList<double> heights;
   for (const auto& bar : QRegularExpression("<rect [^>]*height=\"([0-9.]+)\"").globalMatch(svg)) {
     heights << bar.captured(1).toDouble();
   }
-  ASSERT_EQ(heights.size(), 4) << qPrintable(svg);
-  EXPECT_GT(heights[0], 0);
-  EXPECT_EQ(heights[1], 0);
-  EXPECT_EQ(heights[2], 0);
-  EXPECT_DOUBLE_EQ(heights[0], 3 * heights[3]);
+  ASSERT_EQ(heights.size(), 2) << qPrintable(svg);
+  EXPECT_GT(heights[1], 0);
+  EXPECT_DOUBLE_EQ(heights[0], 3 * heights[1]);
   EXPECT_TRUE(svg.contains("<line x1=\"360.0\" y1=\"44.0\" x2=\"360.0\"")) << qPrintable(svg);
+  EXPECT_TRUE(svg.contains(">0</text>")) << qPrintable(svg);
+  EXPECT_TRUE(svg.contains(">10</text>")) << qPrintable(svg);
 }
 
 }  // namespace
