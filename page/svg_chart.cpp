@@ -489,7 +489,8 @@ QString HistogramSvg(const QString& id, const ChartWords& words, const std::vect
   for (double at = std::ceil(low / tick) * tick; at <= axis_high + tick * 1e-6; at += tick) {
     svg.Line(across(at), svg.Bottom(), across(at), svg.Bottom() + 4, ChartInkColour());
     svg.Text(across(at), svg.Bottom() + 18, Plain()(at),
-             tick / (axis_high - low) * (kRight - kLeft), "middle");
+             tick / (axis_high - low) * (kRight - kLeft), "middle", kFont, 0, false,
+             " class=\"tick\"");
   }
   Frame(svg, words);
   if (!limits.empty() && !limits_words.isEmpty()) {

@@ -1,8 +1,8 @@
-// Every report as a page, opened in a real browser (Debian's chromium, headless) at a
-// desktop's width and a phone's: each chart there, no text running out of its box, no page
-// wider than the screen. The browser measures with its own fonts, which is what a reader
-// sees; the program only estimates. The checking script goes into the test's copy alone: the
-// page itself carries none.
+// Every report as a page, opened in a real browser (Debian's chromium, headless) at two
+// desktops' widths and a phone's: each chart there and readable, no text running out of its
+// box, the columns a reader needs in view, no page wider than the screen. The browser measures with
+// its own fonts, which is what a reader sees; the program only estimates. The checking script goes
+// into the test's copy alone: the page itself carries none.
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "page/html_page.h"
 #include "page/svg_chart.h"
@@ -28,13 +30,20 @@ using record::Fault;
 using record::FaultKind;
 using record::Outcome;
 
-// Run in the page at its end: what a reader would see cut or pushed out, as JSON.
+// Run in the page at its end: what a reader would see cut, too small, pushed out or missing,
+// as JSON. What the page must show is set before it in `kovitExpected` (see Expected()).
 constexpr const char* kLayoutCheck = R"(<script>(function () {
+  const expected = window.kovitExpected || {};
   const problems = [];
   const inside = (a, b) => a.left >= b.left - 1 && a.right <= b.right + 1 &&
                            a.top >= b.top - 1 && a.bottom <= b.bottom + 1;
+  const number = text => parseFloat(text.replace(/[\s\u00a0%]/g, '').replace(',', '.'));
+  // What the reader reads, before this check adds its own.
+  const words = document.body.innerText;
   for (const svg of document.querySelectorAll('svg.chart')) {
     const box = svg.getBoundingClientRect();
+    // How large a CSS pixel of the chart's own is on the screen: 1 unless it is scaled.
+    const scale = svg.getScreenCTM().a;
     for (const t of svg.querySelectorAll('text')) {
       const room = parseFloat(t.dataset.fit);
       const used = t.getComputedTextLength();
@@ -44,7 +53,91 @@ constexpr const char* kLayoutCheck = R"(<script>(function () {
       if (!inside(t.getBoundingClientRect(), box)) {
         problems.push(svg.id + ': "' + t.textContent + '" runs out of the chart');
       }
+      const size = parseFloat(getComputedStyle(t).fontSize) * scale;
+      if (!(size >= 11)) {
+        problems.push(svg.id + ': "' + t.textContent + '" is ' + size.toFixed(1) + ' px high');
+      }
+      if (t.textContent.endsWith('\u2026')) {
+        problems.push(svg.id + ': "' + t.textContent + '" is cut');
+      }
     }
+  }
+  // Bars named by what they count: each by a name beneath it or by its number in the legend.
+  for (const id of expected.named || []) {
+    const svg = document.getElementById(id);
+    if (!svg) continue;
+    const bars = Array.from(svg.querySelectorAll('rect'));
+    const legend = document.getElementById(id + '-legend');
+    if (legend) {
+      const items = legend.querySelectorAll('li').length;
+      if (items !== bars.length) problems.push(id + ': ' + items + ' names for ' + bars.length + ' bars');
+      continue;
+    }
+    const named = Array.from(svg.querySelectorAll('text[transform]'), t => number(t.getAttribute('x')));
+    for (const bar of bars) {
+      const middle = number(bar.getAttribute('x')) + number(bar.getAttribute('width')) / 2;
+      if (!named.some(x => Math.abs(x - middle) < 1)) problems.push(id + ': a bar with no name');
+    }
+  }
+  // Control charts: the settle limit, an axis from 0, each rule break ringed at its run.
+  for (const [id, points] of Object.entries(expected.breaks || {})) {
+    const svg = document.getElementById(id);
+    if (!svg) { problems.push(id + ': no chart'); continue; }
+    if (!svg.querySelector('line.settle-limit')) problems.push(id + ': no settle limit');
+    const values = Array.from(svg.querySelectorAll('text.value'), v => number(v.textContent));
+    if (Math.min(...values) !== 0) problems.push(id + ': its axis runs from ' + Math.min(...values));
+    const marked = Array.from(svg.querySelectorAll('.break'), c => +c.dataset.point);
+    if (marked.join() !== points.join()) {
+      problems.push(id + ': breaks ringed at ' + marked.join() + ', not ' + points.join());
+    }
+  }
+  for (const id of expected.histograms || []) {
+    const svg = document.getElementById(id);
+    if (!svg) { problems.push(id + ': no chart'); continue; }
+    if (!svg.querySelector('line.limit')) problems.push(id + ': no limit');
+    const ticks = Array.from(svg.querySelectorAll('text.tick'), v => number(v.textContent));
+    if (Math.min(...ticks) !== 0) problems.push(id + ': its axis runs from ' + Math.min(...ticks));
+  }
+  // One form of dates, the page's own.
+  const iso = words.match(/\d{4}-\d{2}-\d{2}|\d{2}:\d{2}:\d{2}\.\d{3}/);
+  if (iso) problems.push('a date or time as "' + iso[0] + '"');
+  if (expected.dates && !new RegExp(expected.dates).test(words)) problems.push('no date in the page\'s form');
+  // Tables: the columns that name a row stay in view, side by side, when the rest scroll to
+  // their end; at a desktop's width the columns a reader needs first are in view unscrolled.
+  const found = new Set();
+  for (const box of document.querySelectorAll('.scroll')) {
+    const table = box.querySelector('table');
+    const heads = Array.from(table.tHead.rows[0].cells, c => c.textContent.trim());
+    if (!table.querySelector('.key')) problems.push('table of ' + heads[0] + ': no column names its rows');
+    const b = box.getBoundingClientRect();
+    heads.forEach((head, i) => {
+      if (!(expected.needed || []).includes(head)) return;
+      found.add(head);
+      if (!expected.desktop) return;
+      for (const row of table.rows) {
+        if (!inside(row.cells[i].getBoundingClientRect(), {left: b.left, right: b.right, top: -1e9, bottom: 1e9})) {
+          problems.push('"' + head + '" is out of view');
+          break;
+        }
+      }
+    });
+    box.scrollLeft = box.scrollWidth;
+    for (const row of table.rows) {
+      let right = -Infinity;
+      for (const cell of row.cells) {
+        if (!cell.classList.contains('key')) continue;
+        const r = cell.getBoundingClientRect();
+        if (r.left < b.left - 1 || r.right > b.right + 1) {
+          problems.push('"' + cell.textContent + '" scrolls out of view');
+        }
+        if (r.left < right - 1) problems.push('"' + cell.textContent + '" runs under the one before');
+        right = r.right;
+      }
+    }
+    box.scrollLeft = 0;
+  }
+  for (const head of expected.needed || []) {
+    if (!found.has(head)) problems.push('no column "' + head + '"');
   }
   for (const e of document.querySelectorAll('h1, h2, p, section, figure')) {
     if (e.scrollWidth > e.clientWidth + 1) {
@@ -78,11 +171,21 @@ void Write(const QString& path, const QByteArray& bytes) {
   ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// A column's heading in English and in Russian.
+struct Heading {
+  const char* english;
+  const char* russian;
+};
+
 struct Page {
   const char* name;
   std::vector<std::string> arguments;
   QStringList charts;
   int tables;
+  // What a reader needs first, in view at a desktop's width without scrolling.
+  std::vector<Heading> needed = {};
+  // A control chart's rule breaks, by the runs' numbers where they began.
+  std::map<QString, std::vector<int>> breaks = {};
 };
 
 class HtmlReport : public ::testing::Test {
@@ -125,6 +228,21 @@ class HtmlReport : public ::testing::Test {
           records_.push_back(again);
         }
       }
+    }
+    // A bad day's end: a unit whose inputs are each stuck at 1 and three slow, so that the
+    // faults' Pareto has more kinds than bars (15, the rest in one).
+    {
+      std::vector<Fault> many;
+      for (int channel = 1; channel <= 8; ++channel) {
+        many.push_back({FaultKind::kStuckAt1, channel, 0, 1, "stuck at 1"});
+      }
+      for (int channel = 6; channel <= 8; ++channel) {
+        many.push_back({FaultKind::kSlow, channel, 0, 3, "slow"});
+      }
+      auto bad = testing::SampleRun("bad", "KV1-BAD", "KR1-BAD", Outcome::kFail,
+                                    at.addDays(20).addSecs(3 * 3600), many);
+      bad.lot = "L2";
+      records_.push_back(bad);
     }
     // A jig's known-good relay module wearing: channel 5 steady at 10 and 10.5 ms for 25 runs,
     // then 13 ms, a warning in force at the last.
@@ -189,18 +307,27 @@ class HtmlReport : public ::testing::Test {
     return path;
   }
 
-  // Chromium's DOM of `path` after its scripts ran, in a window `width` wide.
-  static QString Dom(const QString& browser, const QString& path, int width,
-                     const QString& profile) {
-    QProcess chromium;
-    chromium.start(
+  // Chromium started on `path` in a window `width` wide, to dump its DOM once its scripts ran.
+  static std::unique_ptr<QProcess> Open(const QString& browser, const QString& path, int width,
+                                        const QString& profile) {
+    auto chromium = std::make_unique<QProcess>();
+    chromium->start(
         browser,
         {"--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
          "--disable-component-update", "--disable-sync", "--no-first-run",
          "--user-data-dir=" + profile, QString("--window-size=%1,900").arg(width),
          "--virtual-time-budget=5000", "--dump-dom", QUrl::fromLocalFile(path).toString()});
+    return chromium;
+  }
+  // Its DOM, once it is done.
+  static QString Finished(QProcess& chromium) {
     if (!chromium.waitForFinished(120'000)) return {};
     return QString::fromUtf8(chromium.readAllStandardOutput());
+  }
+  // Chromium's DOM of `path` after its scripts ran, in a window `width` wide.
+  static QString Dom(const QString& browser, const QString& path, int width,
+                     const QString& profile) {
+    return Finished(*Open(browser, path, width, profile));
   }
 
   // What the layout check found, from the DOM.
@@ -218,21 +345,65 @@ class HtmlReport : public ::testing::Test {
   std::string store_;
 };
 
+const std::vector<Heading> kYieldFirst{
+    {"first-pass yield", "выход с первой попытки"},
+    {"first-pass yield without suspects", "выход с первой попытки без подозрительных"},
+    {"second-pass yield", "выход со второй попытки"},
+    {"final yield", "итоговый выход"},
+    {"error rate", "доля ошибок"}};
+
 const std::vector<Page>& Pages() {
+  const auto with = [](std::vector<Heading> first, const std::vector<Heading>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+  };
   static const std::vector<Page> pages{
-      {"yield", {"--report", "yield"}, {"yield-by-day"}, 1},
-      {"yield-by-jig", {"--report", "yield", "--by", "jig"}, {"yield-by-day"}, 1},
+      {"yield",
+       {"--report", "yield"},
+       {"yield-by-day"},
+       1,
+       with({{"day", "день"}, {"station", "станция"}}, kYieldFirst)},
+      {"yield-by-jig",
+       {"--report", "yield", "--by", "jig"},
+       {"yield-by-day"},
+       1,
+       with({{"day", "день"}, {"jig", "стенд"}}, kYieldFirst)},
       {"channels",
        {"--report", "channels"},
        {"faults-pareto", "marginal-by-channel", "retests-by-station"},
-       3},
+       3,
+       {{"fault", "неисправность"}, {"count", "число"}, {"share", "доля"}}},
       {"channels-by-lot",
        {"--report", "channels", "--by", "lot"},
        {"faults-pareto", "marginal-by-channel", "retests-by-station"},
-       3},
-      {"history", {"--report", "history", "--serial", "KV1-3-0"}, {}, 1},
-      {"stations", {"--report", "stations"}, {}, 1},
-      {"drift", {"--report", "drift", "--all"}, {"drift-1", "product-1"}, 2},
+       3,
+       {{"lot", "партия"}, {"fault", "неисправность"}, {"count", "число"}}},
+      {"history",
+       {"--report", "history", "--serial", "KV1-3-0"},
+       {},
+       1,
+       {{"started", "начало"}, {"outcome", "исход"}}},
+      {"stations", {"--report", "stations"}, {}, 1, {{"station", "станция"}}},
+      {"drift",
+       {"--report", "drift", "--all"},
+       {"drift-1", "product-1"},
+       2,
+       {{"jig", "стенд"},
+        {"channel", "канал"},
+        {"median of the last 8 (ms)", "медиана 8 последних, мс"},
+        {"rule", "правило"},
+        {"run in the series", "прогон в ряду"}},
+       {{"drift-1", {26, 27, 29, 33}}, {"product-1", {26, 27, 29}}}},
+      {"capability",
+       {"--report", "capability"},
+       {"capability-1", "capability-2"},
+       1,
+       {{"jig", "стенд"},
+        {"channel", "канал"},
+        {"Cpk", "Cpk"},
+        {"Ppk", "Ppk"},
+        {"mark", "отметка"},
+        {"drift", "дрейф"}}},
   };
   return pages;
 }
@@ -303,9 +474,9 @@ TEST_F(HtmlReport, TheParetoByLotNamesEachBarWholeWithItsLot) {
        {std::pair{"C.UTF-8", std::vector<const char*>{"<li>channel 3: stuck at 0 — L0</li>",
                                                       "<li>channel 4: bridged (wired-OR) — L0</li>",
                                                       "<li>channel 1: swapped — L2</li>"}},
-        std::pair{"ru_RU.UTF-8",
-                  std::vector<const char*>{"<li>канал 5: замкнут с другим (ИЛИ) — L1</li>",
-                                           "<li>канал 3: залип в 0 — L2</li>"}}}) {
+        std::pair{"ru_RU.UTF-8", std::vector<const char*>{
+                                     "<li>канал 5: замкнут с другим (ИЛИ) — L2</li>",
+                                     "<li>канал 3: залип в 0 — L2</li>", "<li>остальные</li>"}}}) {
     QFile file(Made(Pages()[3], language));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(file.readAll());
@@ -317,6 +488,8 @@ TEST_F(HtmlReport, TheParetoByLotNamesEachBarWholeWithItsLot) {
     for (const char* item : named) {
       EXPECT_TRUE(items.contains(QString::fromUtf8(item))) << item << "\n" << qPrintable(items);
     }
+    // Fifteen bars, the rest of the faults in the last.
+    EXPECT_EQ(items.count("<li>"), 15) << qPrintable(items);
   }
 }
 
@@ -361,40 +534,100 @@ TEST_F(HtmlReport, NamesInCellsAreWordsInTheSystemsLanguage) {
   }
 }
 
-TEST_F(HtmlReport, EveryChartIsThereAndNoTextRunsOutOfItsBox) {
+// What the layout check holds a page to, as the script before it sets it (kLayoutCheck).
+QByteArray Expected(const Page& page, bool russian, bool desktop) {
+  QJsonObject expected;
+  QJsonArray needed;
+  for (const Heading& h : page.needed)
+    needed.append(QString::fromUtf8(russian ? h.russian : h.english));
+  expected["needed"] = needed;
+  QJsonObject breaks;
+  for (const auto& [id, points] : page.breaks) {
+    QJsonArray at;
+    for (const int point : points) at.append(point);
+    breaks[id] = at;
+  }
+  expected["breaks"] = breaks;
+  QJsonArray named;
+  QJsonArray histograms;
+  for (const QString& id : page.charts) {
+    if (id.startsWith("capability-")) histograms.append(id);
+    if (id == "faults-pareto" || id == "marginal-by-channel" || id == "retests-by-station") {
+      named.append(id);
+    }
+  }
+  expected["named"] = named;
+  expected["histograms"] = histograms;
+  // The page's one form of dates: the Russian locale's, or the C locale's ("1 Dec 2026").
+  expected["dates"] = russian ? "\\d{2}\\.\\d{2}\\.\\d{4}" : "\\d{1,2} [A-Z][a-z]{2} \\d{4}";
+  expected["desktop"] = desktop;
+  return "<script>window.kovitExpected = " +
+         QJsonDocument(expected).toJson(QJsonDocument::Compact) + ";</script>";
+}
+
+// Each page at a wide desktop's width, a laptop's and a phone's, in both languages (Russian
+// words run longer than English ones): every chart there, its type as large as it was drawn
+// (at least 11 px), no text cut or running out of its box; every bar named; control charts
+// with the settle limit, an axis from 0 and each rule break ringed where it began; one form of
+// dates; the columns that name a row in view however far a table scrolls, and at a desktop's
+// widths the columns a reader needs first in view without scrolling; no page wider than the
+// screen.
+TEST_F(HtmlReport, EveryPageReadsAt1920And1280And390Pixels) {
   const QString browser = QStandardPaths::findExecutable("chromium");
   if (browser.isEmpty()) GTEST_SKIP() << "no chromium to open the pages (tools/install-deps.sh)";
-  QTemporaryDir profile;
-  // Russian words run longer than English ones: both must fit.
+  struct Screen {
+    const char* name;
+    int width;
+    bool desktop;
+  };
+  const Screen screens[] = {
+      {"wide desktop", 1920, true}, {"desktop", 1280, true}, {"phone", 390, false}};
   for (const char* language : {"C.UTF-8", "ru_RU.UTF-8"}) {
+    const bool russian = QByteArray(language).startsWith("ru");
     for (const Page& page : Pages()) {
       SCOPED_TRACE(language);
       const QString made = Made(page, language);
       QFile file(made);
       ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-      QByteArray checked = file.readAll();
-      checked.replace("</body>", QByteArray(kLayoutCheck) + "</body>");
-      const QString copy = QString(made).replace(".html", "-checked.html");
-      Write(copy, checked);
-      const QString phone = QString(made).replace(".html", "-phone.html");
-      Write(phone, QString(kPhone).arg(QUrl::fromLocalFile(copy).toString()).toUtf8());
-      for (const auto& [where, width, path] :
-           {std::tuple{"desktop", 1280, copy}, std::tuple{"phone", 500, phone}}) {
-        const QJsonObject found = Found(Dom(browser, path, width, profile.path()));
-        ASSERT_FALSE(found.isEmpty()) << page.name << " on a " << where << ": no layout check";
-        if (QString(where) == "phone") {
+      const QByteArray html = file.readAll();
+      // The three screens at once, each chromium with a profile of its own.
+      std::vector<std::unique_ptr<QProcess>> opened;
+      std::vector<std::unique_ptr<QTemporaryDir>> profiles;
+      for (const Screen& screen : screens) {
+        QByteArray checked = html;
+        checked.replace("</body>",
+                        Expected(page, russian, screen.desktop) + kLayoutCheck + "</body>");
+        const QString copy = QString(made).replace(".html", QString("-%1.html").arg(screen.width));
+        Write(copy, checked);
+        QString path = copy;
+        int window = screen.width;
+        if (!screen.desktop) {
+          path = QString(made).replace(".html", "-phone.html");
+          Write(path, QString(kPhone).arg(QUrl::fromLocalFile(copy).toString()).toUtf8());
+          window = 500;
+        }
+        profiles.push_back(std::make_unique<QTemporaryDir>());
+        opened.push_back(Open(browser, path, window, profiles.back()->path()));
+      }
+      for (std::size_t i = 0; i < opened.size(); ++i) {
+        const Screen& screen = screens[i];
+        const QJsonObject found = Found(Finished(*opened[i]));
+        ASSERT_FALSE(found.isEmpty()) << page.name << " on a " << screen.name << ": no check";
+        if (!screen.desktop) {
           // The frame's scroll bar takes its width from the page (a phone's floats over it): a
           // narrower screen than the phone's, never a wider one.
           EXPECT_LE(found["width"].toInt(), 390) << page.name;
           EXPECT_GE(found["width"].toInt(), 360) << page.name;
+        } else {
+          EXPECT_GE(found["width"].toInt(), screen.width - 20) << page.name;
         }
         QStringList charts;
         for (const auto id : found["charts"].toArray()) charts << id.toString();
-        EXPECT_EQ(charts, page.charts) << page.name << " on a " << where;
-        EXPECT_EQ(found["tables"].toInt(), page.tables) << page.name << " on a " << where;
+        EXPECT_EQ(charts, page.charts) << page.name << " on a " << screen.name;
+        EXPECT_EQ(found["tables"].toInt(), page.tables) << page.name << " on a " << screen.name;
         QStringList problems;
         for (const auto problem : found["problems"].toArray()) problems << problem.toString();
-        EXPECT_TRUE(problems.isEmpty()) << page.name << " on a " << where << ":\n"
+        EXPECT_TRUE(problems.isEmpty()) << page.name << " on a " << screen.name << ":\n"
                                         << qPrintable(problems.join('\n'));
       }
     }
