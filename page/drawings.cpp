@@ -170,7 +170,12 @@ void DrawSettleBars(QPainter& p, const QRectF& area, const record::SettleBounds&
                observe);
   }
   const double limit_x = area.left() + label + room * limit / top;
-  p.setPen(QPen(ink, 0, Qt::DashLine));
+  // Dashed in the painter's own units, as wide as the type is fine: a cosmetic pen's dashes
+  // are the device's pixels, which on a 1200 dpi page run together into a solid line.
+  QPen dashed(ink, std::max(1.0, metrics.height() / 12));
+  dashed.setCosmetic(false);
+  dashed.setDashPattern({4, 3});
+  p.setPen(dashed);
   p.drawLine(QPointF(limit_x, area.top()), QPointF(limit_x, area.bottom()));
   p.restore();
 }

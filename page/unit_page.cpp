@@ -187,6 +187,10 @@ double Banner(const Sheet& s, const record::RunRecord& r, double y) {
     if (i % 2 == 1 || i + 1 == result.faults.size()) y += fault_height + 2;
   }
   QStringList lines;
+  // What the window and the command line say of an adapter too slow for the test: behind it
+  // every step reads a settle time past the limit and passes.
+  const QString latency = LatencyInWords(result.latency, r.setup.limits);
+  if (!latency.isEmpty()) lines << latency;
   if (!result.faults.empty()) lines << LocationInWords(r.known_good);
   lines << MarginsInWords(r);
   for (const QString& line : lines) {

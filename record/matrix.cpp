@@ -22,10 +22,16 @@ std::optional<RelayInputMatrix> MatrixOf(const std::vector<StepResult>& steps) {
 
 SettleBounds SlowestSettle(const std::vector<StepResult>& steps) {
   SettleBounds slowest;
+  std::array<bool, protocol::kChannels> read_wrong{};
+  for (const StepResult& step : steps) {
+    for (int c = 0; c < protocol::kChannels; ++c) {
+      read_wrong[c] = read_wrong[c] || step.channels[c].verdict == ChannelVerdict::kWrong;
+    }
+  }
   for (const StepResult& step : steps) {
     for (int c = 0; c < protocol::kChannels; ++c) {
       const ChannelMeasurement& m = step.channels[c];
-      if (!m.settle) continue;
+      if (!m.settle || read_wrong[c]) continue;
       // Records of the first format have the latest bound alone.
       const Micros earliest = m.settled_after.value_or(*m.settle);
       if (!slowest.earliest[c] || earliest > *slowest.earliest[c]) slowest.earliest[c] = earliest;

@@ -21,7 +21,8 @@ std::optional<RelayInputMatrix> MatrixOf(const std::vector<StepResult>& steps);
 
 // The longest each input took to settle over the run's steps, as both bounds of its settle
 // time (see ChannelMeasurement): the earliest, the module's own, decides; none for an input
-// that never settled.
+// that never settled, and none for one that read wrong in any step (stuck, bridged, swapped):
+// already at the level a step asks for, a stuck input reads 0 ms, which is no settle time.
 struct SettleBounds {
   std::array<std::optional<Micros>, protocol::kChannels> earliest{};
   std::array<std::optional<Micros>, protocol::kChannels> latest{};

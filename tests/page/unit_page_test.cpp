@@ -10,7 +10,11 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
+#include "record/matrix.h"
 #include "testkit/run_program.h"
 #include "tests/page/russian_station.h"
 #include "tests/store/sample_runs.h"
@@ -150,6 +154,46 @@ TEST(UnitPage, ShowsTheUnitsTheOutcomeAndEveryStep) {
   }
 }
 
+// Behind an adapter that holds each reply 16 ms every step's settle time reads past the
+// 30 ms limit and passes ("32,4 / 30 / годен"): the page says, as the window and the command
+// line do, that the adapter is over its latency limit (half the settle limit); under it, not.
+TEST(UnitPage, SaysAnAdapterOverItsLatencyLimit) {
+  if (!QFile::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "no pdftotext (poppler-utils)";
+  auto slow =
+      testing::SampleRun("7d0c1e8a-slow", "KV1-A-0044", "KV2-R-0079", record::Outcome::kPass,
+                         QDateTime::fromString("2026-12-01T08:00:00", Qt::ISODate));
+  slow.result.latency = {record::Micros(15900), record::Micros(16200), record::Micros(16600)};
+  for (auto& step : slow.result.steps) step.settle = record::Micros(32400);
+  auto quick = slow;
+  quick.id = "7d0c1e8a-quick-adapter";
+  quick.result.latency = {record::Micros(1100), record::Micros(1300), record::Micros(2100)};
+  const struct {
+    const char* name;
+    const record::RunRecord* record;
+    bool russian;
+    const char* said;
+  } cases[] = {
+      {"slow, English", &slow, false,
+       "The adapter's reply latency of 16.2 ms (15.9 to 16.6) is above the limit of 15 ms"},
+      {"slow, Russian", &slow, true,
+       "Задержка ответа адаптера 16,2 мс (от 15,9 до 16,6) больше предела 15 мс"},
+      {"quick, English", &quick, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<RussianStation> station;
+    if (c.russian) station.emplace();
+    std::string page = PageText(*c.record);
+    // Wrapped where the page's line ends.
+    std::replace(page.begin(), page.end(), '\n', ' ');
+    if (c.said) {
+      EXPECT_NE(page.find(c.said), std::string::npos) << page;
+    } else {
+      EXPECT_EQ(page.find("latency of"), std::string::npos) << page;
+    }
+  }
+}
+
 std::string Described(const DrawnText& text) {
   const QRectF& b = text.box;
   return QString("'%1' (%2 px%3) in %4,%5 %6x%7")
@@ -279,6 +323,123 @@ TEST(UnitPage, EveryTextFitsItsBox) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace kovit::page
+
+namespace kovit::page {
+namespace {
+
+// The bounds each input's bar says on the page, by input, as drawn beside the bars.
+std::vector<QString> SettleBounds(const record::RunRecord& record) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  EXPECT_TRUE(buffer.open(QIODevice::WriteOnly));
+  QPdfWriter pdf(&buffer);
+  pdf.setPageSize(QPageSize(QPageSize::A4));
+  std::vector<DrawnText> drawn;
+  EXPECT_TRUE(DrawUnitPage(record, pdf, [&](const DrawnText& text) { drawn.push_back(text); }));
+  // After the chart's heading and the matrix's legend: each input's number, then its bounds.
+  const auto head = std::find_if(drawn.begin(), drawn.end(), [](const DrawnText& text) {
+    return text.text == "Slowest settle per input, ms";
+  });
+  std::vector<QString> bounds;
+  for (auto text = head; text != drawn.end() && text + 1 != drawn.end(); ++text) {
+    if (text->text == QString::number(bounds.size() + 1) && bounds.size() < 8 &&
+        text->box.left() > head->box.left() - 1) {
+      bounds.push_back((text + 1)->text);
+    }
+  }
+  return bounds;
+}
+
+// An input stuck at 0 reads 0 ms in the steps that ask it for 0, as if it were the fastest: it
+// read wrong, and draws no time, on the page as in the window (both draw these bounds).
+TEST(UnitPage, AnInputThatReadWrongDrawsNoTime) {
+  auto stuck = Failed("7d0c1e8a-stuck");
+  for (auto& step : stuck.result.steps) {
+    auto& m = step.channels[2];
+    m.read = false;
+    if (m.expected) {
+      m.verdict = record::ChannelVerdict::kWrong;
+      m.settle.reset();
+      m.settled_after.reset();
+    } else {
+      m.settle = record::Micros(100);
+      m.settled_after = record::Micros(0);
+    }
+  }
+  const std::vector<QString> bounds = SettleBounds(stuck);
+  ASSERT_EQ(bounds.size(), 8u);
+  EXPECT_EQ(bounds[2], "--");
+  EXPECT_EQ(bounds[1], "7.4–8.5");
+  EXPECT_EQ(record::SlowestSettle(stuck.result.steps).earliest[2], std::nullopt);
+}
+
+// The limit's line is dashed, as the legend beneath the bars says: on the page as a printer
+// and a PDF reader draw it, at 200 dpi, a column of dashes, not one stroke (a cosmetic pen's
+// dashes were the 1200 dpi device's pixels and ran together).
+TEST(UnitPage, TheLimitsLineIsDashedAsItsLegendSays) {
+  if (!QFile::exists("/usr/bin/pdftoppm")) GTEST_SKIP() << "no pdftoppm (poppler-utils)";
+  const auto record =
+      testing::SampleRun("7d0c1e8a-dashes", "KV1-A-0045", "KV2-R-0080", record::Outcome::kPass,
+                         QDateTime::fromString("2026-12-01T08:00:00", Qt::ISODate));
+  // Where the bars' bounds stand, in the page's points: the line runs just left of them.
+  std::vector<DrawnText> drawn;
+  {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    QPdfWriter pdf(&buffer);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    ASSERT_TRUE(DrawUnitPage(record, pdf, [&](const DrawnText& t) { drawn.push_back(t); }));
+  }
+  std::vector<QRectF> bounds;
+  for (const DrawnText& text : drawn) {
+    if (text.text == "7.4–8.5") bounds.push_back(text.box);
+  }
+  ASSERT_EQ(bounds.size(), 8u);
+  QTemporaryDir folder;
+  const auto pdf = UnitPagePdf(record);
+  ASSERT_TRUE(pdf);
+  QFile file(folder.filePath("page.pdf"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(*pdf), pdf->size());
+  file.close();
+  constexpr double kDpi = 200;
+  const auto made =
+      testing::RunProgram("/usr/bin/pdftoppm", {"-r", "200", "-gray", "-png", "-singlefile",
+                                                folder.filePath("page.pdf").toStdString(),
+                                                folder.filePath("page").toStdString()});
+  ASSERT_EQ(made.exit_status, 0) << made.err;
+  const QImage page(folder.filePath("page.png"));
+  ASSERT_FALSE(page.isNull());
+  const auto px = [](double points) { return static_cast<int>(std::lround(points * kDpi / 72)); };
+  const int top = px(bounds.front().top());
+  const int bottom = px(bounds.back().bottom());
+  const int right = px(bounds.front().left());
+  // The darkest column in the 20 points before the bounds is the line; along it, its dashes.
+  int line = -1;
+  int most = 0;
+  for (int x = right - px(20); x < right; ++x) {
+    int dark = 0;
+    for (int y = top; y < bottom; ++y) dark += qGray(page.pixel(x, y)) < 128;
+    if (dark > most) {
+      most = dark;
+      line = x;
+    }
+  }
+  ASSERT_GT(most, (bottom - top) / 4) << "no line beside the bounds";
+  int dashes = 0;
+  bool inked = false;
+  for (int y = top; y < bottom; ++y) {
+    const bool dark = qGray(page.pixel(line, y)) < 128;
+    dashes += dark && !inked;
+    inked = dark;
+  }
+  EXPECT_GE(dashes, 10) << "at x " << line << ", " << most << " dark of " << bottom - top;
 }
 
 }  // namespace
