@@ -57,8 +57,7 @@ int main(int argc, char* argv[]) {
   window.show();
   const double scale = window.devicePixelRatioF();
   const QSize screen = scale >= 2 ? QSize(1920, 1200) : QSize(1366, 768);
-  window.resize(
-      QSize(qFloor(screen.width() / scale), qFloor(screen.height() / scale) - 48 - 32));
+  window.resize(QSize(qFloor(screen.width() / scale), qFloor(screen.height() / scale) - 48 - 32));
   for (const char* serial : {"KV1-0001", "KV2-0001"}) {
     QTest::keyClicks(window.findChild<QLineEdit*>("serial"), serial);
     QTest::keyClick(window.findChild<QLineEdit*>("serial"), Qt::Key_Return);

@@ -119,8 +119,9 @@ class StationLayout : public Station {
     const std::vector<Shown> pieces = ShownPieces(window_.get());
     for (const Shown& a : pieces) {
       const std::string name = a.widget->objectName().toStdString();
-      if (!a.scrolls)
+      if (!a.scrolls) {
         EXPECT_TRUE(window_->rect().contains(a.whole)) << name << " leaves the window";
+      }
       for (const Shown& b : pieces) {
         if (a.widget >= b.widget || Within(a.widget, b.widget) || Within(b.widget, a.widget)) {
           continue;
