@@ -8,18 +8,22 @@
 
 #include "record/expected.h"
 #include "record/run_record.h"
+#include "store/channel_faults.h"
 #include "store/connection.h"
+#include "store/grouping.h"
 #include "store/jig_health.h"
 #include "store/jig_holds.h"
-#include "store/line_queries.h"
 #include "store/outbox.h"
 #include "store/refusals.h"
 #include "store/run_archive.h"
+#include "store/run_history.h"
 #include "store/run_rows.h"
 #include "store/schema.h"
 #include "store/settle_capability.h"
 #include "store/settle_series.h"
+#include "store/stations.h"
 #include "store/units.h"
+#include "store/yield.h"
 
 namespace kovit::store {
 

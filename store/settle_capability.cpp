@@ -21,23 +21,9 @@ namespace kovit::store {
 
 namespace {
 
+// Per jig always: beside it, what `by` names, or nothing.
 QString GroupKey(std::optional<YieldBy> by) {
-  if (!by) return "''";
-  switch (*by) {
-    case YieldBy::kStation:
-      return "r.station";
-    case YieldBy::kLot:
-      return "COALESCE(r.lot, '')";
-    case YieldBy::kOperator:
-      return "r.operator_name";
-    case YieldBy::kRevision:
-      // A run measures the pair: both its modules' revisions.
-      return "'alarm ' || COALESCE(r.alarm_revision, '') || ', relay ' || "
-             "COALESCE(r.relay_revision, '')";
-    case YieldBy::kJig:
-      break;
-  }
-  return "''";
+  return by && *by != YieldBy::kJig ? GroupOfRun(*by, "r") : QString("''");
 }
 
 // Every run with its group's keys and its channels, bound to the days: a row a run (its

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "record/expected.h"
-#include "store/line_queries.h"
+#include "store/grouping.h"
 
 namespace kovit::store {
 

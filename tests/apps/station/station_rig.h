@@ -41,6 +41,8 @@ class Station : public ::testing::Test {
     if (qEnvironmentVariableIsEmpty("KOVIT_TEST_SHIPPED_LIMITS")) {
       settings_->setValue("test/settle_limit_ms", 200);
       settings_->setValue("test/step_limit_ms", 600);
+      // A reply the busy machine holds back is no ERROR either.
+      settings_->setValue("test/reply_timeout_ms", 250);
     }
     if (more) more(*settings_);
     window_ = std::make_unique<StationWindow>(device_, ports_, *settings_, nullptr, finish_);
