@@ -153,7 +153,8 @@ Expected<store::JigRelease> ReleaseJig(store::ResultsStore& results, const QStri
 
 QString HoldInWords(const store::JigHold& hold) {
   if (hold.kind == store::HoldKind::kWarning) {
-    return page::WarningHoldInWords(hold.jig, hold.measured, hold.module, hold.channel);
+    return page::WarningHoldInWords(hold.jig, hold.measured.value_or(record::Measured::kReference),
+                                    hold.module, hold.channel);
   }
   const auto kind = record::Named<record::FaultKind>(hold.fault_kind.toStdString());
   return page::AlikeFailsHoldInWords(hold.jig, hold.fails,
@@ -162,7 +163,8 @@ QString HoldInWords(const store::JigHold& hold) {
 
 QString WhatFreesInWords(const store::JigHold& hold, bool reference_pair) {
   return page::WhatFreesTheJigInWords(reference_pair && hold.kind == store::HoldKind::kAlikeFails,
-                                      hold.measured.startsWith("known-good"));
+                                      hold.measured == record::Measured::kKnownGoodAlarm ||
+                                          hold.measured == record::Measured::kKnownGoodRelay);
 }
 
 }  // namespace kovit::finish

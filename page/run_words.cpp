@@ -134,14 +134,28 @@ QString LatencyInWords(const record::ReplyLatency& latency, const record::Limits
       .arg(limits.LatencyLimit().count());
 }
 
-JigWarningWords JigWarningInWords(const QString& jig, const QString& measured,
+QString MeasuredInWords(record::Measured measured) {
+  switch (measured) {
+    case record::Measured::kPair:
+      return Tr("pair");
+    case record::Measured::kKnownGoodAlarm:
+      return Tr("known-good alarm");
+    case record::Measured::kKnownGoodRelay:
+      return Tr("known-good relay");
+    case record::Measured::kReference:
+      return Tr("reference");
+  }
+  return {};
+}
+
+JigWarningWords JigWarningInWords(const QString& jig, record::Measured measured,
                                   const QString& module, int channel, qint64 module_operations,
                                   qint64 jig_operations) {
   const QString on = jig.isEmpty() ? Tr("The jig") : Tr("Jig %1").arg(jig);
   QString warning;
-  if (measured == "known-good relay") {
+  if (measured == record::Measured::kKnownGoodRelay) {
     warning = Tr("%1, known-good relay module %2: relay %3 slower than usual — replace it.");
-  } else if (measured == "known-good alarm") {
+  } else if (measured == record::Measured::kKnownGoodAlarm) {
     warning = Tr("%1, known-good alarm module %2: input %3 slower than usual — replace it.");
   } else {
     warning = Tr("%1, reference pair %2: channel %3 slower than usual — service the jig.");
@@ -154,13 +168,13 @@ JigWarningWords JigWarningInWords(const QString& jig, const QString& measured,
               .arg(locale.toString(module_operations), locale.toString(jig_operations))};
 }
 
-QString WarningHoldInWords(const QString& jig, const QString& measured, const QString& module,
+QString WarningHoldInWords(const QString& jig, record::Measured measured, const QString& module,
                            int channel) {
   const QString on = jig.isEmpty() ? Tr("The jig") : Tr("Jig %1").arg(jig);
   QString why;
-  if (measured == "known-good relay") {
+  if (measured == record::Measured::kKnownGoodRelay) {
     why = Tr("%1 is stopped: known-good relay module %2, relay %3 slower than usual.");
-  } else if (measured == "known-good alarm") {
+  } else if (measured == record::Measured::kKnownGoodAlarm) {
     why = Tr("%1 is stopped: known-good alarm module %2, input %3 slower than usual.");
   } else {
     why = Tr("%1 is stopped: reference pair %2, channel %3 slower than usual.");

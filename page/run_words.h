@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "record/measured.h"
 #include "record/run_record.h"
 
 // What a run found, in the operator's language, for the station's window and the page alike:
@@ -27,22 +28,25 @@ QString Decimal(double value, int decimals = 1);
 // when it is not.
 QString LatencyInWords(const record::ReplyLatency& latency, const record::Limits& limits);
 
-// A warning that the jig's known-good module (`measured` "known-good relay" or "known-good
-// alarm") or its reference pair ("reference") is slowing on a channel, in the operator's
+// What a run's times measured, in the reader's language: "known-good relay", "pair", ...
+QString MeasuredInWords(record::Measured measured);
+
+// A warning that the jig's known-good module or its reference pair is slowing on a channel,
+// in the operator's
 // words: "Jig J-3, known-good relay module R-77: relay 5 slower than usual — replace it.", and
 // the channel's operations beside it.
 struct JigWarningWords {
   QString warning;
   QString operations;
 };
-JigWarningWords JigWarningInWords(const QString& jig, const QString& measured,
+JigWarningWords JigWarningInWords(const QString& jig, record::Measured measured,
                                   const QString& module, int channel, qint64 module_operations,
                                   qint64 jig_operations);
 
 // A jig stopped because a warning stood after a run of its known-good module or reference
 // pair (`measured` and `module` as JigWarningInWords takes them): "Jig J-3 is stopped:
 // known-good relay module R-77, relay 5 slower than usual."
-QString WarningHoldInWords(const QString& jig, const QString& measured, const QString& module,
+QString WarningHoldInWords(const QString& jig, record::Measured measured, const QString& module,
                            int channel);
 // A jig stopped by `fails` FAILs in a row on different units that named one fault on one
 // input: "Jig J-3 is stopped: 3 modules in a row: input 5 slow."

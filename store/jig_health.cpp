@@ -7,6 +7,7 @@
 
 #include "protocol/module_protocol.h"
 #include "store/channel_settles.h"
+#include "store/jig_series.h"
 #include "store/sql.h"
 
 namespace kovit::store {
@@ -15,40 +16,64 @@ namespace {
 
 constexpr const char* kTested = "r.outcome IN ('PASS', 'FAIL')";
 
+// A condition on the runs `r` and the values it binds, by their names.
+struct Where {
+  QString sql;
+  std::vector<std::pair<QString, QVariant>> values;
+
+  Where& And(const Where& more) {
+    sql += " AND " + more.sql;
+    values.insert(values.end(), more.values.begin(), more.values.end());
+    return *this;
+  }
+};
+
+// Whether the statement names the placeholder (":alarm", not ":alarms").
+bool Names(const QString& sql, const QString& name) {
+  for (qsizetype at = sql.indexOf(name); at >= 0; at = sql.indexOf(name, at + 1)) {
+    const qsizetype after = at + name.size();
+    if (after == sql.size() || !(sql[after].isLetterOrNumber() || sql[after] == '_')) return true;
+  }
+  return false;
+}
+
+Done Prepared(QSqlQuery& query, const QString& doing, const QString& sql, const Where& where) {
+  if (!query.prepare(sql)) return Failed(doing, query);
+  // A series through one module binds the serial of the other side too: only what it names.
+  for (const auto& [name, value] : where.values) {
+    if (Names(sql, name)) query.bindValue(name, value);
+  }
+  if (!query.exec()) return Failed(doing, query);
+  return {};
+}
+
 // The latest of a jig's marks before a time, of one kind or any; empty when it has none.
 Expected<QString> LatestMark(QSqlDatabase& database, const QString& jig, const QString& before,
                              std::optional<JigMarkKind> kind) {
   QSqlQuery query(database);
-  const QString doing = "cannot read the jig's marks";
-  if (!query.prepare(
-          kind ? "SELECT MAX(at_utc) FROM jig_marks WHERE jig = ? AND at_utc < ? AND kind = ?"
-               : "SELECT MAX(at_utc) FROM jig_marks WHERE jig = ? AND at_utc < ?")) {
-    return Failed(doing, query);
+  Where where{"jig = :jig AND at_utc < :before", {{":jig", jig}, {":before", before}}};
+  if (kind) where.And({"kind = :kind", {{":kind", QString(Name(*kind))}}});
+  if (const Done done = Prepared(query, "cannot read the jig's marks",
+                                 "SELECT MAX(at_utc) FROM jig_marks WHERE " + where.sql, where);
+      !done) {
+    return done.error();
   }
-  query.addBindValue(jig);
-  query.addBindValue(before);
-  if (kind) query.addBindValue(Name(*kind));
-  if (!query.exec() || !query.next()) return Failed(doing, query);
+  if (!query.next()) return Failed("cannot read the jig's marks", query);
   // No mark is the empty text, before every time (a NULL would compare with none).
   return query.value(0).isNull() ? QString("") : query.value(0).toString();
 }
-
-// A condition on the runs `r` and the values it binds, in their order.
-struct Where {
-  QString sql;
-  QVariantList values;
-};
 
 Expected<std::map<QString, qint64>> RunsPerPatterns(QSqlDatabase& database, const Where& where) {
   QSqlQuery query(database);
   query.setForwardOnly(true);
   const QString doing = "cannot count the runs the jig's operations come from";
-  if (!query.prepare("SELECT r.patterns, COUNT(*) FROM runs r WHERE " + where.sql +
-                     " GROUP BY r.patterns")) {
-    return Failed(doing, query);
+  if (const Done done = Prepared(
+          query, doing,
+          "SELECT r.patterns, COUNT(*) FROM runs r WHERE " + where.sql + " GROUP BY r.patterns",
+          where);
+      !done) {
+    return done.error();
   }
-  for (const QVariant& value : where.values) query.addBindValue(value);
-  if (!query.exec()) return Failed(doing, query);
   std::map<QString, qint64> runs;
   while (query.next()) runs[query.value(0).toString()] = query.value(1).toLongLong();
   if (query.lastError().isValid()) return Failed(doing, query);
@@ -57,39 +82,47 @@ Expected<std::map<QString, qint64>> RunsPerPatterns(QSqlDatabase& database, cons
 
 // One channel's points in the series, `count` of them from its start or (`newest_first`)
 // from its end, their runs added to `runs`.
-Expected<std::vector<SeriesPoint>> PointsOf(QSqlDatabase& database, const Where& where, int channel,
-                                            int count, bool newest_first,
+Expected<std::vector<SeriesPoint>> PointsOf(QSqlDatabase& database, const Where& series,
+                                            int channel, int count, bool newest_first,
                                             std::vector<SeriesRun>& runs) {
   const QString order = newest_first ? "r.started_utc DESC, r.id DESC" : "r.started_utc, r.id";
   QSqlQuery query(database);
   query.setForwardOnly(true);
-  const QString doing = "cannot read the jig's settle times";
-  if (!query.prepare("SELECT c.earliest_ms, r.resolution_ms, r.started_utc, r.id FROM runs r"
-                     " JOIN channel_settles c ON c.run_id = r.id AND c.channel = ?"
-                     " WHERE " +
-                     where.sql + " AND c.earliest_ms IS NOT NULL AND " + IsSettleTimeSql("c") +
-                     " ORDER BY " + order + " LIMIT ?")) {
-    return Failed(doing, query);
+  Where where = series;
+  where.values.push_back({":channel", channel});
+  where.values.push_back({":count", count});
+  if (const Done done =
+          Prepared(query, "cannot read the jig's settle times",
+                   "SELECT c.earliest_ms, r.resolution_ms, r.started_utc, r.id FROM runs r"
+                   " JOIN channel_settles c ON c.run_id = r.id AND c.channel = :channel WHERE " +
+                       series.sql + " AND c.earliest_ms IS NOT NULL AND " + IsSettleTimeSql("c") +
+                       " ORDER BY " + order + " LIMIT :count",
+                   where);
+      !done) {
+    return done.error();
   }
-  query.addBindValue(channel);
-  for (const QVariant& value : where.values) query.addBindValue(value);
-  query.addBindValue(count);
-  if (!query.exec()) return Failed(doing, query);
   std::vector<SeriesPoint> points;
   while (query.next()) {
     points.push_back({query.value(0).toDouble(), static_cast<std::uint32_t>(runs.size()), false});
     runs.push_back({RunOrder(query.value(2).toString(), query.value(3).toString()),
                     query.value(1).toDouble()});
   }
-  if (query.lastError().isValid()) return Failed(doing, query);
+  if (query.lastError().isValid()) return Failed("cannot read the jig's settle times", query);
   if (newest_first) std::reverse(points.begin(), points.end());
   return points;
 }
 
-// A jig's runs: "jig = ?", or those that named none.
+// A jig's runs: "jig = :jig", or those that named none.
 Where OnJig(const QString& jig) {
   if (jig.isEmpty()) return {"(r.jig IS NULL OR r.jig = '')", {}};
-  return {"r.jig = ?", {jig}};
+  return {"r.jig = :jig", {{":jig", jig}}};
+}
+
+// The runs through the module whose relays a series' times come from: the known-good
+// module's, or the reference pair's relay module's, on any jig.
+Where ThroughTheModule(record::Measured measured) {
+  return measured == record::Measured::kKnownGoodAlarm ? Where{"r.alarm_serial = :alarm", {}}
+                                                       : Where{"r.relay_serial = :relay", {}};
 }
 
 }  // namespace
@@ -132,57 +165,44 @@ Expected<std::optional<JigSeriesCut>> JigSeriesAt(QSqlDatabase& database, const 
                                                   int baseline, int recent) {
   QSqlQuery run(database);
   const QString doing = "cannot read the run the jig's health is judged after";
-  if (!run.prepare("SELECT COALESCE(jig, ''), known_good, reference, alarm_serial, relay_serial,"
-                   " settle_limit_ms, patterns, outcome, started_utc FROM runs WHERE id = ?")) {
+  if (!run.prepare("SELECT COALESCE(r.jig, ''), " + MeasuredSql("r") + ", " + ModuleSql("r") +
+                   ", r.alarm_serial, r.relay_serial, r.settle_limit_ms, r.patterns, r.outcome,"
+                   " r.started_utc FROM runs r WHERE r.id = :id")) {
     return Failed(doing, run);
   }
-  run.addBindValue(run_id);
+  run.bindValue(":id", run_id);
   if (!run.exec()) return Failed(doing, run);
   if (!run.next()) {
     if (run.lastError().isValid()) return Failed(doing, run);
     return Error{QString("%1: no run %2 in the store").arg(doing, run_id)};
   }
-  const QString known_good = run.value(1).toString();
-  const bool reference = run.value(2).toInt() == 1;
+  const auto measured = record::Named<record::Measured>(run.value(1).toString().toStdString());
   const QString outcome = run.value(7).toString();
-  if ((!reference && known_good.isEmpty()) || (outcome != "PASS" && outcome != "FAIL")) {
+  // A pair's run is no measure of the jig, and an ERROR's times are the station's.
+  if (!measured || !record::OfTheJig(*measured) || (outcome != "PASS" && outcome != "FAIL")) {
     return std::optional<JigSeriesCut>();
   }
   JigSeriesCut cut;
   cut.jig = run.value(0).toString();
+  cut.measured = *measured;
+  cut.module = run.value(2).toString();
   cut.settle_limit_ms = run.value(5).toInt();
   cut.patterns = run.value(6).toString();
   const QString started = run.value(8).toString();
-  const QString alarm = run.value(3).toString();
-  const QString relay = run.value(4).toString();
+  const Where modules{"",
+                      {{":alarm", run.value(3).toString()}, {":relay", run.value(4).toString()}}};
 
-  // The same series as the drift report's: a reference run first, else a known-good one.
-  Where series;
-  Where module_runs;
-  if (reference) {
-    cut.measured = "reference";
-    cut.module = alarm + " + " + relay;
-    series = {"r.reference = 1 AND r.alarm_serial = ? AND r.relay_serial = ?", {alarm, relay}};
-    module_runs = {"r.relay_serial = ?", {relay}};
-  } else {
-    const bool relay_side = known_good == "relay";
-    cut.measured = "known-good " + known_good;
-    cut.module = relay_side ? relay : alarm;
-    series = {QString("r.reference = 0 AND r.known_good = ? AND r.%1_serial = ?")
-                  .arg(relay_side ? "relay" : "alarm"),
-              {known_good, cut.module}};
-    module_runs = {QString("r.%1_serial = ?").arg(relay_side ? "relay" : "alarm"), {cut.module}};
-  }
   // As the run left the jig: its runs up to it, whatever came after.
-  const Where up_to{"(r.started_utc < ? OR (r.started_utc = ? AND r.id <= ?))",
-                    {started, started, run_id}};
+  const Where up_to{"(r.started_utc < :started OR (r.started_utc = :started AND r.id <= :run))",
+                    {{":started", started}, {":run", run_id}}};
   const auto since = LatestMark(database, cut.jig, started, std::nullopt);
   if (!since) return since.error();
-  const Where on_jig = OnJig(cut.jig);
-  series.sql += " AND " + on_jig.sql +
-                " AND r.settle_limit_ms = ? AND r.patterns = ? AND r.started_utc > ? AND " +
-                kTested + " AND " + up_to.sql;
-  series.values << on_jig.values << cut.settle_limit_ms << cut.patterns << *since << up_to.values;
+  Where series{*SeriesRunsSql(cut.measured, "r"), modules.values};
+  series.And(OnJig(cut.jig))
+      .And({"r.settle_limit_ms = :limit AND r.patterns = :patterns AND r.started_utc > :since",
+            {{":limit", cut.settle_limit_ms}, {":patterns", cut.patterns}, {":since", *since}}})
+      .And({kTested, {}})
+      .And(up_to);
 
   for (int channel = 1; channel <= protocol::kChannels; ++channel) {
     auto runs = std::make_shared<std::vector<SeriesRun>>();
@@ -208,16 +228,18 @@ Expected<std::optional<JigSeriesCut>> JigSeriesAt(QSqlDatabase& database, const 
                             std::move(runs)});
   }
 
-  module_runs.sql += QString(" AND ") + kTested + " AND " + up_to.sql;
-  module_runs.values << up_to.values;
+  Where module_runs = ThroughTheModule(cut.measured);
+  module_runs.values = modules.values;
+  module_runs.And({kTested, {}}).And(up_to);
   auto module_counts = RunsPerPatterns(database, module_runs);
   if (!module_counts) return module_counts.error();
   cut.module_runs = std::move(*module_counts);
   const auto serviced = LatestMark(database, cut.jig, started, JigMarkKind::kJigServiced);
   if (!serviced) return serviced.error();
-  Where jig_runs = on_jig;
-  jig_runs.sql += QString(" AND r.started_utc > ? AND ") + kTested + " AND " + up_to.sql;
-  jig_runs.values << *serviced << up_to.values;
+  Where jig_runs = OnJig(cut.jig);
+  jig_runs.And({"r.started_utc > :serviced", {{":serviced", *serviced}}})
+      .And({kTested, {}})
+      .And(up_to);
   auto jig_counts = RunsPerPatterns(database, jig_runs);
   if (!jig_counts) return jig_counts.error();
   cut.jig_runs = std::move(*jig_counts);
@@ -252,8 +274,8 @@ Done KeepJigWarnings(QSqlDatabase& database, const std::vector<JigWarningRow>& w
       return Failed(doing, insert);
     }
     for (const QVariant& value : QVariantList{
-             w.run_id, w.channel, w.jig, w.measured, w.module, w.rule, w.centre_ms, w.sigma_ms,
-             w.median_ms, w.threshold_ms, w.module_operations, w.jig_operations}) {
+             w.run_id, w.channel, w.jig, record::Name(w.measured), w.module, w.rule, w.centre_ms,
+             w.sigma_ms, w.median_ms, w.threshold_ms, w.module_operations, w.jig_operations}) {
       insert.addBindValue(value);
     }
     if (!insert.exec()) {
@@ -283,10 +305,11 @@ Expected<std::vector<JigWarningRow>> JigWarningsOf(QSqlDatabase& database, const
   std::vector<JigWarningRow> rows;
   while (query.next()) {
     rows.push_back({query.value(0).toString(), query.value(1).toInt(), query.value(2).toString(),
-                    query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
-                    query.value(6).toDouble(), query.value(7).toDouble(), query.value(8).toDouble(),
-                    query.value(9).toDouble(), query.value(10).toLongLong(),
-                    query.value(11).toLongLong()});
+                    record::Named<record::Measured>(query.value(3).toString().toStdString())
+                        .value_or(record::Measured::kReference),
+                    query.value(4).toString(), query.value(5).toString(), query.value(6).toDouble(),
+                    query.value(7).toDouble(), query.value(8).toDouble(), query.value(9).toDouble(),
+                    query.value(10).toLongLong(), query.value(11).toLongLong()});
   }
   if (query.lastError().isValid()) return Failed(doing, query);
   return rows;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "record/expected.h"
+#include "record/measured.h"
 #include "store/settle_series.h"
 
 namespace kovit::store {
@@ -34,8 +35,8 @@ Expected<std::map<QString, std::vector<QString>>> JigMarkTimes(QSqlDatabase& dat
 // the last `recent` (its rules and the median). The points between change neither.
 struct JigSeriesCut {
   QString jig;
-  QString measured;  // "known-good alarm", "known-good relay", "reference"
-  QString module;    // the known-good module, or the reference pair
+  record::Measured measured = record::Measured::kReference;  // never the pair's
+  QString module;  // the known-good module, or the reference pair
   int settle_limit_ms = 0;
   QString patterns;
   std::vector<SettleSeries> channels;  // with a point, in channel order
@@ -55,7 +56,7 @@ struct JigWarningRow {
   QString run_id;
   int channel = 0;
   QString jig;
-  QString measured;
+  record::Measured measured = record::Measured::kReference;
   QString module;
   QString rule;  // the rule broken, by its name
   double centre_ms = 0;

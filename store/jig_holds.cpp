@@ -46,7 +46,7 @@ JigHold HoldAt(const QSqlQuery& query, int first) {
   hold.kind = HoldKindNamed(query.value(first + 2).toString()).value_or(HoldKind::kWarning);
   hold.run_id = query.value(first + 3).toString();
   hold.channel = query.value(first + 4).toInt();
-  hold.measured = query.value(first + 5).toString();
+  hold.measured = record::Named<record::Measured>(query.value(first + 5).toString().toStdString());
   hold.module = query.value(first + 6).toString();
   hold.fault_kind = query.value(first + 7).toString();
   hold.fails = query.value(first + 8).toInt();
@@ -180,7 +180,7 @@ Done KeepHold(QSqlDatabase& database, const JigHold& hold,
                  {":run_id", hold.run_id},
                  {":channel", hold.channel},
                  // None given is the empty text, never NULL.
-                 {":measured", hold.measured.isNull() ? QString("") : hold.measured},
+                 {":measured", hold.measured ? QString(record::Name(*hold.measured)) : QString("")},
                  {":module", hold.module.isNull() ? QString("") : hold.module},
                  {":fault_kind", hold.fault_kind.isNull() ? QString("") : hold.fault_kind},
                  {":fails", hold.fails},

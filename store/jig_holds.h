@@ -7,6 +7,7 @@
 
 #include "record/attempts.h"
 #include "record/expected.h"
+#include "record/measured.h"
 
 namespace kovit::store {
 
@@ -27,7 +28,7 @@ struct JigHold {
   // kWarning: what drifted, as jig_warnings names it ("known-good relay", "reference") and
   // the module or pair. kAlikeFails: the fault kind the FAILs share (record::Name) and how
   // many FAILs there were.
-  QString measured;
+  std::optional<record::Measured> measured;
   QString module;
   QString fault_kind;
   int fails = 0;

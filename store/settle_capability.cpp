@@ -14,6 +14,7 @@
 
 #include "protocol/module_protocol.h"
 #include "store/channel_settles.h"
+#include "store/jig_series.h"
 #include "store/run_order.h"
 #include "store/sql.h"
 
@@ -31,9 +32,9 @@ QString GroupKey(std::optional<YieldBy> by) {
 // orders them (start, id) after the channels.
 QString SettleRuns(std::optional<YieldBy> by, bool store_sorts, const QString& by_bytes) {
   const QString runs =
-      "SELECT COALESCE(r.jig, ''), " + GroupKey(by) +
-      ", r.settle_limit_ms, r.patterns, CASE WHEN r.reference = 1 THEN 'reference'"
-      " WHEN r.known_good <> '' THEN 'known-good ' || r.known_good ELSE 'pair' END,"
+      "SELECT COALESCE(r.jig, ''), " + GroupKey(by) + ", r.settle_limit_ms, r.patterns, COALESCE(" +
+      MeasuredSql("r") + ", '" + record::Name(record::Measured::kPair) +
+      "'),"
       " r.resolution_ms, r.channel_earliest_us, r.channel_latest_us, r.marginal_channels%1"
       " FROM runs r WHERE r.started_day BETWEEN ? AND ? AND r.channel_earliest_us IS NOT NULL";
   if (!store_sorts) return runs.arg(", r.started_utc, r.id");
@@ -124,7 +125,10 @@ Expected<std::vector<SettleGroup>> SettleGroupsOf(QSqlDatabase& database, const 
     if (made) {
       for (int c = 0; c < protocol::kChannels; ++c) {
         SettleGroup& g = at->second[c].group;
-        std::tie(g.jig, g.group, g.settle_limit_ms, g.patterns, g.measured, g.coarse) = key;
+        QString measured;
+        std::tie(g.jig, g.group, g.settle_limit_ms, g.patterns, measured, g.coarse) = key;
+        g.measured = record::Named<record::Measured>(measured.toStdString())
+                         .value_or(record::Measured::kPair);
         g.channel = c + 1;
       }
     }

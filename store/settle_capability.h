@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "record/expected.h"
+#include "record/measured.h"
 #include "store/grouping.h"
 
 namespace kovit::store {
@@ -21,7 +22,7 @@ struct SettleGroup {
   QString group;  // the station, lot or revision when asked for; empty otherwise
   int settle_limit_ms = 0;
   QString patterns;
-  QString measured;     // "pair", "known-good alarm", "known-good relay", "reference"
+  record::Measured measured = record::Measured::kPair;
   bool coarse = false;  // poll resolution past a tenth of the limit
   int channel = 0;
   int units = 0;  // runs

@@ -15,6 +15,7 @@
 #include "protocol/module_protocol.h"
 #include "store/channel_settles.h"
 #include "store/jig_health.h"
+#include "store/jig_series.h"
 #include "store/run_order.h"
 #include "store/sql.h"
 
@@ -42,16 +43,8 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
   // product's, with no jig and no module.
   const QString product = "r.reference = 0 AND r.known_good = ''";
   const QString sql =
-      "SELECT CASE WHEN r.reference = 1 THEN 'reference' WHEN r.known_good <> '' THEN "
-      "'known-good ' || r.known_good END, "
-      "CASE WHEN NOT (" +
-      product +
-      ") THEN r.jig END, "
-      "CASE WHEN r.reference = 1 THEN r.alarm_serial || ' + ' || r.relay_serial"
-      " WHEN r.known_good = 'alarm' THEN r.alarm_serial"
-      " WHEN r.known_good = 'relay' THEN r.relay_serial END, "
-      "CASE WHEN " +
-      product +
+      "SELECT " + MeasuredSql("r") + ", CASE WHEN NOT (" + product + ") THEN r.jig END, " +
+      ModuleSql("r") + ", CASE WHEN " + product +
       " THEN r.station END, "
       "CASE WHEN " +
       product +
@@ -89,7 +82,7 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
   std::map<Key, int>::const_iterator last = numbers.end();
   while (query.next()) {
     const QString measured = query.value(0).toString();
-    Key key{measured.isEmpty() ? QString("pair") : measured,
+    Key key{measured.isEmpty() ? QString(record::Name(record::Measured::kPair)) : measured,
             query.value(1).toString(),
             query.value(2).toString(),
             query.value(3).toString(),
@@ -131,13 +124,15 @@ Expected<std::vector<SettleSeries>> SettleSeriesOf(QSqlDatabase& database, const
   // Each series' jig's marks, where a mark restarts its baseline: none for the product's.
   std::vector<const std::vector<QString>*> marks_of(keys.size(), nullptr);
   for (std::size_t n = 0; n < keys.size(); ++n) {
-    const auto& [measured, jig, module, station, lot, limit, patterns] = *keys[n];
+    const auto& [measured_name, jig, module, station, lot, limit, patterns] = *keys[n];
+    const record::Measured measured = record::Named<record::Measured>(measured_name.toStdString())
+                                          .value_or(record::Measured::kPair);
     for (int c = 0; c < protocol::kChannels; ++c) {
       series[n][c] = {measured, jig, module, station, lot, limit, patterns, c + 1, {}, places};
       series[n][c].points.reserve(runs_of[n]);
     }
     const auto marked = marks->find(jig);
-    if (measured != "pair" && marked != marks->end()) marks_of[n] = &marked->second;
+    if (record::OfTheJig(measured) && marked != marks->end()) marks_of[n] = &marked->second;
   }
   for (std::uint32_t r = 0; r < in_order.size(); ++r) {
     const Run& run = runs[in_order[r]];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "record/expected.h"
+#include "record/measured.h"
 #include "store/run_order.h"
 
 namespace kovit::store {
@@ -37,7 +38,7 @@ struct SeriesPoint {
 // Each apart by settle limit and pattern set. A known-good module replaced is a series of its
 // own; a jig's series starts a new baseline at its first run after a mark on the jig.
 struct SettleSeries {
-  QString measured;  // "known-good alarm", "known-good relay", "reference", "pair"
+  record::Measured measured = record::Measured::kPair;
   QString jig;
   QString module;
   QString station;  // of the product's series

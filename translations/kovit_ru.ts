@@ -698,6 +698,22 @@
         <source>FAIL — retest after the jig is checked</source>
         <translation>FAIL — повторить после проверки стенда</translation>
     </message>
+    <message>
+        <source>pair</source>
+        <translation>пара модулей</translation>
+    </message>
+    <message>
+        <source>known-good alarm</source>
+        <translation>эталонный модуль аварий</translation>
+    </message>
+    <message>
+        <source>known-good relay</source>
+        <translation>эталонный модуль реле</translation>
+    </message>
+    <message>
+        <source>reference</source>
+        <translation>эталонная пара</translation>
+    </message>
 </context>
 <context>
     <name>kovit::page</name>

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "apps/production-test/exit_status.h"
 #include "record/expected.h"
 #include "store/results_store.h"
 
@@ -13,11 +14,6 @@
 namespace kovit::production::cli {
 
 inline constexpr const char* kName = "kovit-production-test";
-inline constexpr int kUsage = 64;
-// --forward: every queued run is on the line's store, but some it refused are set aside; or
-// runs are left queued.
-inline constexpr int kForwardSetAside = 1;
-inline constexpr int kForwardLeftQueued = 2;
 
 // What --table takes with each report, as --help says it.
 QString TablesInWords();

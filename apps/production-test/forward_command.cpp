@@ -62,7 +62,7 @@ int Forward(const CommandLine& line) {
       forward::ForwardPass(line.parser.value(line.store), line.parser.value(line.line_store));
   if (pass.ended == forward::Ended::kLocal) {
     std::fprintf(stderr, "%s: %s\n", kName, qPrintable(pass.why));
-    return kForwardLeftQueued;
+    return status::kForwardLeftQueued;
   }
   // Every run set aside so far, not only in this pass: each waits for a person.
   auto here = store::ResultsStore::Open(line.parser.value(line.store),
@@ -70,16 +70,16 @@ int Forward(const CommandLine& line) {
   const auto state = here ? (*here)->Outbox() : Expected<store::OutboxState>(here.error());
   if (!state) {
     std::fprintf(stderr, "%s: %s\n", kName, qPrintable(state.error().text));
-    return kForwardLeftQueued;
+    return status::kForwardLeftQueued;
   }
   SaySetAside(state->set_aside);
   std::printf("%d forwarded, %zu set aside, %d left queued\n", pass.forwarded,
               state->set_aside.size(), pass.left);
   if (pass.left > 0) {
     std::fprintf(stderr, "%s: %s\n", kName, qPrintable(pass.why));
-    return kForwardLeftQueued;
+    return status::kForwardLeftQueued;
   }
-  return state->set_aside.empty() ? 0 : kForwardSetAside;
+  return state->set_aside.empty() ? 0 : status::kForwardSetAside;
 }
 
 }  // namespace kovit::production::cli

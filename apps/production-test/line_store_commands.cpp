@@ -31,7 +31,7 @@ int UpgradeStore(const CommandLine& line) {
   const auto version = (*results)->SchemaVersion();
   if (!version) return StoreFailed(version.error());
   std::printf("schema version %d\n", *version);
-  return 0;
+  return status::kDone;
 }
 
 int Archive(const CommandLine& line) {
@@ -51,7 +51,7 @@ int Archive(const CommandLine& line) {
     std::printf("%s\n", qPrintable(QDir::toNativeSeparators(file)));
   }
   std::printf("%d runs archived and taken out of the store\n", archived->runs);
-  return 0;
+  return status::kDone;
 }
 
 int MarkJig(const CommandLine& line) {
@@ -75,7 +75,7 @@ int MarkJig(const CommandLine& line) {
   if (const Done marked = (*results)->MarkJig(mark); !marked) return StoreFailed(marked.error());
   std::printf("jig %s marked: %s at %s\n", qPrintable(mark.jig), store::Name(mark.kind),
               qPrintable(mark.at_utc));
-  return 0;
+  return status::kDone;
 }
 
 int ReleaseJig(const CommandLine& line) {
@@ -96,12 +96,12 @@ int ReleaseJig(const CommandLine& line) {
                          line.parser.value(line.reason), line.parser.value(line.station));
   if (!released) {
     std::fprintf(stderr, "%s: %s\n", kName, qPrintable(released.error().text));
-    return released.error().code == finish::kNotHeld ? 1 : 2;
+    return released.error().code == finish::kNotHeld ? status::kNothingToRelease : status::kFailed;
   }
   std::printf("jig %s released by %s at %s: %s\n", qPrintable(released->jig),
               qPrintable(released->operator_name), qPrintable(released->at_utc),
               qPrintable(released->reason));
-  return 0;
+  return status::kDone;
 }
 
 }  // namespace kovit::production::cli

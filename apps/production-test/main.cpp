@@ -63,7 +63,7 @@ CommandLine::CommandLine()
 
 int Usage(const QString& what) {
   std::fprintf(stderr, "%s: %s\n", kName, qPrintable(what));
-  return kUsage;
+  return status::kUsage;
 }
 
 }  // namespace kovit::production::cli
@@ -100,11 +100,11 @@ int main(int argc, char* argv[]) {
     QString text = line.parser.helpText();
     text.replace("<executable_name>", cli::kName);
     std::fputs(qPrintable(text), stdout);
-    return 0;
+    return cli::status::kDone;
   }
   if (line.parser.isSet(line.version)) {
     std::printf("%s %s\n", cli::kName, kovit::record::ThisBuild().version.c_str());
-    return 0;
+    return cli::status::kDone;
   }
   if (!line.parser.positionalArguments().isEmpty()) {
     return cli::Usage("unexpected argument '" + line.parser.positionalArguments().front() + "'");
@@ -136,5 +136,5 @@ int main(int argc, char* argv[]) {
       kovit::translations::Install();
       return cli::MakePage(line);
   }
-  return cli::kUsage;
+  return cli::status::kUsage;
 }

@@ -28,10 +28,10 @@ int MakePage(const CommandLine& line) {
             : Expected<QString>(bytes.error());
   if (!written) {
     std::fprintf(stderr, "%s: %s\n", kName, qPrintable(written.error().text));
-    return 2;
+    return status::kFailed;
   }
   std::printf("page: %s\n", qPrintable(finish::Shown(*written)));
-  return 0;
+  return status::kDone;
 }
 
 }  // namespace kovit::production::cli

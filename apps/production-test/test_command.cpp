@@ -53,20 +53,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }
 #endif
 
-int ExitStatus(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kPass:
-      return 0;
-    case Outcome::kFail:
-      return 1;
-    case Outcome::kError:
-      return 2;
-    case Outcome::kAborted:
-      return 3;
-  }
-  return 2;
-}
-
 // A line per step; on a terminal, one line that fills as a bar.
 void ShowStep(const StepResult& step, int total) {
   const bool terminal = isatty(fileno(stderr)) != 0;
@@ -184,7 +170,7 @@ std::optional<int> HeldJig(store::ResultsStore& results, const RunRecord& record
   if (!standing) {
     std::fprintf(stderr, "%s: cannot read whether the jig is held: %s\n", kName,
                  qPrintable(standing.error().text));
-    return ExitStatus(Outcome::kError);
+    return status::Of(Outcome::kError);
   }
   if (!standing->hold) return std::nullopt;
   std::printf("%s\n", Name(Outcome::kError));
@@ -192,7 +178,7 @@ std::optional<int> HeldJig(store::ResultsStore& results, const RunRecord& record
   std::fprintf(stderr, "%s: ERROR: nothing was tested: %s %s.\n", kName,
                qPrintable(finish::HoldInWords(*standing->hold)),
                qPrintable(FreedBy(*standing->hold)));
-  return ExitStatus(Outcome::kError);
+  return status::Of(Outcome::kError);
 }
 
 }  // namespace
@@ -210,7 +196,7 @@ int RunTest(const CommandLine& line) {
     if (!results) {
       std::fprintf(stderr, "%s: cannot use the store: %s\n", kName,
                    qPrintable(results.error().text));
-      return ExitStatus(Outcome::kError);
+      return status::Of(Outcome::kError);
     }
     // A jig that is failing tests nothing more, whichever program asks.
     if (const auto held = HeldJig(**results, record)) return *held;
@@ -253,7 +239,7 @@ int RunTest(const CommandLine& line) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: ERROR: the run (%s) was not kept: %s\n", kName, Name(result.outcome),
                  qPrintable(finished.failure->text));
-    return ExitStatus(Outcome::kError);
+    return status::Of(Outcome::kError);
   }
   std::printf("%s\n", Name(result.outcome));
   if (result.error) {
@@ -295,7 +281,7 @@ int RunTest(const CommandLine& line) {
   }
   // The run is kept and queued: whatever the line's store does, its status is the run's.
   if (for_line) ForwardAfterRun(line);
-  return ExitStatus(result.outcome);
+  return status::Of(result.outcome);
 }
 
 }  // namespace kovit::production::cli

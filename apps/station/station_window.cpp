@@ -40,6 +40,7 @@
 #include "page/error_words.h"
 #include "page/run_words.h"
 #include "page/unit_page.h"
+#include "report/reports.h"
 
 namespace kovit::station {
 
@@ -565,18 +566,16 @@ void StationWindow::Refresh() {
     return;
   }
   const QDate today = QDate::currentDate();
-  const auto days = store_->Yield(today, today);
+  // This station's day, as the yield report counts it: its runs, and the share of units that
+  // passed at their first attempt.
+  const auto days = report::DayAt(*store_, settings_.station_name, today);
   const auto latest = store_->Latest(12);
   if (!days || !latest) {
     today_->setText(
         Tr("The store did not answer: %1").arg((days ? latest.error() : days.error()).text));
     return;
   }
-  // This station's day: its runs, and the share of units that passed at their first attempt.
-  store::DayYield day;
-  for (const auto& d : *days) {
-    if (d.group == settings_.station_name) day = d;
-  }
+  const store::DayYield& day = *days;
   const std::optional<double> yield = day.FirstPassYield();
   today_->setText(Tr("Today: %1 runs, %2 good, %3 rejects, %4 errors, first-pass yield %5")
                       .arg(day.Runs())

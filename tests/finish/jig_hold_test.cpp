@@ -383,7 +383,7 @@ TEST_P(JigHolds, AWarningInForceHoldsTheJigUntilAMarkOrARelease) {
   EXPECT_EQ(hold->kind, store::HoldKind::kWarning);
   EXPECT_EQ(hold->channel, 5);
   EXPECT_EQ(hold->module, "R-77");
-  EXPECT_EQ(hold->measured, "known-good relay");
+  EXPECT_EQ(hold->measured, record::Measured::kKnownGoodRelay);
   EXPECT_EQ(HoldInWords(*hold).toStdString(),
             "Jig J1 is stopped: known-good relay module R-77, relay 5 slower than usual.");
   EXPECT_EQ(Suspects(), std::set<std::string>{"A27"});

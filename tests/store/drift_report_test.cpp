@@ -172,9 +172,9 @@ TEST_P(DriftReport, TheStationJudgesTheJigAfterEachRunAsTheReportDoes) {
   auto results = testing::Checked(ResultsStore::Open(where_, OpenMode::kAsItIs));
   ASSERT_TRUE(results);
   const auto warned = [](const char* run, double median, qint64 runs) {
-    return std::optional<JigWarningRow>(
-        JigWarningRow{run, 5, "J1", "known-good relay", "R-77", "one point beyond 3 sigma", 10.24,
-                      0.5 / 1.128, median, 11.74, 6 * (runs + 2), 6 * (runs + 2)});
+    return std::optional<JigWarningRow>(JigWarningRow{
+        run, 5, "J1", record::Measured::kKnownGoodRelay, "R-77", "one point beyond 3 sigma", 10.24,
+        0.5 / 1.128, median, 11.74, 6 * (runs + 2), 6 * (runs + 2)});
   };
   const struct {
     const char* run;

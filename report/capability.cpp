@@ -1,9 +1,11 @@
-#include "apps/production-test/capability_table.h"
+#include "report/capability.h"
+
+#include "page/run_words.h"
 
 #include "page/svg_chart.h"
 #include "quality/capability.h"
 
-namespace kovit::production::cli {
+namespace kovit::report {
 
 namespace {
 
@@ -46,7 +48,7 @@ ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
     if (by) row << g.group;
     row << QStringList{QString::number(g.settle_limit_ms),
                        g.patterns,
-                       g.measured,
+                       record::Name(g.measured),
                        QString::number(g.channel),
                        QString::number(g.units),
                        number(g.mean_ms, 3),
@@ -58,7 +60,7 @@ ReportTable CapabilityTable(const std::vector<store::SettleGroup>& groups,
                        quality::DriftName(capability.drifting)};
     QStringList in_words = row;
     const qsizetype measured = by ? 4 : 3;
-    in_words[measured] = Tr(qPrintable(g.measured));
+    in_words[measured] = page::MeasuredInWords(g.measured);
     in_words[measured - 1] = Tr(qPrintable(g.patterns));
     if (!capability.cpk) {
       in_words[measured + 5] = capability.none == quality::NoCapability::kResolution
@@ -89,4 +91,4 @@ QString SettleHistogram(const store::SettleGroup& group, int number) {
       group.times_ms, {double(group.settle_limit_ms)}, Tr("settle limit"));
 }
 
-}  // namespace kovit::production::cli
+}  // namespace kovit::report

@@ -1,10 +1,12 @@
-#include "apps/production-test/drift_table.h"
+#include "report/drift.h"
+
+#include "page/run_words.h"
 
 #include "page/svg_chart.h"
 #include "quality/control_chart.h"
 #include "quality/drift_warning.h"
 
-namespace kovit::production::cli {
+namespace kovit::report {
 
 namespace {
 
@@ -26,14 +28,14 @@ QString Ms(double value) {
 
 // "known-good relay R-77 on jig J-3", "station S-1, lot L-12".
 QString Whose(const store::SettleSeries& s) {
-  if (s.measured == "pair") return QString("station %1, lot %2").arg(s.station, s.lot);
-  return QString("%1 %2 on jig %3").arg(s.measured, s.module, s.jig);
+  if (!record::OfTheJig(s.measured)) return QString("station %1, lot %2").arg(s.station, s.lot);
+  return QString("%1 %2 on jig %3").arg(record::Name(s.measured), s.module, s.jig);
 }
 
 // The same, in the reader's language, for a chart's title.
 QString WhoseInWords(const store::SettleSeries& s) {
-  if (s.measured == "pair") return Tr("station %1, lot %2").arg(s.station, s.lot);
-  return Tr("%1 %2 on jig %3").arg(Tr(qPrintable(s.measured)), s.module, s.jig);
+  if (!record::OfTheJig(s.measured)) return Tr("station %1, lot %2").arg(s.station, s.lot);
+  return Tr("%1 %2 on jig %3").arg(page::MeasuredInWords(s.measured), s.module, s.jig);
 }
 
 // The chart of the segment `limits` are of: its points from the segment's first to the next
@@ -88,12 +90,12 @@ ReportTable DriftWarningsTable(const std::vector<store::SettleSeries>& series) {
   table.first = {"median of the last 8 (ms)", "threshold (ms)", "centre (ms)", "rule",
                  "latest run"};
   for (const store::SettleSeries& s : series) {
-    if (s.measured == "pair") continue;
+    if (!record::OfTheJig(s.measured)) continue;
     const std::vector<quality::ChartPoint> points = PointsOf(s);
     const auto warning = quality::WarningOf(s.channel, points, s.settle_limit_ms);
     if (!warning) continue;
     const QStringList row{s.jig,
-                          s.measured,
+                          record::Name(s.measured),
                           s.module,
                           QString::number(s.settle_limit_ms),
                           s.patterns,
@@ -106,7 +108,7 @@ ReportTable DriftWarningsTable(const std::vector<store::SettleSeries>& series) {
                           quality::Name(warning->rule),
                           s.RunOf(s.points.back()).order.id()};
     QStringList in_words = row;
-    in_words[1] = Tr(qPrintable(s.measured));
+    in_words[1] = page::MeasuredInWords(s.measured);
     in_words[4] = Tr(qPrintable(s.patterns));
     in_words[11] = Tr(quality::Name(warning->rule));
     table.rows.push_back(row);
@@ -135,7 +137,7 @@ ReportTable RuleBreaksTable(const std::vector<store::SettleSeries>& series) {
     const quality::ControlChart chart = quality::ChartOf(points);
     // The product's chart beside its breaks: a lot or a supplier shifting shows as a step in
     // it. (The jig's own charts are the warnings'.)
-    if (s.measured == "pair" && !chart.breaks.empty() && !chart.limits.empty() &&
+    if (!record::OfTheJig(s.measured) && !chart.breaks.empty() && !chart.limits.empty() &&
         static_cast<int>(table.charts.size()) < kProductCharts) {
       table.charts.push_back(SegmentChart(QString("product-%1").arg(table.charts.size() + 1), s,
                                           points, chart.limits.back(), chart.breaks));
@@ -156,4 +158,4 @@ ReportTable RuleBreaksTable(const std::vector<store::SettleSeries>& series) {
   return table;
 }
 
-}  // namespace kovit::production::cli
+}  // namespace kovit::report

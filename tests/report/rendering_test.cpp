@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <QRegularExpression>
 
-#include "apps/production-test/report_table.h"
 #include "page/drawings.h"
 #include "page/markup.h"
 #include "page/svg_chart.h"
+#include "report/rendering.h"
 
-namespace kovit::production::cli {
+namespace kovit::report {
 namespace {
 
 ReportDocument OneTable(const QStringList& row) {
@@ -212,4 +212,4 @@ TEST(ReportCharts, AHistogramBinsItsSamplesAndStandsItsLimitByValue) {
 }
 
 }  // namespace
-}  // namespace kovit::production::cli
+}  // namespace kovit::report

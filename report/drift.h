@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "apps/production-test/report_table.h"
+#include "report/tables.h"
 #include "store/settle_series.h"
 
-namespace kovit::production::cli {
+namespace kovit::report {
 
 // The warnings in force on the jigs' own series, by the station's rule (see
 // quality::WarningOf), each with its control chart on a page.
@@ -15,4 +15,4 @@ ReportTable DriftWarningsTable(const std::vector<store::SettleSeries>& series);
 // excursion, at the run where it began.
 ReportTable RuleBreaksTable(const std::vector<store::SettleSeries>& series);
 
-}  // namespace kovit::production::cli
+}  // namespace kovit::report

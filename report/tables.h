@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <set>
 #include <vector>
 
-namespace kovit::production::cli {
+namespace kovit::report {
 
 // A part of a report: its rows, with the English words of the program's output.
 struct ReportTable {
@@ -38,6 +37,9 @@ struct ReportTable {
   QStringList first = {};
 };
 
+// The columns `from` up to `to`, for a table's numbers.
+std::set<qsizetype> ColumnsFrom(qsizetype from, qsizetype to);
+
 // A share's cell: the fraction to six places without the zeros after it ("0.944444", "1"),
 // empty for none (a day that first tested no unit).
 QString ShareCell(std::optional<double> share);
@@ -54,22 +56,7 @@ struct ReportDocument {
   std::vector<ReportTable> parts;
 };
 
-// As aligned text for a person; as CSV (RFC 4180) for a spreadsheet or a script; as the CSV a
-// spreadsheet set to Russian opens as it is (';' between fields, a decimal comma, UTF-8 with a
-// byte-order mark, CRLF), its header in the language of the texts installed; as one HTML
-// page for a browser, in the language of the texts installed (the .ts files) with the default
-// QLocale's numbers and dates.
-enum class ReportFormat { kText, kCsv, kExcelCsv, kHtml };
-// "text", "csv", "csv-excel", "html".
-std::optional<ReportFormat> ReportFormatNamed(const QString& name);
-
-// The report's bytes as they are written out: UTF-8. A CSV holds one table, the report's part
-// `only` (its first, the main one, when none is named): a spreadsheet takes one table a file.
-// Text and a page hold every part, or `only` when it is named.
-QByteArray Printed(const ReportDocument& report, ReportFormat format,
-                   std::optional<std::size_t> only = std::nullopt);
-
 // A report's words in the reader's language (context "kovit::report").
 QString Tr(const char* text);
 
-}  // namespace kovit::production::cli
+}  // namespace kovit::report

@@ -3,10 +3,10 @@
 #include <optional>
 #include <vector>
 
-#include "apps/production-test/report_table.h"
+#include "report/tables.h"
 #include "store/settle_capability.h"
 
-namespace kovit::production::cli {
+namespace kovit::report {
 
 // Per channel and jig (and what `by` names), limit, pattern set and what the runs measured:
 // the runs, the mean settle time (its earliest bound) with the latest bound's mean beside it,
@@ -21,4 +21,4 @@ bool WorthAHistogram(const store::SettleGroup& group);
 // The group's settle times as a histogram with the settle limit, on a page.
 QString SettleHistogram(const store::SettleGroup& group, int number);
 
-}  // namespace kovit::production::cli
+}  // namespace kovit::report

@@ -1,4 +1,4 @@
-#include "apps/production-test/report_table.h"
+#include "report/rendering.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -8,7 +8,7 @@
 
 #include "page/html_page.h"
 
-namespace kovit::production::cli {
+namespace kovit::report {
 
 namespace {
 
@@ -141,24 +141,6 @@ QString Html(const ReportDocument& report, const std::vector<const ReportTable*>
 
 }  // namespace
 
-QString ShareCell(std::optional<double> share) {
-  if (!share) return {};
-  QString text = QString::number(*share, 'f', 6);
-  while (text.endsWith('0')) text.chop(1);
-  if (text.endsWith('.')) text.chop(1);
-  return text;
-}
-
-QString DayInWords(const QString& iso_day) {
-  const QDate day = QDate::fromString(iso_day, Qt::ISODate);
-  return day.isValid() ? QLocale().toString(day, QLocale::ShortFormat) : iso_day;
-}
-
-QString TimeInWords(const QString& iso_time) {
-  const QDateTime at = QDateTime::fromString(iso_time, Qt::ISODateWithMs);
-  return at.isValid() ? QLocale().toString(at.toLocalTime(), QLocale::ShortFormat) : iso_time;
-}
-
 std::optional<ReportFormat> ReportFormatNamed(const QString& name) {
   if (name == "text") return ReportFormat::kText;
   if (name == "csv") return ReportFormat::kCsv;
@@ -191,9 +173,4 @@ QByteArray Printed(const ReportDocument& report, ReportFormat format,
   return {};
 }
 
-QString Tr(const char* text) {
-  if (*text == 0) return {};
-  return QCoreApplication::translate("kovit::report", text);
-}
-
-}  // namespace kovit::production::cli
+}  // namespace kovit::report
