@@ -39,9 +39,9 @@ int Write(const QByteArray& bytes) {
   if (std::fwrite(bytes.constData(), 1, bytes.size(), stdout) != std::size_t(bytes.size()) ||
       std::fflush(stdout) != 0) {
     std::fprintf(stderr, "%s: cannot write the report: %s\n", kName, std::strerror(errno));
-    return 2;
+    return status::kFailed;
   }
-  return 0;
+  return status::kDone;
 }
 
 // The kinds that take an option, as a mistake names them: "--report yield, channels or
