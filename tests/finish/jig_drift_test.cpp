@@ -78,6 +78,24 @@ class JigDrift : public ::testing::TestWithParam<bool> {
     return address;
   }
 
+  // Alarm module A-`n` tested against the known-good relay module `module` on jig J1.
+  static record::RunRecord OneUnit(simulator::ModuleSimulator& simulator, int n,
+                                   const std::string& module, const record::Limits& limits,
+                                   std::atomic<bool>& stop) {
+    serial::PosixSerialDevice device;
+    record::RunRecord record;
+    record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    record.alarm_serial = "A-" + std::to_string(n);
+    record.relay_serial = module;
+    record.known_good = record::KnownGood::kRelay;
+    record.station = "S1";
+    record.jig = "J1";
+    record.setup = {
+        simulator.AlarmPath(), simulator.RelayPath(), {}, record::PatternSet::kQuick, limits};
+    record.result = production::RunLoopback(device, record.setup, stop);
+    return record;
+  }
+
   // Tests `runs` units one after another on the jig, or until one fails.
   Day TestOneAfterAnother(const simulator::JigSettings& jig, const record::Limits& limits, int runs,
                           const QString& store) {
@@ -86,17 +104,7 @@ class JigDrift : public ::testing::TestWithParam<bool> {
     Day day;
     std::atomic<bool> stop{false};
     for (int run = 1; run <= runs; ++run) {
-      serial::PosixSerialDevice device;
-      record::RunRecord record;
-      record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-      record.alarm_serial = "A-" + std::to_string(run);
-      record.relay_serial = kKnownGood;
-      record.known_good = record::KnownGood::kRelay;
-      record.station = "S1";
-      record.jig = "J1";
-      record.setup = {
-          simulator.AlarmPath(), simulator.RelayPath(), {}, record::PatternSet::kQuick, limits};
-      record.result = production::RunLoopback(device, record.setup, stop);
+      const record::RunRecord record = OneUnit(simulator, run, kKnownGood, limits, stop);
       if (record.result.error) {
         ++day.errors;
         std::cout << "run " << run << ": the station's ERROR: " << record.result.error->where
@@ -213,17 +221,7 @@ TEST_P(JigDrift, AWarningThatStandsHoldsTheJigBeforeAGoodUnitIsRejected) {
   simulator.PlaceOnJig(wearing);
   std::atomic<bool> stop{false};
   const auto scan = [&](int n, const std::string& module) {
-    serial::PosixSerialDevice device;
-    record::RunRecord record;
-    record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    record.alarm_serial = "A-" + std::to_string(n);
-    record.relay_serial = module;
-    record.known_good = record::KnownGood::kRelay;
-    record.station = "S1";
-    record.jig = "J1";
-    record.setup = {
-        simulator.AlarmPath(), simulator.RelayPath(), {}, record::PatternSet::kQuick, limits};
-    record.result = production::RunLoopback(device, record.setup, stop);
+    const record::RunRecord record = OneUnit(simulator, n, module, limits, stop);
     const Finished finished = FinishRun(record, {folder_.filePath("records"), where, false, {}});
     EXPECT_TRUE(finished.Kept()) << finished.failure->text.toStdString();
     EXPECT_FALSE(finished.jig_health) << finished.jig_health->text.toStdString();
