@@ -42,6 +42,10 @@ ReportTable HistoryTable(const std::vector<store::RunSummary>& runs, const QStri
 Expected<ReportDocument> HistoryReport(store::ResultsStore& store, const Request& request) {
   const auto runs = store.History(request.serial);
   if (!runs) return runs.error();
+  // An empty table would read as a unit with no runs yet, or a serial mistyped: said.
+  if (runs->empty()) {
+    return Error{QString("no run of %1 is in the store").arg(request.serial), kNoSuchUnit};
+  }
   return ReportDocument{
       Tr("History of %1").arg(request.serial), {}, {HistoryTable(*runs, request.serial)}};
 }

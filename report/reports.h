@@ -13,6 +13,8 @@ namespace kovit::report {
 
 Expected<ReportDocument> YieldReport(store::ResultsStore& store, const Request& request);
 Expected<ReportDocument> ChannelsReport(store::ResultsStore& store, const Request& request);
+// A unit the store has no run of is no history (Error::code kNoSuchUnit).
+inline constexpr const char* kNoSuchUnit = "kovit-no-such-unit";
 Expected<ReportDocument> HistoryReport(store::ResultsStore& store, const Request& request);
 Expected<ReportDocument> StationsReport(store::ResultsStore& store, const Request& request);
 Expected<ReportDocument> CapabilityReport(store::ResultsStore& store, const Request& request);

@@ -34,6 +34,8 @@ inline constexpr int kForwardSetAside = 1;
 inline constexpr int kForwardLeftQueued = 2;
 // --release-jig of a jig that is not held: nothing to release.
 inline constexpr int kNothingToRelease = 1;
+// A report about a unit the store has no run of.
+inline constexpr int kNothingFound = 1;
 // --import: some records were refused, the rest are in.
 inline constexpr int kSomeRefused = 2;
 

@@ -14,6 +14,7 @@
 #include "apps/production-test/command_line.h"
 #include "report/kinds.h"
 #include "report/rendering.h"
+#include "report/reports.h"
 #include "translations/translations.h"
 
 namespace kovit::production::cli {
@@ -146,6 +147,10 @@ int Report(const CommandLine& line) {
                           line.parser.isSet(line.all) || line.parser.value(line.table) == "breaks",
                           *format == report::ReportFormat::kHtml};
   const auto made = kind->make(**results, request);
+  if (!made && made.error().code == report::kNoSuchUnit) {
+    std::fprintf(stderr, "%s: %s\n", kName, qPrintable(made.error().text));
+    return status::kNothingFound;
+  }
   if (!made) return StoreFailed(made.error());
   return Write(report::Printed(*made, *format, table));
 }

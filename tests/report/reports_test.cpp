@@ -129,6 +129,15 @@ TEST_P(Reports, AUnitsHistoryStationsAndSuspects) {
   EXPECT_EQ(history.parts[0].rows[1][1], "FAIL");
   EXPECT_EQ(history.parts[0].rows[1].back(), "yes") << "the FAIL was an attempt at A2";
 
+  // A serial the store has no run of is no empty history, but said.
+  const Kind* history_kind = KindNamed("history");
+  Request nope;
+  nope.serial = "NOPE";
+  const auto none = history_kind->make(*store_, nope);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().code, kNoSuchUnit);
+  EXPECT_EQ(none.error().text, "no run of NOPE is in the store");
+
   const ReportDocument stations = Made("stations");
   ASSERT_EQ(stations.parts[0].rows.size(), 1u);
   const QStringList& line1 = stations.parts[0].rows[0];

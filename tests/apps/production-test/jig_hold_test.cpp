@@ -102,9 +102,11 @@ TEST_P(HeldJig, ABrokenWireHoldsTheJigAtTheThirdFailAndTheFourthPairIsNotTested)
   EXPECT_EQ(simulator_.AlarmBytesReceived(), polls);
   EXPECT_EQ(simulator_.RelayByteCount(), relay_bytes);
   EXPECT_EQ(Records(), records);
+  // No run of the refused pair is in the store, and the report says so.
   const auto history = Command({"--report", "history", "--serial", "A4", "--format", "csv"});
-  EXPECT_EQ(history.out, "started,outcome,alarm,relay,station,run,known good,reference,attempt\r\n")
-      << "a run of the refused pair is in the store";
+  EXPECT_EQ(history.exit_status, 1) << history.out;
+  EXPECT_EQ(history.out, "");
+  EXPECT_NE(history.err.find("no run of A4 is in the store"), std::string::npos) << history.err;
 
   // The reports: the jig held at the station's latest run, the three pairs to retest.
   const auto stations = Command({"--report", "stations", "--format", "csv"});
