@@ -1,5 +1,6 @@
 #include "forward/forward_pass.h"
 
+#include <cmath>
 #include <memory>
 
 #include "forward/answers.h"
@@ -15,15 +16,27 @@ using store::ResultsStore;
 // Runs read from the queue at a time: the queue may be long after a day away.
 constexpr int kBatch = 100;
 
+// PostgreSQL's answer to a statement it gave up itself at its statement_timeout.
+constexpr const char* kGaveUp = "57014";
+
 bool TimeIsUp(const PassLimits& limits) {
   return std::chrono::steady_clock::now() >= limits.deadline ||
          (limits.stop && limits.stop->load());
+}
+
+QString InSeconds(std::chrono::milliseconds bound) {
+  return QString::number(std::round(double(bound.count()) / 100.0) / 10.0) + " s";
 }
 
 class Pass {
  public:
   Pass(ResultsStore& here, const QString& line, const PassLimits& limits)
       : here_(here), line_(line), limits_(limits) {}
+
+  // Parts from the line's store within what is left of the pass's bound.
+  void Part() {
+    if (there_) there_->Close(store::Sooner(limits_.ends_by, store::kServerPartingBound));
+  }
 
   PassResult Run() {
     while (true) {
@@ -35,12 +48,18 @@ class Pass {
           return End(Ended::kOutOfTime, "the time for forwarding ran out before the queue did");
         }
         if (!there_) {
-          auto opened = ResultsStore::Open(line_, ResultsStore::Mode::kAsItIs);
+          auto opened =
+              ResultsStore::Open(line_, ResultsStore::Mode::kAsItIs, ResultsStore::kSchemaVersion,
+                                 store::Sooner(limits_.ends_by, store::kServerAnswerBound));
           if (!opened) {
-            const bool schema = opened.error().code == ResultsStore::kOtherSchema;
-            return KeepQueued(run, schema ? Ended::kNotTaken : Ended::kAway,
-                              schema ? opened.error().text
-                                     : "the line's store is out of reach: " + opened.error().text);
+            const Error& why = opened.error();
+            if (why.code == ResultsStore::kOtherSchema) {
+              return KeepQueued(run, Ended::kNotTaken, why.text);
+            }
+            return KeepQueued(run, Ended::kAway,
+                              why.code == kGaveUp
+                                  ? "the line's store is slow to answer: " + why.text
+                                  : "the line's store is out of reach: " + why.text);
           }
           there_ = std::move(*opened);
         }
@@ -54,13 +73,17 @@ class Pass {
   std::optional<PassResult> Forward(const store::QueuedRun& run) {
     const auto record = record::RecordFromJson(run.record_json);
     if (!record) return SetAside(run, "its record cannot be read: " + record.error().text);
-    const store::ServerWatch watch(there_->Database(), limits_.answer_bound);
-    const auto added = there_->Add(*record, run.record_path);
+    const store::Deadline until = store::Sooner(limits_.ends_by, limits_.answer_bound);
+    const auto bound = store::Left(until);
+    const store::ServerWatch watch(there_->Database(), until);
+    const Done bounded = there_->GiveUpBefore(until);
+    const auto added = bounded ? there_->Add(*record, run.record_path)
+                               : Expected<ResultsStore::Added>(bounded.error());
     if (!added && watch.Cut()) {
       return KeepQueued(run, Ended::kAway,
-                        QString("the line's store did not answer within %1 s: the network to it "
-                                "takes bytes and gives none back")
-                            .arg(double(limits_.answer_bound.count()) / 1000.0));
+                        QString("the line's store did not answer within %1: the network to it "
+                                "takes bytes and gives none back, or the server has stopped")
+                            .arg(InSeconds(bound)));
     }
     if (added) {
       if (const Done dequeued = here_.Dequeue(run.run_id); !dequeued) {
@@ -68,6 +91,11 @@ class Pass {
       }
       ++result_.forwarded;
       return std::nullopt;
+    }
+    // The server itself gave the statement up before the bound: it is there, and slow.
+    if (added.error().code == kGaveUp) {
+      return KeepQueued(run, Ended::kAway,
+                        "the line's store is slow to answer: " + added.error().text);
     }
     switch (AnswerOf(added.error().code)) {
       case Answer::kRefused:
@@ -136,7 +164,10 @@ PassResult ForwardPass(const QString& local, const QString& line, const PassLimi
     result.why = "the station's own store failed: " + here.error().text;
     return result;
   }
-  return Pass(**here, line, limits).Run();
+  Pass pass(**here, line, limits);
+  PassResult result = pass.Run();
+  pass.Part();
+  return result;
 }
 
 }  // namespace kovit::forward

@@ -33,10 +33,15 @@ struct PassResult {
 struct PassLimits {
   // No run is begun after it.
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  // Every wait on the line's store is over by then, whatever the server or the network does:
+  // connecting, the session's set-up, the schema's check and each run's adding, bounded
+  // together. The one bound of a try that someone waits for; none for a pass in the background.
+  store::Deadline ends_by = store::kNoDeadline;
   // Set from another thread to end the pass after the run under way.
   const std::atomic<bool>* stop = nullptr;
   // The longest one run's adding may wait on the line's store before its connection is cut
-  // (see store::ServerWatch).
+  // (see store::ServerWatch); the server is asked to give the statement up itself a little
+  // before, so that one slow to answer says so.
   std::chrono::milliseconds answer_bound = store::kServerAnswerBound;
 };
 
@@ -46,8 +51,7 @@ struct PassLimits {
 // server refuses for its values is set aside with the reason, and the runs behind it go on;
 // an outage keeps the queue and ends the pass. The line's store is never created or upgraded
 // here: one whose schema is not this program's keeps the queue and says both versions. Blocks
-// on the network, bounded by the connection's time-outs and by `answer_bound` a run: run it
-// off a window's thread.
+// on the network, bounded by `limits`: run it off a window's thread.
 PassResult ForwardPass(const QString& local, const QString& line, const PassLimits& limits = {});
 
 }  // namespace kovit::forward

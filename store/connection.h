@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "record/expected.h"
+#include "store/server_watch.h"
 
 namespace kovit::store {
 
@@ -26,7 +27,20 @@ OpenMode ForAdding(const QString& where);
 OpenMode ForReading(const QString& where);
 
 // Opens `where` as the Qt SQL connection `connection`: a file path (SQLite) or a
-// postgresql://user@host:port/database address, which never holds a password.
-Done OpenConnection(const QString& connection, const QString& where, OpenMode mode);
+// postgresql://user@host:port/database address, which never holds a password. A server's
+// connection is made, and its session set up, by `until` (see server_watch.h), or each of
+// its questions within kServerAnswerBound when there is none. With a deadline, the session
+// also asks the server to give up each statement itself shortly before it
+// (statement_timeout): a server slow to answer then says so (SQLSTATE 57014), where a
+// connection cut at the deadline could not tell it from a network gone silent.
+Done OpenConnection(const QString& connection, const QString& where, OpenMode mode,
+                    Deadline until = kNoDeadline);
+
+// How long before a deadline the server is asked to give up a statement (see above): time
+// for its answer to come back before the watch cuts the connection.
+inline constexpr std::chrono::milliseconds kServerGivesUpBefore{500};
+// The statement_timeout, in milliseconds, that leaves the server that time before `until`;
+// 0 when too little is left to ask it.
+int ServerGivesUpAfterMs(Deadline until);
 
 }  // namespace kovit::store

@@ -18,15 +18,16 @@ const char* const kOwnerUpgrades =
 }  // namespace
 
 Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where, Mode mode,
-                                                           int up_to) {
+                                                           int up_to, Deadline until) {
   const QString connection = "kovit-store-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
   // The store owns the connection from here, and outlives every handle on it in this call.
   std::unique_ptr<ResultsStore> store(new ResultsStore(connection, where));
-  if (const Done opened = OpenConnection(connection, where, mode); !opened) {
+  if (const Done opened = OpenConnection(connection, where, mode, until); !opened) {
     return opened.error();
   }
+  store->gives_up_after_ms_ = ServerGivesUpAfterMs(until);
   if (mode != Mode::kCreate) {
-    const ServerWatch watch(store->Database(), kServerAnswerBound);
+    const ServerWatch watch(store->Database(), Sooner(until, kServerAnswerBound));
     const auto version = store->SchemaVersion();
     if (!version) return version.error();
     if (*version == 0) {
@@ -58,17 +59,21 @@ Expected<std::unique_ptr<ResultsStore>> ResultsStore::Open(const QString& where,
 }
 
 ResultsStore::~ResultsStore() {
+  Close(Sooner(kNoDeadline, kServerPartingBound));
+  QSqlDatabase::removeDatabase(connection_);
+}
+
+void ResultsStore::Close(Deadline until) {
+  if (closed_) return;
+  closed_ = true;
   {
     // A network gone silent since the last run would hold each prepared statement's freeing
     // for ever.
-    const ServerWatch watch(Database(), kServerPartingBound);
+    const ServerWatch watch(Database(), until);
     writer_.reset();
   }
-  {
-    QSqlDatabase database = Database();
-    database.close();
-  }
-  QSqlDatabase::removeDatabase(connection_);
+  QSqlDatabase database = Database();
+  database.close();
 }
 
 QSqlDatabase ResultsStore::Database() const {
@@ -83,6 +88,23 @@ Expected<int> ResultsStore::SchemaVersion() {
 bool ResultsStore::Reachable() {
   QSqlQuery query(Database());
   return query.exec("SELECT 1");
+}
+
+Done ResultsStore::GiveUpBefore(Deadline until) {
+  QSqlDatabase database = Database();
+  if (!IsPostgres(database)) return {};
+  const int after = ServerGivesUpAfterMs(until);
+  // Only ever lowered, and not for every tenth of a second a deadline comes nearer: a
+  // time-out set before that ends in time is left as it is, and a deadline too near for one
+  // leaves the watch to end the question.
+  constexpr int kNear = 100;
+  if (after == 0 || (gives_up_after_ms_ > 0 && gives_up_after_ms_ <= after + kNear)) return {};
+  QSqlQuery set(database);
+  if (!set.exec(QString("SELECT set_config('statement_timeout', '%1', false)").arg(after))) {
+    return Failed("cannot bound the line's store's statements", set);
+  }
+  gives_up_after_ms_ = after;
+  return {};
 }
 
 Expected<ResultsStore::Added> ResultsStore::Add(const record::RunRecord& record,

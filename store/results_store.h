@@ -49,10 +49,17 @@ class ResultsStore {
   // password never stands in it: the server's client conventions (the password file,
   // PGPASSWORD) supply one; libpq's TLS parameters may follow it (?sslmode=verify-full&...).
   // Brings the schema up to date unless `mode` is kAsItIs. `up_to` brings it no further than
-  // that version (for a test of the upgrade).
+  // that version (for a test of the upgrade). On a server, `until` bounds the connecting, the
+  // session's set-up and the schema's check together (see OpenConnection); without it each
+  // question waits kServerAnswerBound at most.
   static Expected<std::unique_ptr<ResultsStore>> Open(const QString& where, Mode mode,
-                                                      int up_to = kSchemaVersion);
+                                                      int up_to = kSchemaVersion,
+                                                      Deadline until = kNoDeadline);
+  // Parts from the server within kServerPartingBound (see Close).
   ~ResultsStore();
+  // Parts from the server by `until`: what a try someone waits for ends with. The store is
+  // not used after it.
+  void Close(Deadline until);
   ResultsStore(const ResultsStore&) = delete;
   ResultsStore& operator=(const ResultsStore&) = delete;
 
@@ -123,6 +130,9 @@ class ResultsStore {
   // Whether the server still answers: a failed query on a store that does not is the end
   // of the connection, not of one run.
   bool Reachable();
+  // Asks the server to give up any statement itself shortly before `until` (see
+  // OpenConnection), if what it was asked before lets one run past it. Nothing on SQLite.
+  Done GiveUpBefore(Deadline until);
   // Where the store is, as named when opened.
   const QString& Where() const { return where_; }
   // The connection, for a test that looks inside.
@@ -134,6 +144,9 @@ class ResultsStore {
 
   QString connection_;
   QString where_;
+  bool closed_ = false;
+  // The server's statement_timeout as this program set it; 0: none.
+  int gives_up_after_ms_ = 0;
   // Adds runs on this connection, made at the first run added; gone before the connection is.
   std::unique_ptr<RunWriter> writer_;
   RunWriter& Writer();

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <QSqlDriver>
 #include <QVariant>
+#include <algorithm>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -34,20 +35,35 @@ int SocketOf(const QSqlDriver* driver) {
 
 }  // namespace
 
+Deadline Sooner(Deadline deadline, std::chrono::milliseconds bound) {
+  const Deadline now = std::chrono::steady_clock::now();
+  // Compared as what is left: max() plus a bound would overflow.
+  return deadline - now < bound ? deadline : now + bound;
+}
+
+std::chrono::milliseconds Left(Deadline deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
+ServerWatch::ServerWatch(const QSqlDatabase& database, std::chrono::milliseconds bound)
+    : ServerWatch(database, Sooner(kNoDeadline, bound)) {}
+
 // The socket is read here, on the connection's own thread: the watcher touches nothing of
 // the driver's but it.
-ServerWatch::ServerWatch(const QSqlDatabase& database, std::chrono::milliseconds bound)
+ServerWatch::ServerWatch(const QSqlDatabase& database, Deadline until)
     : socket_(IsPostgres(database) ? SocketOf(database.driver()) : -1) {
-  if (socket_ >= 0) watcher_ = std::thread([this, bound] { Watch(bound); });
+  if (socket_ >= 0) watcher_ = std::thread([this, until] { Watch(until); });
 }
 
 // The driver's connection is read from the watcher once the bound has passed, while open() may
 // still run on its own thread: libpq has made the connection and the driver keeps it (one
 // pointer, written once) before the driver's first question waits on the server, and no
 // question can be bounded without its socket.
-ServerWatch::ServerWatch(Opening, const QSqlDatabase& database, std::chrono::milliseconds bound)
+ServerWatch::ServerWatch(Opening, const QSqlDatabase& database, Deadline until)
     : socket_(-1), opening_(IsPostgres(database) ? database.driver() : nullptr) {
-  if (opening_) watcher_ = std::thread([this, bound] { Watch(bound); });
+  if (opening_) watcher_ = std::thread([this, until] { Watch(until); });
 }
 
 ServerWatch::~ServerWatch() {
@@ -59,10 +75,10 @@ ServerWatch::~ServerWatch() {
   if (watcher_.joinable()) watcher_.join();
 }
 
-void ServerWatch::Watch(std::chrono::milliseconds bound) {
+void ServerWatch::Watch(Deadline until) {
   std::unique_lock lock(mutex_);
   const auto finished = [this] { return finished_; };
-  if (done_.wait_for(lock, bound, finished)) return;
+  if (done_.wait_until(lock, until, finished)) return;
   if (!opening_) return ShutDown(socket_);
   for (;;) {
     if (const int socket = SocketOf(opening_); socket >= 0) return ShutDown(socket);

@@ -17,6 +17,16 @@ inline constexpr std::chrono::seconds kServerAnswerBound{20};
 // there one round trip each, though the session's end frees them anyway.
 inline constexpr std::chrono::seconds kServerPartingBound{2};
 
+// When a piece of work on a server must be over, whatever the server or the network does:
+// every wait on it until then is bounded together. None (max()) leaves each question its own
+// kServerAnswerBound.
+using Deadline = std::chrono::steady_clock::time_point;
+inline constexpr Deadline kNoDeadline = Deadline::max();
+// `bound` from now, or `deadline` if that comes first.
+Deadline Sooner(Deadline deadline, std::chrono::milliseconds bound);
+// What is left until `deadline`, never below zero.
+std::chrono::milliseconds Left(Deadline deadline);
+
 // Bounds the work on a server's connection while it lives: once `bound` has passed, the
 // connection's socket is shut down from a thread of its own, and the driver's call that waits
 // on it returns at once with the connection lost. The network's own bounds (connect_timeout,
@@ -26,10 +36,11 @@ inline constexpr std::chrono::seconds kServerPartingBound{2};
 class ServerWatch {
  public:
   ServerWatch(const QSqlDatabase& database, std::chrono::milliseconds bound);
+  ServerWatch(const QSqlDatabase& database, Deadline until);
   // Bounds the connection's opening, made after this: Qt's driver asks the server several
   // things once libpq has connected, and connect_timeout bounds none of them.
   struct Opening {};
-  ServerWatch(Opening, const QSqlDatabase& database, std::chrono::milliseconds bound);
+  ServerWatch(Opening, const QSqlDatabase& database, Deadline until);
   ~ServerWatch();
   ServerWatch(const ServerWatch&) = delete;
   ServerWatch& operator=(const ServerWatch&) = delete;
@@ -38,7 +49,7 @@ class ServerWatch {
   bool Cut() const { return cut_; }
 
  private:
-  void Watch(std::chrono::milliseconds bound);
+  void Watch(Deadline until);
   void ShutDown(int socket);
 
   const int socket_;

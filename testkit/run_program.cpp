@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 extern char** environ;
@@ -37,6 +38,11 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  const auto started = std::chrono::steady_clock::now();
+  const auto since_start = [started] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+        .count();
+  };
   pid_t pid = -1;
   const int spawned =
       posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -60,6 +66,7 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
       char chunk[4096];
       const ssize_t got = ::read(streams[i].fd, chunk, sizeof chunk);
       if (got > 0) {
+        if (i == 0 && outcome.first_out_ms < 0) outcome.first_out_ms = since_start();
         texts[i]->append(chunk, static_cast<std::size_t>(got));
       } else {
         ::close(streams[i].fd);
@@ -70,6 +77,7 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
+  outcome.ended_ms = since_start();
   outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return outcome;
 }

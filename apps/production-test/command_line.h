@@ -148,7 +148,8 @@ int Forward(const CommandLine& line);
 
 // A --line-store that cannot be used as given: its usage status, said.
 std::optional<int> LineStoreMistake(const CommandLine& line);
-// One bounded try, after a run was kept, to forward the queue; says on stderr what stays.
+// One try, after a run was kept, to forward the queue, over by 6 s whatever the server does;
+// says on stderr what stays.
 void ForwardAfterRun(const CommandLine& line);
 int MakePage(const CommandLine& line);
 

@@ -11,8 +11,11 @@ namespace kovit::production::cli {
 
 namespace {
 
-// A run's own try is bounded: the operator waits for the next unit, not for the network.
-constexpr std::chrono::seconds kTryAfterRun{3};
+// The try after a run keeps one bound, whatever the server or the network does: connecting,
+// the session's set-up, the schema's check and every run's adding are over by then, so that
+// the operator waits for the next unit, not for the network. No run is begun in its second
+// half: a run begun has three seconds at least, where one takes milliseconds.
+constexpr std::chrono::seconds kTryAfterRun{6};
 
 void SaySetAside(const std::vector<store::SetAsideRun>& runs) {
   for (const store::SetAsideRun& run : runs) {
@@ -39,9 +42,11 @@ std::optional<int> LineStoreMistake(const CommandLine& line) {
 }
 
 void ForwardAfterRun(const CommandLine& line) {
+  const auto now = std::chrono::steady_clock::now();
   forward::PassLimits limits;
-  limits.deadline = std::chrono::steady_clock::now() + kTryAfterRun;
-  limits.answer_bound = kTryAfterRun + kTryAfterRun;
+  limits.deadline = now + kTryAfterRun / 2;
+  limits.ends_by = now + kTryAfterRun;
+  limits.answer_bound = kTryAfterRun;
   const forward::PassResult pass = forward::ForwardPass(line.parser.value(line.store),
                                                         line.parser.value(line.line_store), limits);
   SaySetAside(pass.set_aside);

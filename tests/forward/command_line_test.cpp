@@ -1,7 +1,11 @@
 // kovit-production-test with the line's store: a run's exit status is the run's whatever the
 // server does, and --forward drains what the runs left queued.
 #include <gtest/gtest.h>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <functional>
+#include <iostream>
 #include <string>
 
 #include "store/results_store.h"
@@ -24,17 +28,21 @@ class LineStoreCommandLine : public ::testing::Test {
     local_ = folder_.filePath("station.sqlite").toStdString();
   }
 
-  testing::ProgramOutcome RunPair(const std::string& alarm, const std::string& relay) {
-    return RunProgram(KOVIT_PRODUCTION_TEST, {"--alarm-port",   simulator_.AlarmPath(),
-                                              "--relay-port",   simulator_.RelayPath(),
-                                              "--out",          folder_.path().toStdString(),
-                                              "--station",      "line-1",
-                                              "--settle-limit", "200",
-                                              "--step-limit",   "600",
-                                              "--alarm-serial", alarm,
-                                              "--relay-serial", relay,
-                                              "--store",        local_,
-                                              "--line-store",   line_.Address().toStdString()});
+  // `address_tail` follows the line's address (?sslmode=disable, for a proxy that reads what
+  // is asked).
+  testing::ProgramOutcome RunPair(const std::string& alarm, const std::string& relay,
+                                  const QString& address_tail = {}) {
+    return RunProgram(KOVIT_PRODUCTION_TEST,
+                      {"--alarm-port",   simulator_.AlarmPath(),
+                       "--relay-port",   simulator_.RelayPath(),
+                       "--out",          folder_.path().toStdString(),
+                       "--station",      "line-1",
+                       "--settle-limit", "200",
+                       "--step-limit",   "600",
+                       "--alarm-serial", alarm,
+                       "--relay-serial", relay,
+                       "--store",        local_,
+                       "--line-store",   (line_.Address() + address_tail).toStdString()});
   }
   testing::ProgramOutcome Forward() {
     return RunProgram(KOVIT_PRODUCTION_TEST, {"--forward", "--store", local_, "--line-store",
@@ -95,6 +103,82 @@ TEST_F(LineStoreCommandLine, RefusedRunsAreNamedWithTheirReason) {
   EXPECT_NE(forwarded.err.find("set aside, refused by the line's store: "), std::string::npos);
   EXPECT_NE(forwarded.err.find("no_a9"), std::string::npos) << forwarded.err;
 }
+
+// Whatever the line's server or the network to it does after the verdict, the run's try to
+// forward holds the operator no longer than its one bound, 6 s: connecting, the session's set-up,
+// the schema's check and the insert together. A server slow to answer (a table it needs locked
+// by an owner's long transaction) says it is slow; a network gone silent, that nothing came
+// back. The run stays queued, and its status is the run's.
+struct AfterTheVerdict {
+  const char* name;
+  // Makes the server or the way to it misbehave; what it returns is held for the run's length.
+  std::function<std::unique_ptr<store::ResultsStore>(testing::LineStoreRig&)> make;
+  const char* said;
+};
+
+// The table locked as an owner's upgrade or a long transaction holds it.
+std::unique_ptr<store::ResultsStore> Locked(testing::LineStoreRig& line, const char* table) {
+  auto owner = line.Open(0);
+  QSqlQuery lock(owner->Database());
+  EXPECT_TRUE(lock.exec("BEGIN") &&
+              lock.exec(QString("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)))
+      << lock.lastError().text().toStdString();
+  return owner;
+}
+
+class ForwardTryAfterTheVerdict : public LineStoreCommandLine,
+                                  public ::testing::WithParamInterface<AfterTheVerdict> {};
+
+TEST_P(ForwardTryAfterTheVerdict, EndsWithinItsBoundAndSaysWhy) {
+  simulator_.PlaceOnJig({});
+  const auto held = GetParam().make(line_);
+  const auto outcome = RunPair("A1", "R1", "?sslmode=disable");
+  const double held_ms = outcome.ended_ms - outcome.first_out_ms;
+  std::cout << GetParam().name << ": held the operator " << held_ms << " ms after the verdict"
+            << std::endl;
+  RecordProperty("held_after_verdict_ms", static_cast<int>(held_ms));
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out.substr(0, 5), "PASS\n");
+  ASSERT_GT(outcome.first_out_ms, 0);
+  // The bound, and the program's own ending after it.
+  EXPECT_LT(held_ms, 6000 + 1500) << outcome.err;
+  EXPECT_NE(outcome.err.find("1 run(s) stay queued for the line's store: "), std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find(GetParam().said), std::string::npos) << outcome.err;
+  auto station = testing::Checked(
+      store::ResultsStore::Open(QString::fromStdString(local_), store::OpenMode::kExisting));
+  EXPECT_EQ(testing::Checked(station->Outbox()).queued, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Misbehaving, ForwardTryAfterTheVerdict,
+    ::testing::Values(
+        AfterTheVerdict{"SchemaTableLocked",
+                        [](testing::LineStoreRig& line) { return Locked(line, "kovit_schema"); },
+                        "the line's store is slow to answer: cannot read the store's schema "
+                        "version: ERROR:  canceling statement due to statement timeout"},
+        AfterTheVerdict{"RunsTableLocked",
+                        [](testing::LineStoreRig& line) { return Locked(line, "runs"); },
+                        "the line's store is slow to answer: "},
+        AfterTheVerdict{"SilentAfterTheStartup",
+                        [](testing::LineStoreRig& line) {
+                          line.Proxy().StallEachAfterItsStartup();
+                          return std::unique_ptr<store::ResultsStore>();
+                        },
+                        "the line's store is out of reach: cannot open the store "},
+        AfterTheVerdict{"SilentAtTheSessionsSetUp",
+                        [](testing::LineStoreRig& line) {
+                          line.Proxy().StallEachAsked("set_config");
+                          return std::unique_ptr<store::ResultsStore>();
+                        },
+                        "the server did not answer within 6 s"},
+        AfterTheVerdict{"SilentAtTheInsert",
+                        [](testing::LineStoreRig& line) {
+                          line.Proxy().StallEachAsked("INSERT INTO runs");
+                          return std::unique_ptr<store::ResultsStore>();
+                        },
+                        "takes bytes and gives none back"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineStoreOptions, MistakesAreUsageErrors) {
   const struct {
