@@ -47,15 +47,17 @@ Finished FinishRun(const record::RunRecord& record, const FinishPlan& plan) {
     if (!results) {
       return Unkept(finished, Error{"cannot use the store: " + results.error().text});
     }
-    const auto added = (*results)->Add(record, finished.json,
-                                       plan.queue_for_line ? store::ResultsStore::ForLine::kQueue
-                                                           : store::ResultsStore::ForLine::kNo);
+    // The run, and what it found about its jig behind it, queued in the transactions that keep
+    // them: the line's store learns them in that order.
+    const store::ForLine for_line =
+        plan.queue_for_line ? store::ForLine::kQueue : store::ForLine::kNo;
+    const auto added = (*results)->Add(record, finished.json, for_line);
     if (!added) {
       return Unkept(finished, Error{"cannot add the run to the store: " + added.error().text});
     }
     finished.stored = true;
     if (record.reference || record.known_good != record::KnownGood::kNone) {
-      auto warnings = JudgeJigHealth(**results, record);
+      auto warnings = JudgeJigHealth(**results, record, for_line);
       if (warnings) {
         finished.jig_warnings = std::move(*warnings);
         finished.jig_judged = true;
@@ -64,7 +66,8 @@ Finished FinishRun(const record::RunRecord& record, const FinishPlan& plan) {
       }
     }
     if (!finished.jig_health) {
-      auto held = HoldJigAfter(**results, record, finished.jig_warnings, plan.alike_fails);
+      auto held =
+          HoldJigAfter(**results, record, finished.jig_warnings, plan.alike_fails, for_line);
       if (held) {
         finished.jig_hold = std::move(*held);
       } else {

@@ -19,7 +19,8 @@ struct FinishPlan {
   bool page = false;       // its printed page (PDF) beside the records
   // Sends the page to a printer when set; a printer that fails does not undo the records.
   std::function<Done(const record::RunRecord&)> print;
-  // Queued in the store, in the same transaction, for the line's store (forward/).
+  // Queued in the store, in the same transaction, for the line's store (forward/): the run,
+  // and the jig's warnings, hold and suspect FAILs it leaves.
   bool queue_for_line = false;
   // How many FAILs in a row on different units, naming one fault on one channel, hold the
   // run's jig (0: never).

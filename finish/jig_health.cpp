@@ -20,7 +20,8 @@ qint64 Switchings(const std::map<QString, qint64>& runs_per_patterns, int channe
 }  // namespace
 
 Expected<std::vector<store::JigWarningRow>> JudgeJigHealth(store::ResultsStore& results,
-                                                           const record::RunRecord& record) {
+                                                           const record::RunRecord& record,
+                                                           store::ForLine for_line) {
   const quality::WarningRules rules;
   QSqlDatabase database = results.Database();
   const auto cut =
@@ -45,7 +46,9 @@ Expected<std::vector<store::JigWarningRow>> JudgeJigHealth(store::ResultsStore& 
                         Switchings((*cut)->module_runs, series.channel),
                         Switchings((*cut)->jig_runs, series.channel)});
   }
-  if (const Done kept = store::KeepJigWarnings(database, warnings); !kept) return kept.error();
+  if (const Done kept = store::KeepJigWarnings(database, warnings, for_line); !kept) {
+    return kept.error();
+  }
   return warnings;
 }
 

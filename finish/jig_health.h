@@ -13,8 +13,10 @@ namespace kovit::finish {
 // warnings in force on the jig (a channel whose upward rule breaks at this run and whose last
 // runs sit well above its baseline; see quality::WarningOf), each with the module's and the
 // jig's operations of that channel, kept in the store with the run. None for any other run.
-// The warning does not stop the line and changes nothing of the run's verdict.
-Expected<std::vector<store::JigWarningRow>> JudgeJigHealth(store::ResultsStore& results,
-                                                           const record::RunRecord& record);
+// The warning changes nothing of the run's verdict (a hold may follow it: see jig_hold.h).
+// With kQueue each warning kept is queued for the line's store with it.
+Expected<std::vector<store::JigWarningRow>> JudgeJigHealth(
+    store::ResultsStore& results, const record::RunRecord& record,
+    store::ForLine for_line = store::ForLine::kNo);
 
 }  // namespace kovit::finish

@@ -70,7 +70,7 @@ Expected<JigStanding> JigStandingIn(store::ResultsStore& results, const QString&
 
 Expected<HoldAfterRun> HoldJigAfter(store::ResultsStore& results, const record::RunRecord& record,
                                     const std::vector<store::JigWarningRow>& warnings,
-                                    int alike_fails) {
+                                    int alike_fails, store::ForLine for_line) {
   HoldAfterRun after;
   const QString jig = QString::fromStdString(record.jig);
   const bool failed = record.result.outcome == record::Outcome::kFail;
@@ -124,7 +124,9 @@ Expected<HoldAfterRun> HoldJigAfter(store::ResultsStore& results, const record::
   }
   if (!holds) return after;
   hold.at_utc = Now();
-  if (const Done kept = store::KeepHold(database, hold, suspects); !kept) return kept.error();
+  if (const Done kept = store::KeepHold(database, hold, suspects, for_line); !kept) {
+    return kept.error();
+  }
   after.suspect =
       std::any_of(suspects.begin(), suspects.end(),
                   [&record](const store::SuspectFail& s) { return s.run_id == record.id; });
@@ -135,7 +137,7 @@ Expected<HoldAfterRun> HoldJigAfter(store::ResultsStore& results, const record::
 
 Expected<store::JigRelease> ReleaseJig(store::ResultsStore& results, const QString& jig,
                                        const QString& operator_name, const QString& reason,
-                                       const QString& station) {
+                                       const QString& station, store::ForLine for_line) {
   if (operator_name.trimmed().isEmpty() || reason.trimmed().isEmpty()) {
     return Error{"a jig is released with the name of who releases it and the reason"};
   }
@@ -147,7 +149,9 @@ Expected<store::JigRelease> ReleaseJig(store::ResultsStore& results, const QStri
   const store::JigRelease release{NewId(),          jig,     operator_name.trimmed(),
                                   reason.trimmed(), station, Now()};
   QSqlDatabase database = results.Database();
-  if (const Done kept = store::AddRelease(database, release); !kept) return kept.error();
+  if (const Done kept = store::AddRelease(database, release, for_line); !kept) {
+    return kept.error();
+  }
   return release;
 }
 

@@ -30,17 +30,20 @@ struct HoldAfterRun {
 // the run completes `alike_fails` FAILs in a row (0: never) on different units that name one
 // fault on one channel. The FAILs measured on the failing jig are named suspect with the hold:
 // those of the run of alike FAILs, or those on a warned channel since the start of the
-// excursion the warning stands on. A jig held already is left as it is.
+// excursion the warning stands on. A jig held already is left as it is. With kQueue the hold
+// and its suspect FAILs are queued for the line's store with them.
 Expected<HoldAfterRun> HoldJigAfter(store::ResultsStore& results, const record::RunRecord& record,
                                     const std::vector<store::JigWarningRow>& warnings,
-                                    int alike_fails);
+                                    int alike_fails, store::ForLine for_line = store::ForLine::kNo);
 
 // An engineer lets a held jig test units again: who and why are needed, and a jig that is
-// not held is not released (Error::code kNotHeld).
+// not held is not released (Error::code kNotHeld). With kQueue the release is queued for the
+// line's store with it.
 inline constexpr const char* kNotHeld = "kovit-jig-not-held";
 Expected<store::JigRelease> ReleaseJig(store::ResultsStore& results, const QString& jig,
                                        const QString& operator_name, const QString& reason,
-                                       const QString& station);
+                                       const QString& station,
+                                       store::ForLine for_line = store::ForLine::kNo);
 
 // Why the jig is held, in the operator's words: "Jig J-3 is stopped: known-good relay module
 // R-77, relay 5 slower than usual.", and what frees it at a station.

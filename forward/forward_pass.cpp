@@ -5,15 +5,18 @@
 
 #include "forward/answers.h"
 #include "record/record_reader.h"
+#include "store/jig_records.h"
 #include "store/results_store.h"
 
 namespace kovit::forward {
 
 namespace {
 
+using store::QueuedEntry;
+using store::QueuedKind;
 using store::ResultsStore;
 
-// Runs read from the queue at a time: the queue may be long after a day away.
+// Entries read from the queue at a time: the queue may be long after a day away.
 constexpr int kBatch = 100;
 
 // PostgreSQL's answer to a statement it gave up itself at its statement_timeout.
@@ -43,88 +46,105 @@ class Pass {
       const auto queued = here_.Queued(kBatch);
       if (!queued) return Local(queued.error());
       if (queued->empty()) return End(Ended::kDrained, {});
-      for (const store::QueuedRun& run : *queued) {
+      for (const QueuedEntry& entry : *queued) {
         if (TimeIsUp(limits_)) {
           return End(Ended::kOutOfTime, "the time for forwarding ran out before the queue did");
         }
         if (!there_) {
-          auto opened =
-              ResultsStore::Open(line_, ResultsStore::Mode::kAsItIs, ResultsStore::kSchemaVersion,
-                                 store::Sooner(limits_.ends_by, store::kServerAnswerBound));
-          if (!opened) {
-            const Error& why = opened.error();
-            if (why.code == ResultsStore::kOtherSchema) {
-              return KeepQueued(run, Ended::kNotTaken, why.text);
-            }
-            return KeepQueued(run, Ended::kAway,
-                              why.code == kGaveUp
-                                  ? "the line's store is slow to answer: " + why.text
-                                  : "the line's store is out of reach: " + why.text);
-          }
-          there_ = std::move(*opened);
+          if (auto stop = Open(entry)) return *std::move(stop);
         }
-        if (auto stop = Forward(run)) return *std::move(stop);
+        if (auto stop = Forward(entry)) return *std::move(stop);
       }
     }
   }
 
  private:
-  // The run on the line's store, or why the pass ends here.
-  std::optional<PassResult> Forward(const store::QueuedRun& run) {
-    const auto record = record::RecordFromJson(run.record_json);
-    if (!record) return SetAside(run, "its record cannot be read: " + record.error().text);
+  // The line's store, or why the pass ends here.
+  std::optional<PassResult> Open(const QueuedEntry& entry) {
+    auto opened =
+        ResultsStore::Open(line_, ResultsStore::Mode::kAsItIs, ResultsStore::kSchemaVersion,
+                           store::Sooner(limits_.ends_by, store::kServerAnswerBound));
+    if (!opened) {
+      const Error& why = opened.error();
+      if (why.code == ResultsStore::kOtherSchema) {
+        return KeepQueued(entry, Ended::kNotTaken, why.text);
+      }
+      return KeepQueued(entry, Ended::kAway,
+                        why.code == kGaveUp ? "the line's store is slow to answer: " + why.text
+                                            : "the line's store is out of reach: " + why.text);
+    }
+    there_ = std::move(*opened);
+    return std::nullopt;
+  }
+
+  // Adds the entry's run or row to the line's store.
+  Done Add(const QueuedEntry& entry) {
+    if (entry.kind != QueuedKind::kRun) {
+      QSqlDatabase database = there_->Database();
+      return store::AddQueuedJigRecord(database, entry.kind, entry.body);
+    }
+    const auto record = record::RecordFromJson(entry.body);
+    if (!record) {
+      return Error{"its record cannot be read: " + record.error().text, store::kUnreadableEntry};
+    }
+    const auto added = there_->Add(*record, entry.record_path);
+    if (!added) return added.error();
+    return {};
+  }
+
+  // The entry on the line's store, or why the pass ends here.
+  std::optional<PassResult> Forward(const QueuedEntry& entry) {
     const store::Deadline until = store::Sooner(limits_.ends_by, limits_.answer_bound);
     const auto bound = store::Left(until);
     const store::ServerWatch watch(there_->Database(), until);
-    const Done bounded = there_->GiveUpBefore(until);
-    const auto added = bounded ? there_->Add(*record, run.record_path)
-                               : Expected<ResultsStore::Added>(bounded.error());
+    Done added = there_->GiveUpBefore(until);
+    if (added) added = Add(entry);
     if (!added && watch.Cut()) {
-      return KeepQueued(run, Ended::kAway,
+      return KeepQueued(entry, Ended::kAway,
                         QString("the line's store did not answer within %1: the network to it "
                                 "takes bytes and gives none back, or the server has stopped")
                             .arg(InSeconds(bound)));
     }
     if (added) {
-      if (const Done dequeued = here_.Dequeue(run.run_id); !dequeued) {
+      if (const Done dequeued = here_.Dequeue(entry.kind, entry.id); !dequeued) {
         return Local(dequeued.error());
       }
       ++result_.forwarded;
       return std::nullopt;
     }
+    const Error& why = added.error();
+    if (why.code == store::kUnreadableEntry) return SetAside(entry, why.text);
     // The server itself gave the statement up before the bound: it is there, and slow.
-    if (added.error().code == kGaveUp) {
-      return KeepQueued(run, Ended::kAway,
-                        "the line's store is slow to answer: " + added.error().text);
+    if (why.code == kGaveUp) {
+      return KeepQueued(entry, Ended::kAway, "the line's store is slow to answer: " + why.text);
     }
-    switch (AnswerOf(added.error().code)) {
+    switch (AnswerOf(why.code)) {
       case Answer::kRefused:
-        return SetAside(run, added.error().text);
+        return SetAside(entry, why.text);
       case Answer::kAway:
-        return KeepQueued(run, Ended::kAway,
-                          "the line's store is out of reach: " + added.error().text);
+        return KeepQueued(entry, Ended::kAway, "the line's store is out of reach: " + why.text);
       case Answer::kOther:
         break;
     }
     // A connection lost mid-way comes with no SQLSTATE of the server's.
     if (!there_->Reachable()) {
-      return KeepQueued(run, Ended::kAway,
-                        "the line's store is out of reach: " + added.error().text);
+      return KeepQueued(entry, Ended::kAway, "the line's store is out of reach: " + why.text);
     }
-    return KeepQueued(
-        run, Ended::kNotTaken,
-        "the line's store did not take run " + run.run_id + ": " + added.error().text);
+    return KeepQueued(entry, Ended::kNotTaken,
+                      "the line's store did not take the " + entry.Shown() + ": " + why.text);
   }
 
-  std::optional<PassResult> SetAside(const store::QueuedRun& run, const QString& reason) {
-    if (const Done aside = here_.SetAside(run.run_id, reason); !aside) return Local(aside.error());
-    result_.set_aside.push_back({run.run_id, reason});
+  std::optional<PassResult> SetAside(const QueuedEntry& entry, const QString& reason) {
+    if (const Done aside = here_.SetAside(entry.kind, entry.id, reason); !aside) {
+      return Local(aside.error());
+    }
+    result_.set_aside.push_back({entry.kind, entry.id, reason});
     return std::nullopt;
   }
 
-  PassResult KeepQueued(const store::QueuedRun& run, Ended ended, const QString& why) {
+  PassResult KeepQueued(const QueuedEntry& entry, Ended ended, const QString& why) {
     // The reason stays with the queue, for the window that shows it.
-    if (const Done noted = here_.NoteFailedTry(run.run_id, why); !noted) {
+    if (const Done noted = here_.NoteFailedTry(entry.kind, entry.id, why); !noted) {
       return Local(noted.error());
     }
     return End(ended, why);

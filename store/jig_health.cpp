@@ -2,11 +2,13 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 #include <QVariant>
 #include <algorithm>
 
 #include "protocol/module_protocol.h"
 #include "store/channel_settles.h"
+#include "store/jig_records.h"
 #include "store/jig_series.h"
 #include "store/sql.h"
 
@@ -131,21 +133,35 @@ const char* Name(JigMarkKind kind) {
   return kind == JigMarkKind::kJigServiced ? "jig serviced" : "known-good module replaced";
 }
 
-Done AddJigMark(QSqlDatabase& database, const JigMark& mark) {
-  QSqlQuery query(database);
-  const QString doing = "cannot mark the jig";
-  if (!query.prepare("INSERT INTO jig_marks (jig, kind, module, station, at_utc)"
-                     " VALUES (?, ?, ?, ?, ?)")) {
-    return Failed(doing, query);
-  }
-  query.addBindValue(mark.jig);
-  query.addBindValue(Name(mark.kind));
+Done AddJigMark(QSqlDatabase& database, const JigMark& mark, ForLine for_line) {
+  JigMark added = mark;
+  if (added.id.isEmpty()) added.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   // None given is the empty text, never NULL.
-  query.addBindValue(mark.module.isNull() ? QString("") : mark.module);
-  query.addBindValue(mark.station.isNull() ? QString("") : mark.station);
-  query.addBindValue(mark.at_utc);
-  if (!query.exec()) return Failed(doing, query);
-  return {};
+  if (added.module.isNull()) added.module = "";
+  if (added.station.isNull()) added.station = "";
+  const QString doing = "cannot mark the jig";
+  if (const Done begun = BeginWriting(database, doing); !begun) return begun;
+  const auto rollback = [&database](Error why) -> Done {
+    database.rollback();
+    return why;
+  };
+  QSqlQuery query(database);
+  if (!query.prepare("INSERT INTO jig_marks (id, jig, kind, module, station, at_utc)"
+                     " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING")) {
+    return rollback(Failed(doing, query));
+  }
+  for (const QVariant& value : QVariantList{added.id, added.jig, QString(Name(added.kind)),
+                                            added.module, added.station, added.at_utc}) {
+    query.addBindValue(value);
+  }
+  if (!query.exec()) return rollback(Failed(doing, query));
+  if (for_line == ForLine::kQueue && query.numRowsAffected() > 0) {
+    if (const Done queued = Queue(database, QueuedKind::kJigMark, added.id, JsonOf(added));
+        !queued) {
+      return rollback(queued.error());
+    }
+  }
+  return Commit(database, "cannot commit the jig's mark");
 }
 
 Expected<std::map<QString, std::vector<QString>>> JigMarkTimes(QSqlDatabase& database) {
@@ -246,49 +262,41 @@ Expected<std::optional<JigSeriesCut>> JigSeriesAt(QSqlDatabase& database, const 
   return std::optional<JigSeriesCut>(std::move(cut));
 }
 
-Done KeepJigWarnings(QSqlDatabase& database, const std::vector<JigWarningRow>& warnings) {
+Done KeepJigWarnings(QSqlDatabase& database, const std::vector<JigWarningRow>& warnings,
+                     ForLine for_line) {
   if (warnings.empty()) return {};
   if (const Done begun = BeginWriting(database, "cannot begin keeping the jig's warnings");
       !begun) {
     return begun;
   }
+  const auto rollback = [&database](Error why) -> Done {
+    database.rollback();
+    return why;
+  };
   const QString doing = "cannot keep the jig's warning with its run";
   for (const JigWarningRow& w : warnings) {
-    QSqlQuery exists(database);
-    if (!exists.prepare("SELECT 1 FROM jig_warnings WHERE run_id = ? AND channel = ?")) {
-      database.rollback();
-      return Failed(doing, exists);
-    }
-    exists.addBindValue(w.run_id);
-    exists.addBindValue(w.channel);
-    if (!exists.exec()) {
-      database.rollback();
-      return Failed(doing, exists);
-    }
-    if (exists.next()) continue;
     QSqlQuery insert(database);
     if (!insert.prepare("INSERT INTO jig_warnings (run_id, channel, jig, measured, module, rule,"
                         " centre_ms, sigma_ms, median_ms, threshold_ms, module_operations,"
-                        " jig_operations) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) {
-      database.rollback();
-      return Failed(doing, insert);
+                        " jig_operations) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                        " ON CONFLICT (run_id, channel) DO NOTHING")) {
+      return rollback(Failed(doing, insert));
     }
     for (const QVariant& value : QVariantList{
              w.run_id, w.channel, w.jig, record::Name(w.measured), w.module, w.rule, w.centre_ms,
              w.sigma_ms, w.median_ms, w.threshold_ms, w.module_operations, w.jig_operations}) {
       insert.addBindValue(value);
     }
-    if (!insert.exec()) {
-      database.rollback();
-      return Failed(doing, insert);
+    if (!insert.exec()) return rollback(Failed(doing, insert));
+    // One kept already is neither kept nor queued again.
+    if (for_line == ForLine::kQueue && insert.numRowsAffected() > 0) {
+      if (const Done queued = Queue(database, QueuedKind::kJigWarning, QueuedIdOf(w), JsonOf(w));
+          !queued) {
+        return rollback(queued.error());
+      }
     }
   }
-  if (!database.commit()) {
-    const Error why = Failed("cannot commit the jig's warnings", database);
-    database.rollback();
-    return why;
-  }
-  return {};
+  return Commit(database, "cannot commit the jig's warnings");
 }
 
 Expected<std::vector<JigWarningRow>> JigWarningsOf(QSqlDatabase& database, const QString& run_id) {

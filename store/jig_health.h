@@ -8,6 +8,7 @@
 
 #include "record/expected.h"
 #include "record/measured.h"
+#include "store/outbox.h"
 #include "store/settle_series.h"
 
 namespace kovit::store {
@@ -22,9 +23,14 @@ struct JigMark {
   QString module;  // the known-good module put on the jig, when one was replaced
   QString station;
   QString at_utc;  // as the runs' started_utc is written, so that the two compare as text
+  QString id;      // a UUID, the mark's own; one is made for a mark added without one
+
+  bool operator==(const JigMark&) const = default;
 };
 
-Done AddJigMark(QSqlDatabase& database, const JigMark& mark);
+// A mark already there (by its id) is left as it is. Queued with kQueue for the line's store,
+// in the transaction that adds it.
+Done AddJigMark(QSqlDatabase& database, const JigMark& mark, ForLine for_line = ForLine::kNo);
 // Every jig's marks' times, oldest first.
 Expected<std::map<QString, std::vector<QString>>> JigMarkTimes(QSqlDatabase& database);
 
@@ -69,8 +75,10 @@ struct JigWarningRow {
   bool operator==(const JigWarningRow&) const = default;
 };
 
-// In one transaction; a run's warnings kept already are left as they are.
-Done KeepJigWarnings(QSqlDatabase& database, const std::vector<JigWarningRow>& warnings);
+// In one transaction; a run's warnings kept already are left as they are. With kQueue each one
+// kept is queued for the line's store in that transaction.
+Done KeepJigWarnings(QSqlDatabase& database, const std::vector<JigWarningRow>& warnings,
+                     ForLine for_line = ForLine::kNo);
 Expected<std::vector<JigWarningRow>> JigWarningsOf(QSqlDatabase& database, const QString& run_id);
 
 }  // namespace kovit::store

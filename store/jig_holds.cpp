@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <map>
 
+#include "store/jig_records.h"
 #include "store/sql.h"
 #include "store/units.h"
 
@@ -159,8 +160,30 @@ Expected<JigFacts> JigFactsOf(QSqlDatabase& database, const QString& jig) {
   return facts;
 }
 
-Done KeepHold(QSqlDatabase& database, const JigHold& hold,
-              const std::vector<SuspectFail>& suspects) {
+namespace {
+
+// One suspect FAIL added within the caller's transaction; one named already is left as it
+// is. Whether it was added.
+Expected<bool> AddSuspectIn(QSqlDatabase& database, const SuspectFail& suspect) {
+  QSqlQuery add(database);
+  if (const Done done =
+          Exec(add, "cannot name the jig's FAILs suspect",
+               {"INSERT INTO suspect_fails (run_id, side, serial, hold_id) VALUES (:run_id, "
+                ":side, :serial, :hold_id) ON CONFLICT (run_id, side) DO NOTHING",
+                {{":run_id", suspect.run_id},
+                 {":side", SideName(suspect.side)},
+                 {":serial", suspect.serial},
+                 {":hold_id", suspect.hold_id}}});
+      !done) {
+    return done.error();
+  }
+  return add.numRowsAffected() > 0;
+}
+
+}  // namespace
+
+Done KeepHold(QSqlDatabase& database, const JigHold& hold, const std::vector<SuspectFail>& suspects,
+              ForLine for_line) {
   if (const Done begun = BeginWriting(database, "cannot begin keeping the jig's hold"); !begun) {
     return begun;
   }
@@ -168,12 +191,14 @@ Done KeepHold(QSqlDatabase& database, const JigHold& hold,
     database.rollback();
     return why;
   };
+  const bool queue = for_line == ForLine::kQueue;
   QSqlQuery insert(database);
   if (const Done done =
           Exec(insert, "cannot keep the jig's hold",
                {"INSERT INTO jig_holds (id, jig, kind, run_id, channel, measured, module, "
                 "fault_kind, fails, station, at_utc) VALUES (:id, :jig, :kind, :run_id, "
-                ":channel, :measured, :module, :fault_kind, :fails, :station, :at_utc)",
+                ":channel, :measured, :module, :fault_kind, :fails, :station, :at_utc) "
+                "ON CONFLICT (id) DO NOTHING",
                 {{":id", hold.id},
                  {":jig", hold.jig},
                  {":kind", Name(hold.kind)},
@@ -189,37 +214,63 @@ Done KeepHold(QSqlDatabase& database, const JigHold& hold,
       !done) {
     return rollback(done.error());
   }
-  const QString doing = "cannot name the jig's FAILs suspect";
+  // The hold before the FAILs it names, in the queue as in the store.
+  if (queue && insert.numRowsAffected() > 0) {
+    if (const Done queued = Queue(database, QueuedKind::kJigHold, hold.id, JsonOf(hold)); !queued) {
+      return rollback(queued.error());
+    }
+  }
   for (const SuspectFail& suspect : suspects) {
-    QSqlQuery add(database);
     // A FAIL an earlier hold named already keeps that hold's name.
-    if (const Done done = Exec(
-            add, doing,
-            {"INSERT INTO suspect_fails (run_id, side, serial, hold_id) SELECT :run_id, :side, "
-             ":serial, :hold_id WHERE NOT EXISTS (SELECT 1 FROM suspect_fails WHERE run_id = "
-             ":run_id AND side = :side)",
-             {{":run_id", suspect.run_id},
-              {":side", SideName(suspect.side)},
-              {":serial", suspect.serial},
-              {":hold_id", suspect.hold_id}}});
-        !done) {
-      return rollback(done.error());
+    const auto added = AddSuspectIn(database, suspect);
+    if (!added) return rollback(added.error());
+    if (queue && *added) {
+      if (const Done queued =
+              Queue(database, QueuedKind::kSuspectFail, QueuedIdOf(suspect), JsonOf(suspect));
+          !queued) {
+        return rollback(queued.error());
+      }
     }
   }
   return Commit(database, "cannot commit the jig's hold");
 }
 
-Done AddRelease(QSqlDatabase& database, const JigRelease& release) {
+Done AddSuspectFail(QSqlDatabase& database, const SuspectFail& suspect) {
+  const auto added = AddSuspectIn(database, suspect);
+  if (!added) return added.error();
+  return {};
+}
+
+Done AddRelease(QSqlDatabase& database, const JigRelease& release, ForLine for_line) {
+  if (const Done begun = BeginWriting(database, "cannot begin keeping the jig's release"); !begun) {
+    return begun;
+  }
+  const auto rollback = [&database](Error why) -> Done {
+    database.rollback();
+    return why;
+  };
   QSqlQuery insert(database);
-  return Exec(insert, "cannot keep the jig's release",
-              {"INSERT INTO jig_releases (id, jig, operator_name, reason, station, at_utc) "
-               "VALUES (:id, :jig, :operator_name, :reason, :station, :at_utc)",
-               {{":id", release.id},
-                {":jig", release.jig},
-                {":operator_name", release.operator_name},
-                {":reason", release.reason},
-                {":station", release.station.isNull() ? QString("") : release.station},
-                {":at_utc", release.at_utc}}});
+  if (const Done done =
+          Exec(insert, "cannot keep the jig's release",
+               {"INSERT INTO jig_releases (id, jig, operator_name, reason, station, at_utc) "
+                "VALUES (:id, :jig, :operator_name, :reason, :station, :at_utc) "
+                "ON CONFLICT (id) DO NOTHING",
+                {{":id", release.id},
+                 {":jig", release.jig},
+                 {":operator_name", release.operator_name},
+                 {":reason", release.reason},
+                 {":station", release.station.isNull() ? QString("") : release.station},
+                 {":at_utc", release.at_utc}}});
+      !done) {
+    return rollback(done.error());
+  }
+  if (for_line == ForLine::kQueue && insert.numRowsAffected() > 0) {
+    if (const Done queued = Queue(database, QueuedKind::kJigRelease, release.id, JsonOf(release));
+        !queued) {
+      return rollback(queued.error());
+    }
+  }
+  return Commit(database, "cannot commit the jig's release");
 }
 
 Expected<std::vector<JigAttempt>> LatestAttemptsOn(QSqlDatabase& database, const QString& jig,

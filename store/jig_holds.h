@@ -8,6 +8,7 @@
 #include "record/attempts.h"
 #include "record/expected.h"
 #include "record/measured.h"
+#include "store/outbox.h"
 
 namespace kovit::store {
 
@@ -73,11 +74,16 @@ struct JigFacts {
 };
 Expected<JigFacts> JigFactsOf(QSqlDatabase& database, const QString& jig);
 
-// A hold and the FAILs it names suspect, in one transaction: both, or neither. A FAIL named
-// suspect already is left as it is.
-Done KeepHold(QSqlDatabase& database, const JigHold& hold,
-              const std::vector<SuspectFail>& suspects);
-Done AddRelease(QSqlDatabase& database, const JigRelease& release);
+// A hold and the FAILs it names suspect, in one transaction: both, or neither. A hold there
+// already (by its id), and a FAIL named suspect already, are left as they are. With kQueue
+// the hold and each FAIL it newly names are queued for the line's store in that transaction.
+Done KeepHold(QSqlDatabase& database, const JigHold& hold, const std::vector<SuspectFail>& suspects,
+              ForLine for_line = ForLine::kNo);
+// A FAIL named suspect, as the line's store takes one forwarded on its own; left as it is
+// when it is named already.
+Done AddSuspectFail(QSqlDatabase& database, const SuspectFail& suspect);
+// A release there already (by its id) is left as it is.
+Done AddRelease(QSqlDatabase& database, const JigRelease& release, ForLine for_line = ForLine::kNo);
 
 // An attempt on a jig as the rule of alike FAILs reads it: its units and its faults.
 struct JigAttempt {

@@ -2,6 +2,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 #include <QVariant>
 #include <map>
 #include <tuple>
@@ -98,6 +99,47 @@ Done FillAttempts(QSqlDatabase& database) {
     update.addBindValue(kind.outcome);
     if (error) update.addBindValue(kind.error_where);
     if (!update.exec()) return Failed("cannot mark which runs were attempts", update);
+  }
+  return {};
+}
+
+Done GiveJigMarksIds(QSqlDatabase& database) {
+  const QString doing = "cannot give the jig's marks their ids";
+  QSqlQuery alike(database);
+  alike.setForwardOnly(true);
+  if (!alike.exec("SELECT jig, kind, module, station, at_utc, COUNT(*) FROM jig_marks "
+                  "WHERE id = '' GROUP BY jig, kind, module, station, at_utc")) {
+    return Failed(doing, alike);
+  }
+  struct Marks {
+    QVariantList columns;
+    int count;
+  };
+  std::vector<Marks> found;
+  while (alike.next()) {
+    QVariantList columns;
+    for (int i = 0; i < 5; ++i) columns << alike.value(i);
+    found.push_back({columns, alike.value(5).toInt()});
+  }
+  if (alike.lastError().isValid()) return Failed(doing, alike);
+  // No row of marks alike can be told from another: they go and come back, each with an id.
+  const char* const where =
+      " WHERE jig = ? AND kind = ? AND module = ? AND station = ? AND at_utc = ?";
+  for (const Marks& marks : found) {
+    QSqlQuery remove(database);
+    if (!remove.prepare(QString("DELETE FROM jig_marks") + where)) return Failed(doing, remove);
+    for (const QVariant& value : marks.columns) remove.addBindValue(value);
+    if (!remove.exec()) return Failed(doing, remove);
+    for (int n = 0; n < marks.count; ++n) {
+      QSqlQuery insert(database);
+      if (!insert.prepare("INSERT INTO jig_marks (jig, kind, module, station, at_utc, id) "
+                          "VALUES (?, ?, ?, ?, ?, ?)")) {
+        return Failed(doing, insert);
+      }
+      for (const QVariant& value : marks.columns) insert.addBindValue(value);
+      insert.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
+      if (!insert.exec()) return Failed(doing, insert);
+    }
   }
   return {};
 }

@@ -16,4 +16,9 @@ Done PackMeasurements(QSqlDatabase& database);
 // from what the row holds.
 Done FillAttempts(QSqlDatabase& database);
 
+// Version 16: an id of its own for each jig mark kept before marks had one, so that a mark
+// forwarded to the line's store goes in once. Marks alike in every column (two made in the
+// same millisecond) each get one.
+Done GiveJigMarksIds(QSqlDatabase& database);
+
 }  // namespace kovit::store

@@ -174,24 +174,29 @@ Expected<Imported> ResultsStore::ImportArchive(const QString& path) {
   return store::ImportArchive(database, path);
 }
 
-Expected<std::vector<QueuedRun>> ResultsStore::Queued(int count) {
+Expected<std::vector<QueuedEntry>> ResultsStore::Queued(int count) {
   QSqlDatabase database = Database();
-  return QueuedRuns(database, count);
+  return QueuedEntries(database, count);
 }
 
-Done ResultsStore::Dequeue(const QString& run_id) {
+Expected<std::vector<QueuedEntry>> ResultsStore::QueuedList() {
   QSqlDatabase database = Database();
-  return store::Dequeue(database, run_id);
+  return store::QueuedList(database);
 }
 
-Done ResultsStore::NoteFailedTry(const QString& run_id, const QString& reason) {
+Done ResultsStore::Dequeue(QueuedKind kind, const QString& id) {
   QSqlDatabase database = Database();
-  return store::NoteFailedTry(database, run_id, reason);
+  return store::Dequeue(database, kind, id);
 }
 
-Done ResultsStore::SetAside(const QString& run_id, const QString& reason) {
+Done ResultsStore::NoteFailedTry(QueuedKind kind, const QString& id, const QString& reason) {
   QSqlDatabase database = Database();
-  return store::SetAside(database, run_id, reason);
+  return store::NoteFailedTry(database, kind, id, reason);
+}
+
+Done ResultsStore::SetAside(QueuedKind kind, const QString& id, const QString& reason) {
+  QSqlDatabase database = Database();
+  return store::SetAside(database, kind, id, reason);
 }
 
 Expected<OutboxState> ResultsStore::Outbox() {
@@ -209,9 +214,9 @@ Expected<std::vector<SuspectToRetest>> ResultsStore::SuspectsToRetest() {
   return store::SuspectsToRetest(database);
 }
 
-Done ResultsStore::MarkJig(const JigMark& mark) {
+Done ResultsStore::MarkJig(const JigMark& mark, ForLine for_line) {
   QSqlDatabase database = Database();
-  return AddJigMark(database, mark);
+  return AddJigMark(database, mark, for_line);
 }
 
 Expected<std::vector<RunSummary>> ResultsStore::Latest(int count) {

@@ -64,8 +64,8 @@ class ResultsStore {
   ResultsStore& operator=(const ResultsStore&) = delete;
 
   using Added = store::Added;
-  // Whether a run added to this store is also queued for the line's store.
-  enum class ForLine { kNo, kQueue };
+  // Whether what is added to this store is also queued for the line's store (see outbox.h).
+  using ForLine = store::ForLine;
   // Adds a run by its record's id; a run already there is left as it is. With kQueue the run
   // is queued for the line's store in the same transaction: kept and queued, or neither; a
   // run that was there already is not queued again.
@@ -86,10 +86,11 @@ class ResultsStore {
   Expected<Imported> ImportArchive(const QString& path);
 
   // The queue for the line's store (see outbox.h).
-  Expected<std::vector<QueuedRun>> Queued(int count);
-  Done Dequeue(const QString& run_id);
-  Done NoteFailedTry(const QString& run_id, const QString& reason);
-  Done SetAside(const QString& run_id, const QString& reason);
+  Expected<std::vector<QueuedEntry>> Queued(int count);
+  Expected<std::vector<QueuedEntry>> QueuedList();
+  Done Dequeue(QueuedKind kind, const QString& id);
+  Done NoteFailedTry(QueuedKind kind, const QString& id, const QString& reason);
+  Done SetAside(QueuedKind kind, const QString& id, const QString& reason);
   Expected<OutboxState> Outbox();
 
   // A unit's runs, newest first: as the alarm or the relay module, attempts or not.
@@ -121,8 +122,9 @@ class ResultsStore {
   Expected<std::vector<StationCount>> NoFaultFoundRetests(const QDate& since, const QDate& until);
   // The suspect units not tested again since their suspect FAIL (see SuspectsToRetest).
   Expected<std::vector<SuspectToRetest>> SuspectsToRetest();
-  // A mark on a jig: its charts start a new baseline at its next run.
-  Done MarkJig(const JigMark& mark);
+  // A mark on a jig: its charts start a new baseline at its next run. With kQueue it is queued
+  // for the line's store with it.
+  Done MarkJig(const JigMark& mark, ForLine for_line = ForLine::kNo);
   // The newest runs, newest first.
   Expected<std::vector<RunSummary>> Latest(int count);
 

@@ -262,6 +262,26 @@ const std::vector<Migration>& Migrations() {
          return FillRunChannelBounds(database, record::ChannelVerdict::kChattering);
        },
        {}},
+      // The line's store knows the jigs as the stations do: the outbox queues, beside the runs,
+      // the jig's marks, warnings, holds, releases and suspect FAILs, each by its kind and an
+      // id of its own, in one order for all of them (the runs queued before keep theirs); and
+      // a mark gets the id it is forwarded by, so that it goes in once.
+      {16,
+       {"ALTER TABLE outbox RENAME TO outbox_of_runs", "DROP INDEX outbox_in_order",
+        "CREATE TABLE outbox (seq BIGINT NOT NULL PRIMARY KEY, kind VARCHAR(16) NOT NULL, "
+        "item_id VARCHAR(160) NOT NULL, body TEXT NOT NULL, record_path TEXT, "
+        "queued_utc VARCHAR(40) NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, "
+        "last_try_utc VARCHAR(40), last_reason TEXT, set_aside INTEGER NOT NULL DEFAULT 0, "
+        "set_aside_reason TEXT, UNIQUE (kind, item_id))",
+        "INSERT INTO outbox (seq, kind, item_id, body, record_path, queued_utc, attempts, "
+        "last_try_utc, last_reason, set_aside, set_aside_reason) "
+        "SELECT ROW_NUMBER() OVER (ORDER BY queued_utc, run_id), 'run', run_id, record_json, "
+        "record_path, queued_utc, attempts, last_try_utc, last_reason, set_aside, "
+        "set_aside_reason FROM outbox_of_runs",
+        "DROP TABLE outbox_of_runs", "CREATE INDEX outbox_in_order ON outbox (set_aside, seq)",
+        "ALTER TABLE jig_marks ADD COLUMN id VARCHAR(64) NOT NULL DEFAULT ''"},
+       GiveJigMarksIds,
+       {"CREATE UNIQUE INDEX jig_marks_by_id ON jig_marks (id)"}},
   };
   return migrations;
 }

@@ -8,7 +8,7 @@
 namespace kovit::store {
 
 // The schema version this program writes: the number of upgrades in schema.cpp's table.
-inline constexpr int kLatestSchema = 15;
+inline constexpr int kLatestSchema = 16;
 
 // The store's schema version; 0 for a database that holds no store yet.
 Expected<int> SchemaVersionOf(QSqlDatabase& database, const QString& where);

@@ -5,8 +5,10 @@
 # makes three login roles and the database, or brings them to these grants again:
 #   DATABASE_owner    owns the database and alone makes and upgrades its schema
 #                     (kovit-production-test --store ... --upgrade-store)
-#   DATABASE_station  reads every table; adds runs, steps, faults and refusals, and adds and
-#                     updates units; never updates or deletes a run, a step or a fault
+#   DATABASE_station  reads every table; adds runs, steps, faults and refusals, and the jig's
+#                     marks, warnings, holds, releases and suspect FAILs that stations forward,
+#                     and adds and updates units; never updates or deletes any of them but a
+#                     unit, and never writes the tables that say what the store is or its queue
 #   DATABASE_reader   reads, for the reports
 # The passwords come on standard input, a line each, in that order (owner, station, reader),
 # never on a command line; an empty line keeps the role's password as it is. Tables a later
@@ -68,8 +70,8 @@ DO \$\$
 DECLARE
   tables text[];
 BEGIN
-  -- Every table the schema has now: read by both; what the station adds to, and the one it
-  -- also updates.
+  -- Every table the schema has now: read by both; what the station adds to (its runs and
+  -- what it forwards of its jigs), and the one it also updates.
   IF EXISTS (SELECT FROM pg_tables WHERE schemaname = 'public') THEN
     EXECUTE 'GRANT SELECT ON ALL TABLES IN SCHEMA public TO $reader, $station';
     EXECUTE 'REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON ALL TABLES IN SCHEMA public FROM $reader, $station';

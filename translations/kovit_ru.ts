@@ -348,6 +348,18 @@
         <translation>Отклонены сервером линии и отложены: испытаний %1 (%2: %3)</translation>
     </message>
     <message>
+        <source>and %1 of the jig's records</source>
+        <translation>и записей о стенде: %1</translation>
+    </message>
+    <message>
+        <source>Not yet on the line's server: %1 of the jig's records, since %2</source>
+        <translation>Ещё не на сервере линии: записей о стенде %1, с %2</translation>
+    </message>
+    <message>
+        <source>Refused by the line's server and set aside: %1 of the jig's records (%2: %3)</source>
+        <translation>Отклонены сервером линии и отложены: записей о стенде %1 (%2: %3)</translation>
+    </message>
+    <message>
         <source>Release the jig…</source>
         <translation>Снять остановку стенда…</translation>
     </message>

@@ -47,11 +47,12 @@ std::vector<ModeOptions> Modes(const CommandLine& line) {
       {Mode::kMarkJig,
        &line.mark_jig,
        "--mark-jig",
-       {&line.mark_jig, &line.jig, &line.serial, &line.station, &line.store}},
+       {&line.mark_jig, &line.jig, &line.serial, &line.station, &line.store, &line.line_store}},
       {Mode::kReleaseJig,
        &line.release_jig,
        "--release-jig",
-       {&line.release_jig, &line.reason, &line.operator_name, &line.station, &line.store}},
+       {&line.release_jig, &line.reason, &line.operator_name, &line.station, &line.store,
+        &line.line_store}},
   };
 }
 

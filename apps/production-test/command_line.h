@@ -90,8 +90,9 @@ struct CommandLine {
                                 "in --store (a SQLite file) is queued for it and forwarded.",
                                 "address"};
   QCommandLineOption forward{"forward",
-                             "Send every run queued for the line's store to it, and list the "
-                             "runs it refused."};
+                             "Send everything queued for the line's store (runs, and the jig's "
+                             "marks, warnings, holds, releases and suspect FAILs) to it, and "
+                             "list what it refused."};
   QCommandLineOption page{"page",
                           "Make the printed page (PDF) of a record again, into --out; beside a "
                           "page that is there, under a reprint name.",
@@ -148,9 +149,11 @@ int Forward(const CommandLine& line);
 
 // A --line-store that cannot be used as given: its usage status, said.
 std::optional<int> LineStoreMistake(const CommandLine& line);
-// One try, after a run was kept, to forward the queue, over by 6 s whatever the server does;
-// says on stderr what stays.
-void ForwardAfterRun(const CommandLine& line);
+// Whether what is kept in --store is queued for the line's store.
+store::ForLine ForTheLine(const CommandLine& line);
+// One try, after a run or a jig's record was kept and queued, to forward the queue, over by
+// kTryAfterKeeping whatever the server does; says on stderr what stays.
+void ForwardAfterKeeping(const CommandLine& line);
 int MakePage(const CommandLine& line);
 
 // The store --store names, opened as `mode` says for it (store::ForAdding or ForReading).

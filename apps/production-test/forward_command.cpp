@@ -1,4 +1,4 @@
-// The runs kept in a station's store forwarded to the line's store: once after a run, and
+// What a station kept forwarded to the line's store: once after a run or a jig's record, and
 // the whole queue on --forward.
 #include <chrono>
 #include <cstdio>
@@ -12,15 +12,15 @@ namespace kovit::production::cli {
 namespace {
 
 // The try after a run keeps one bound, whatever the server or the network does: connecting,
-// the session's set-up, the schema's check and every run's adding are over by then, so that
-// the operator waits for the next unit, not for the network. No run is begun in its second
-// half: a run begun has three seconds at least, where one takes milliseconds.
-constexpr std::chrono::seconds kTryAfterRun{6};
+// the session's set-up, the schema's check and every entry's adding are over by then, so
+// that the operator waits for the next unit, not for the network. No entry is begun in its
+// second half: an entry begun has three seconds at least, where one takes milliseconds.
+constexpr std::chrono::seconds kTryAfterKeeping{6};
 
-void SaySetAside(const std::vector<store::SetAsideRun>& runs) {
-  for (const store::SetAsideRun& run : runs) {
+void SaySetAside(const std::vector<store::SetAsideEntry>& entries) {
+  for (const store::SetAsideEntry& entry : entries) {
     std::fprintf(stderr, "%s: set aside, refused by the line's store: %s: %s\n", kName,
-                 qPrintable(run.run_id), qPrintable(run.reason));
+                 qPrintable(entry.Shown()), qPrintable(entry.reason));
   }
 }
 
@@ -34,24 +34,29 @@ std::optional<int> LineStoreMistake(const CommandLine& line) {
   if (store::NamesAServer(line.parser.value(line.store))) {
     return Usage("with --line-store, --store must be this station's SQLite file, not a server");
   }
-  if (!store::NamesAServer(line.parser.value(line.line_store))) {
-    return Usage("--line-store takes a postgresql://user@host:port/db address, not '" +
-                 line.parser.value(line.line_store) + "'");
+  const QString address = line.parser.value(line.line_store);
+  if (!store::NamesAServer(address)) {
+    return Usage("--line-store takes a postgresql://user@host:port/db address, not '" + address +
+                 "'");
   }
   return std::nullopt;
 }
 
-void ForwardAfterRun(const CommandLine& line) {
+store::ForLine ForTheLine(const CommandLine& line) {
+  return line.parser.isSet(line.line_store) ? store::ForLine::kQueue : store::ForLine::kNo;
+}
+
+void ForwardAfterKeeping(const CommandLine& line) {
   const auto now = std::chrono::steady_clock::now();
   forward::PassLimits limits;
-  limits.deadline = now + kTryAfterRun / 2;
-  limits.ends_by = now + kTryAfterRun;
-  limits.answer_bound = kTryAfterRun;
+  limits.deadline = now + kTryAfterKeeping / 2;
+  limits.ends_by = now + kTryAfterKeeping;
+  limits.answer_bound = kTryAfterKeeping;
   const forward::PassResult pass = forward::ForwardPass(line.parser.value(line.store),
                                                         line.parser.value(line.line_store), limits);
   SaySetAside(pass.set_aside);
   if (pass.left > 0) {
-    std::fprintf(stderr, "%s: %d run(s) stay queued for the line's store: %s\n", kName, pass.left,
+    std::fprintf(stderr, "%s: %d still queued for the line's store: %s\n", kName, pass.left,
                  qPrintable(pass.why));
   } else if (pass.left < 0) {
     std::fprintf(stderr, "%s: the queue for the line's store is unknown: %s\n", kName,
@@ -69,7 +74,7 @@ int Forward(const CommandLine& line) {
     std::fprintf(stderr, "%s: %s\n", kName, qPrintable(pass.why));
     return status::kForwardLeftQueued;
   }
-  // Every run set aside so far, not only in this pass: each waits for a person.
+  // Everything set aside so far, not only in this pass: each waits for a person.
   auto here = store::ResultsStore::Open(line.parser.value(line.store),
                                         store::ResultsStore::Mode::kExisting);
   const auto state = here ? (*here)->Outbox() : Expected<store::OutboxState>(here.error());

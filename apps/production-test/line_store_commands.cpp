@@ -65,16 +65,26 @@ int MarkJig(const CommandLine& line) {
     return Usage("--mark-jig module-replaced needs the new module's --serial");
   }
   if (!line.parser.isSet(line.store)) return Usage("--store is needed");
-  const auto results = OpenStore(line, store::ForAdding);
-  if (!results) return StoreFailed(results.error());
-  const store::JigMark mark{
-      line.parser.value(line.jig),
-      kind == "serviced" ? store::JigMarkKind::kJigServiced : store::JigMarkKind::kModuleReplaced,
-      line.parser.value(line.serial), line.parser.value(line.station),
-      QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)};
-  if (const Done marked = (*results)->MarkJig(mark); !marked) return StoreFailed(marked.error());
-  std::printf("jig %s marked: %s at %s\n", qPrintable(mark.jig), store::Name(mark.kind),
-              qPrintable(mark.at_utc));
+  if (const auto mistake = LineStoreMistake(line)) return *mistake;
+  {
+    const auto results = OpenStore(line, store::ForAdding);
+    if (!results) return StoreFailed(results.error());
+    const store::JigMark mark{
+        line.parser.value(line.jig),
+        kind == "serviced" ? store::JigMarkKind::kJigServiced : store::JigMarkKind::kModuleReplaced,
+        line.parser.value(line.serial),
+        line.parser.value(line.station),
+        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
+        {}};
+    if (const Done marked = (*results)->MarkJig(mark, ForTheLine(line)); !marked) {
+      return StoreFailed(marked.error());
+    }
+    std::printf("jig %s marked: %s at %s\n", qPrintable(mark.jig), store::Name(mark.kind),
+                qPrintable(mark.at_utc));
+    std::fflush(stdout);
+  }
+  // Kept and queued: whatever the line's store does, the mark stands.
+  if (ForTheLine(line) == store::ForLine::kQueue) ForwardAfterKeeping(line);
   return status::kDone;
 }
 
@@ -89,18 +99,24 @@ int ReleaseJig(const CommandLine& line) {
     }
   }
   if (!line.parser.isSet(line.store)) return Usage("--store is needed");
-  const auto results = OpenStore(line, store::ForAdding);
-  if (!results) return StoreFailed(results.error());
-  const auto released =
-      finish::ReleaseJig(**results, jig, line.parser.value(line.operator_name),
-                         line.parser.value(line.reason), line.parser.value(line.station));
-  if (!released) {
-    std::fprintf(stderr, "%s: %s\n", kName, qPrintable(released.error().text));
-    return released.error().code == finish::kNotHeld ? status::kNothingToRelease : status::kFailed;
+  if (const auto mistake = LineStoreMistake(line)) return *mistake;
+  {
+    const auto results = OpenStore(line, store::ForAdding);
+    if (!results) return StoreFailed(results.error());
+    const auto released = finish::ReleaseJig(**results, jig, line.parser.value(line.operator_name),
+                                             line.parser.value(line.reason),
+                                             line.parser.value(line.station), ForTheLine(line));
+    if (!released) {
+      std::fprintf(stderr, "%s: %s\n", kName, qPrintable(released.error().text));
+      return released.error().code == finish::kNotHeld ? status::kNothingToRelease
+                                                       : status::kFailed;
+    }
+    std::printf("jig %s released by %s at %s: %s\n", qPrintable(released->jig),
+                qPrintable(released->operator_name), qPrintable(released->at_utc),
+                qPrintable(released->reason));
+    std::fflush(stdout);
   }
-  std::printf("jig %s released by %s at %s: %s\n", qPrintable(released->jig),
-              qPrintable(released->operator_name), qPrintable(released->at_utc),
-              qPrintable(released->reason));
+  if (ForTheLine(line) == store::ForLine::kQueue) ForwardAfterKeeping(line);
   return status::kDone;
 }
 

@@ -49,7 +49,8 @@ CommandLine::CommandLine()
       "--page RECORD.json [--force], --upgrade-store, --archive --before DATE --out DIR,\n"
       "--forward --store FILE --line-store ADDRESS,\n"
       "--mark-jig serviced|module-replaced --jig NAME [--serial S] --store FILE,\n"
-      "--release-jig NAME --reason TEXT --operator NAME --store FILE.\n"
+      "--release-jig NAME --reason TEXT --operator NAME --store FILE\n"
+      "(each of these two with [--line-store ADDRESS], as a run).\n"
       "Exit status: 0 PASS, 1 FAIL, 2 ERROR (the station could not test), 3 ABORTED,\n"
       "64 a usage error.");
   parser.addOptions({alarm_port, relay_port, alarm_serial, relay_serial, alarm_revision,

@@ -280,7 +280,7 @@ int RunTest(const CommandLine& line) {
     std::fprintf(stderr, "%s: %s\n", kName, qPrintable(finished.jig_health->text));
   }
   // The run is kept and queued: whatever the line's store does, its status is the run's.
-  if (for_line) ForwardAfterRun(line);
+  if (for_line) ForwardAfterKeeping(line);
   return status::Of(result.outcome);
 }
 

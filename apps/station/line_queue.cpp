@@ -21,7 +21,18 @@ QString QueueInWords(const forward::QueueSeen& seen, bool line_set, const QStrin
     const QString when = since.date() == QDate::currentDate()
                              ? QLocale().toString(since.time(), "HH:mm")
                              : QLocale().toString(since, "dd.MM HH:mm");
-    lines << Tr("Not yet on the line's server: %1 runs, since %2").arg(state.queued).arg(when);
+    // The runs first: the jig's records behind them are fewer, and matter to the line's
+    // engineers rather than to the operator.
+    const int jig_records = state.queued - state.queued_runs;
+    if (state.queued_runs > 0) {
+      lines
+          << Tr("Not yet on the line's server: %1 runs, since %2").arg(state.queued_runs).arg(when);
+      if (jig_records > 0) lines << Tr("and %1 of the jig's records").arg(jig_records);
+    } else {
+      lines << Tr("Not yet on the line's server: %1 of the jig's records, since %2")
+                   .arg(jig_records)
+                   .arg(when);
+    }
     const QString why = !seen.why.isEmpty()            ? seen.why
                         : !state.last_reason.isEmpty() ? state.last_reason
                                                        : QString();
@@ -34,11 +45,26 @@ QString QueueInWords(const forward::QueueSeen& seen, bool line_set, const QStrin
       lines << Tr("Why: %1").arg(why);
     }
   }
-  if (!state.set_aside.empty()) {
-    const store::SetAsideRun& first = state.set_aside.front();
+  // A run by its id, as the operator knows it from its record; the jig's records by what
+  // they are. The first of each is named.
+  const store::SetAsideEntry* run = nullptr;
+  const store::SetAsideEntry* jig_record = nullptr;
+  int runs = 0;
+  for (const store::SetAsideEntry& entry : state.set_aside) {
+    const bool is_run = entry.kind == store::QueuedKind::kRun;
+    const store::SetAsideEntry*& first = is_run ? run : jig_record;
+    if (!first) first = &entry;
+    runs += is_run ? 1 : 0;
+  }
+  if (run) {
     lines << Tr("Refused by the line's server and set aside: %1 runs (%2: %3)")
-                 .arg(state.set_aside.size())
-                 .arg(first.run_id, first.reason);
+                 .arg(runs)
+                 .arg(run->id, run->reason);
+  }
+  if (jig_record) {
+    lines << Tr("Refused by the line's server and set aside: %1 of the jig's records (%2: %3)")
+                 .arg(int(state.set_aside.size()) - runs)
+                 .arg(jig_record->Shown(), jig_record->reason);
   }
   return lines.join("\n");
 }

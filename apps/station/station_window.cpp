@@ -260,6 +260,14 @@ void StationWindow::OpenStore() {
   }
 }
 
+store::ForLine StationWindow::ForTheLine() const {
+  // Only a station's own file queues: one that writes to a server directly has nothing to
+  // forward.
+  return !settings_.line_store.isEmpty() && !store::NamesAServer(settings_.store_file)
+             ? store::ForLine::kQueue
+             : store::ForLine::kNo;
+}
+
 void StationWindow::AskNext() {
   const bool alarm = flow_.Asked() == record::Side::kAlarm;
   prompt_->setText(
@@ -419,13 +427,12 @@ void StationWindow::Start(const ScanFlow::Answer& pair) {
   stop_button_->setFocus();
   typed_in_run_.clear();
 
-  finish::FinishPlan plan{
-      settings_.records_folder,
-      settings_.store_file,
-      true,
-      {},
-      !settings_.line_store.isEmpty() && !store::NamesAServer(settings_.store_file),
-      settings_.alike_fails};
+  finish::FinishPlan plan{settings_.records_folder,
+                          settings_.store_file,
+                          true,
+                          {},
+                          ForTheLine() == store::ForLine::kQueue,
+                          settings_.alike_fails};
   if (settings_.print_pages) {
     plan.print = [](const record::RunRecord& record) -> Done {
       QPrinter printer;
@@ -705,9 +712,11 @@ void StationWindow::ReleaseTheJig() {
   form->addRow(buttons);
   if (dialog.exec() == QDialog::Accepted) {
     const auto released = finish::ReleaseJig(*store_, settings_.jig_name, who->text(), why->text(),
-                                             settings_.station_name);
+                                             settings_.station_name, ForTheLine());
     if (!released) {
       diagnosis_->setText(Tr("The jig was not released: %1").arg(released.error().text));
+    } else {
+      line_queue_->Drain();
     }
   }
   RefreshStanding();
@@ -719,17 +728,22 @@ void StationWindow::MarkTheJig(const StationSettings& before, bool serviced) {
   const QString at = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
   if (serviced) {
     marks.push_back(
-        {settings_.jig_name, store::JigMarkKind::kJigServiced, {}, settings_.station_name, at});
+        {settings_.jig_name, store::JigMarkKind::kJigServiced, {}, settings_.station_name, at, {}});
   }
   // Another known-good module on the jig is a series of its own; the mark says when it came.
   if (settings_.known_good != record::KnownGood::kNone &&
       (settings_.known_good != before.known_good ||
        settings_.known_good_serial != before.known_good_serial)) {
-    marks.push_back({settings_.jig_name, store::JigMarkKind::kModuleReplaced,
-                     settings_.known_good_serial, settings_.station_name, at});
+    marks.push_back({settings_.jig_name,
+                     store::JigMarkKind::kModuleReplaced,
+                     settings_.known_good_serial,
+                     settings_.station_name,
+                     at,
+                     {}});
   }
   for (const store::JigMark& mark : marks) {
-    const Done marked = store_ ? store_->MarkJig(mark) : Done(Error{store_problem_});
+    // Forwarded once the store is opened again on the new set-up.
+    const Done marked = store_ ? store_->MarkJig(mark, ForTheLine()) : Done(Error{store_problem_});
     if (!marked) {
       diagnosis_->setText(Tr("The jig's mark (%1) was not kept: %2")
                               .arg(store::Name(mark.kind), marked.error().text));

@@ -59,6 +59,8 @@ class StationWindow : public QWidget {
   void OpenStore();
   // What the operator changed on the jig, marked in the store: its charts start again.
   void MarkTheJig(const StationSettings& before, bool serviced);
+  // Whether what this station keeps is queued for the line's store.
+  store::ForLine ForTheLine() const;
   // Asks for the serial the scanning flow wants next, in the entry, with the focus there.
   void AskNext();
   void SerialEntered();

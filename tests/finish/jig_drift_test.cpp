@@ -272,8 +272,12 @@ TEST_P(JigDrift, AWarningThatStandsHoldsTheJigBeforeAGoodUnitIsRejected) {
       EXPECT_TRUE(Checked(store::IsSuspect(database, id))) << "a FAIL on the worn relay rejected";
     }
     // A fresh known-good module, marked in: the jig tests again, and the units pass.
-    ASSERT_TRUE((*results)->MarkJig({"J1", store::JigMarkKind::kModuleReplaced, "R-78", "S1",
-                                     QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}));
+    ASSERT_TRUE((*results)->MarkJig({"J1",
+                                     store::JigMarkKind::kModuleReplaced,
+                                     "R-78",
+                                     "S1",
+                                     QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
+                                     {}}));
   }
   simulator.PlaceOnJig(fresh);
   EXPECT_FALSE(held());

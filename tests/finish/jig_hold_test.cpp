@@ -105,8 +105,8 @@ class JigHolds : public ::testing::TestWithParam<bool> {
   }
 
   void Mark(store::JigMarkKind kind, const QString& module = {}) {
-    ASSERT_TRUE(
-        store_->MarkJig({"J1", kind, module, "S1", Later().toUTC().toString(Qt::ISODateWithMs)}));
+    ASSERT_TRUE(store_->MarkJig(
+        {"J1", kind, module, "S1", Later().toUTC().toString(Qt::ISODateWithMs), {}}));
   }
 
   QTemporaryDir folder_;

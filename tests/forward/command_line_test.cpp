@@ -69,7 +69,7 @@ TEST_F(LineStoreCommandLine, ServerAwayNeverChangesARunsStatusAndForwardDrainsLa
     const auto outcome = RunPair(run.alarm, "R1");
     EXPECT_EQ(outcome.exit_status, run.status) << outcome.err;
     EXPECT_NE(
-        outcome.err.find("stay queued for the line's store: the line's store is out of reach"),
+        outcome.err.find("still queued for the line's store: the line's store is out of reach"),
         std::string::npos)
         << outcome.err;
   }
@@ -142,12 +142,12 @@ TEST_P(ForwardTryAfterTheVerdict, EndsWithinItsBoundAndSaysWhy) {
   ASSERT_GT(outcome.first_out_ms, 0);
   // The bound, and the program's own ending after it.
   EXPECT_LT(held_ms, 6000 + 1500) << outcome.err;
-  EXPECT_NE(outcome.err.find("1 run(s) stay queued for the line's store: "), std::string::npos)
+  EXPECT_NE(outcome.err.find("1 still queued for the line's store: "), std::string::npos)
       << outcome.err;
   EXPECT_NE(outcome.err.find(GetParam().said), std::string::npos) << outcome.err;
   auto station = testing::Checked(
       store::ResultsStore::Open(QString::fromStdString(local_), store::OpenMode::kExisting));
-  EXPECT_EQ(testing::Checked(station->Outbox()).queued, 1);
+  EXPECT_EQ(testing::Checked(station->Outbox()).queued_runs, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -151,7 +151,7 @@ TEST_P(ForwardingARefusedRun, SetsItAsideAndTheRestArrive) {
   EXPECT_EQ(pass.ended, Ended::kDrained) << pass.why.toStdString();
   EXPECT_EQ(pass.forwarded, 2);
   ASSERT_EQ(pass.set_aside.size(), 1u);
-  EXPECT_EQ(pass.set_aside[0].run_id, "run-2");
+  EXPECT_EQ(pass.set_aside[0].id, "run-2");
   EXPECT_TRUE(pass.set_aside[0].reason.contains(GetParam().reason))
       << pass.set_aside[0].reason.toStdString();
   EXPECT_EQ(OnTheLine("run-1"), 1);
@@ -160,7 +160,7 @@ TEST_P(ForwardingARefusedRun, SetsItAsideAndTheRestArrive) {
   const store::OutboxState queue = Queue();
   EXPECT_EQ(queue.queued, 0);
   ASSERT_EQ(queue.set_aside.size(), 1u);
-  EXPECT_EQ(queue.set_aside[0].run_id, "run-2");
+  EXPECT_EQ(queue.set_aside[0].id, "run-2");
   EXPECT_EQ(queue.set_aside[0].reason, pass.set_aside[0].reason);
   // Set aside, it is not tried again.
   EXPECT_EQ(Pass().set_aside.size(), 0u);
@@ -357,7 +357,7 @@ TEST(Outbox, RunIsQueuedOnceWithTheRunItself) {
   EXPECT_EQ(Checked(station->Add(run, "/r.json", ResultsStore::ForLine::kQueue)),
             ResultsStore::Added::kAlreadyThere);
   EXPECT_EQ(Checked(station->Outbox()).queued, 1);
-  ASSERT_TRUE(station->Dequeue("run-1"));
+  ASSERT_TRUE(station->Dequeue(store::QueuedKind::kRun, "run-1"));
   EXPECT_EQ(Checked(station->Add(run, "/r.json", ResultsStore::ForLine::kQueue)),
             ResultsStore::Added::kAlreadyThere);
   EXPECT_EQ(Checked(station->Outbox()).queued, 0);
@@ -369,7 +369,7 @@ TEST(Outbox, RunIsQueuedOnceWithTheRunItself) {
             ResultsStore::Added::kAdded);
   const auto queued = Checked(station->Queued(10));
   ASSERT_EQ(queued.size(), 1u);
-  EXPECT_EQ(queued[0].record_json, record::RecordJson(SampleRun("run-3")));
+  EXPECT_EQ(queued[0].body, record::RecordJson(SampleRun("run-3")));
 }
 
 TEST(Answers, RefusalsAreToldFromOutagesBySqlstate) {

@@ -12,6 +12,7 @@
 #include "store/channel_settles.h"
 #include "store/results_store.h"
 #include "tests/store/checked.h"
+#include "tests/store/outbox_of_runs.h"
 #include "tests/store/own_database.h"
 #include "tests/store/sample_runs.h"
 
@@ -204,30 +205,24 @@ TEST_P(ChannelSettles, TheUpgradeFillsThemAsAddingDoes) {
     for (const auto& run : Runs()) ASSERT_TRUE(store->Add(run, ""));
     QSqlQuery back(store->Database());
     for (const char* statement :
-         {"DROP INDEX units_failed_by_latest",
-          "DROP INDEX unpassed_runs_by_day",
-          "DROP INDEX marginal_runs_by_day",
-          "DROP INDEX alarm_attempts_in_order",
+         {"DROP INDEX units_failed_by_latest", "DROP INDEX unpassed_runs_by_day",
+          "DROP INDEX marginal_runs_by_day", "DROP INDEX alarm_attempts_in_order",
           "DROP INDEX relay_attempts_in_order",
           "CREATE INDEX alarm_attempts_in_order ON runs (alarm_serial, started_utc, id, outcome) "
           "WHERE alarm_attempt = 1",
           "CREATE INDEX relay_attempts_in_order ON runs (relay_serial, started_utc, id, outcome) "
           "WHERE relay_attempt = 1",
-          "DROP TABLE channel_settles",
-          "DROP TABLE jig_marks",
-          "DROP TABLE jig_warnings",
-          "DROP TABLE jig_holds",
-          "DROP TABLE jig_releases",
-          "DROP TABLE suspect_fails",
-          "DROP INDEX reference_passes_by_jig",
-          "DROP INDEX runs_by_alarm_serial_in_order",
-          "DROP INDEX runs_by_relay_serial_in_order",
-          "DROP INDEX runs_by_jig_and_start",
+          "DROP TABLE channel_settles", "DROP TABLE jig_marks", "DROP TABLE jig_warnings",
+          "DROP TABLE jig_holds", "DROP TABLE jig_releases", "DROP TABLE suspect_fails",
+          "DROP INDEX reference_passes_by_jig", "DROP INDEX runs_by_alarm_serial_in_order",
+          "DROP INDEX runs_by_relay_serial_in_order", "DROP INDEX runs_by_jig_and_start",
           "CREATE INDEX runs_by_alarm_serial_and_start ON runs (alarm_serial, started_utc)",
           "CREATE INDEX runs_by_relay_serial_and_start ON runs (relay_serial, started_utc)",
           "ALTER TABLE runs DROP COLUMN channel_earliest_us",
           "ALTER TABLE runs DROP COLUMN channel_latest_us",
           "ALTER TABLE runs DROP COLUMN marginal_channels",
+          // The queue as version 8 made it: runs alone, by their ids.
+          "DROP TABLE outbox", testing::kOutboxOfRuns, testing::kOutboxOfRunsInOrder,
           "UPDATE kovit_schema SET version = 8"}) {
       ASSERT_TRUE(back.exec(statement)) << back.lastError().text().toStdString();
     }
@@ -274,6 +269,10 @@ TEST_P(ChannelSettles, TheUpgradesTakeOutAChannelThatIsNoSettleTime) {
                    << "DROP TABLE suspect_fails"
                    << "DROP INDEX reference_passes_by_jig";
       }
+      // What version 16 adds: the queue of runs alone, marks without their ids.
+      statements << "DROP INDEX jig_marks_by_id"
+                 << "ALTER TABLE jig_marks DROP COLUMN id"
+                 << "DROP TABLE outbox" << testing::kOutboxOfRuns << testing::kOutboxOfRunsInOrder;
       statements << QString("UPDATE kovit_schema SET version = %1").arg(c.version);
       for (const QString& statement : statements) {
         ASSERT_TRUE(back.exec(statement)) << back.lastError().text().toStdString();

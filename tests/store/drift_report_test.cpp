@@ -232,7 +232,7 @@ TEST_P(DriftReport, AMarkOnTheJigStartsItsBaselineAgain) {
       QSqlQuery clear(database);
       ASSERT_TRUE(clear.exec("DELETE FROM jig_marks")) << clear.lastError().text().toStdString();
       // As --mark-jig writes it, at a time of the test's choosing.
-      ASSERT_TRUE(results->MarkJig({"J1", c.kind, "R-77", "S1", c.at}));
+      ASSERT_TRUE(results->MarkJig({"J1", c.kind, "R-77", "S1", c.at, {}}));
       record::RunRecord after;
       after.id = "j1-36";
       EXPECT_TRUE(testing::Checked(finish::JudgeJigHealth(*results, after)).empty());
@@ -293,7 +293,7 @@ class DriftAfterAMark : public DriftReport {
     auto results = testing::Checked(ResultsStore::Open(where_, OpenMode::kAsItIs));
     ASSERT_TRUE(results);
     ASSERT_TRUE(results->MarkJig(
-        {"J1", JigMarkKind::kJigServiced, "R-77", "S1", "2026-12-01T08:10:30.000Z"}));
+        {"J1", JigMarkKind::kJigServiced, "R-77", "S1", "2026-12-01T08:10:30.000Z", {}}));
   }
 };
 

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "forward/forward_pass.h"
 #include "store/results_store.h"
 #include "testkit/run_program.h"
 #include "tests/store/checked.h"
@@ -144,6 +145,77 @@ TEST_F(LineDatabase, AStationAddsRunsButNeverChangesOrRemovesOne) {
   ASSERT_TRUE(count.next());
   EXPECT_EQ(count.value(0).toInt(), 1);
   EXPECT_EQ(count.value(1).toInt(), 1);
+}
+
+// What a station forwards of its jigs (marks, drift warnings, holds, suspect FAILs, releases)
+// goes in as its role, which may add each of them and change or remove none; nor may it write
+// the line's own queue.
+TEST_F(LineDatabase, AStationForwardsItsJigsRecordsAndChangesNone) {
+  ASSERT_EQ(UpgradeAs("owner").exit_status, 0);
+  ASSERT_EQ(SetUpDatabase().exitCode(), 0) << script_.readAllStandardError().toStdString();
+  const QString local = folder_.filePath("station.sqlite");
+  {
+    auto here = testing::Checked(ResultsStore::Open(local, OpenMode::kCreate));
+    ASSERT_TRUE(here);
+    ASSERT_TRUE(here->Add(testing::SampleRun("id-a", "A1", "R1", Outcome::kFail, kAt), "a.json",
+                          ForLine::kQueue));
+    QSqlDatabase database = here->Database();
+    const JigWarningRow warning{"id-a", 5,
+                                "J1",   record::Measured::kKnownGoodRelay,
+                                "R1",   "one point beyond 3 sigma",
+                                10.24,  0.44,
+                                13,     11.74,
+                                1200,   3400};
+    ASSERT_TRUE(KeepJigWarnings(database, {warning}, ForLine::kQueue));
+    const JigHold hold{"hold-1",
+                       "J1",
+                       HoldKind::kWarning,
+                       "id-a",
+                       5,
+                       record::Measured::kKnownGoodRelay,
+                       "R1",
+                       {},
+                       0,
+                       "line-1",
+                       "2026-12-01T09:00:00.000Z"};
+    ASSERT_TRUE(KeepHold(database, hold, {{"id-a", record::Side::kAlarm, "A1", "hold-1"}},
+                         ForLine::kQueue));
+    ASSERT_TRUE(AddRelease(
+        database, {"release-1", "J1", "Engineer", "checked", "line-1", "2026-12-01T10:00:00.000Z"},
+        ForLine::kQueue));
+    ASSERT_TRUE(here->MarkJig(
+        {"J1", JigMarkKind::kJigServiced, {}, "line-1", "2026-12-01T11:00:00.000Z", "mark-1"},
+        ForLine::kQueue));
+  }
+  const forward::PassResult pass = forward::ForwardPass(local, As("station"));
+  EXPECT_EQ(pass.ended, forward::Ended::kDrained) << pass.why.toStdString();
+  EXPECT_EQ(pass.forwarded, 6);
+  EXPECT_TRUE(pass.set_aside.empty()) << pass.set_aside.front().reason.toStdString();
+  auto station = testing::Checked(ResultsStore::Open(As("station"), ForAdding(As("station"))));
+  ASSERT_TRUE(station);
+  const struct {
+    const char* table;
+    const char* change;  // a column set to another value
+  } tables[] = {{"jig_marks", "jig = 'J2'"},
+                {"jig_warnings", "jig = 'J2'"},
+                {"jig_holds", "jig = 'J2'"},
+                {"suspect_fails", "serial = 'A2'"},
+                {"jig_releases", "jig = 'J2'"}};
+  for (const auto& t : tables) {
+    QSqlQuery count(station->Database());
+    ASSERT_TRUE(count.exec(QString("SELECT COUNT(*) FROM %1").arg(t.table)));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 1) << t.table;
+    for (const QString& sql :
+         {QString("UPDATE %1 SET %2").arg(t.table, t.change),
+          QString("DELETE FROM %1").arg(t.table), QString("TRUNCATE %1").arg(t.table)}) {
+      EXPECT_EQ(Refusal(*station, sql.toUtf8().constData()), "42501") << sql.toStdString();
+    }
+  }
+  EXPECT_EQ(Refusal(*station,
+                    "INSERT INTO outbox (seq, kind, item_id, body, queued_utc) VALUES "
+                    "(1, 'run', 'x', '{}', 'now')"),
+            "42501");
 }
 
 TEST_F(LineDatabase, TheReaderOnlyReads) {

@@ -123,10 +123,12 @@ TEST_F(StationWithALine, ClosingDoesNotWaitForAStalledServer) {
 TEST(QueueInWords, SaysWhatWaitsSinceWhenAndWhyAndNothingWhenNothingWaits) {
   const QDateTime ten_to_eleven(QDate::currentDate(), QTime(10, 50));
   const QString since = ten_to_eleven.toUTC().toString(Qt::ISODateWithMs);
+  // `queued` runs and `jig_records` of the jig's behind them.
   const auto seen = [](int queued, const QString& oldest, const QString& why,
-                       std::vector<store::SetAsideRun> aside = {}) {
+                       std::vector<store::SetAsideEntry> aside = {}, int jig_records = 0) {
     forward::QueueSeen s;
-    s.state.queued = queued;
+    s.state.queued = queued + jig_records;
+    s.state.queued_runs = queued;
     s.state.oldest_queued_utc = oldest;
     s.state.last_reason = "an older reason";
     s.state.set_aside = std::move(aside);
@@ -154,8 +156,25 @@ TEST(QueueInWords, SaysWhatWaitsSinceWhenAndWhyAndNothingWhenNothingWaits) {
        "Ещё не на сервере линии: испытаний 1, с 10:50\nСервер линии не задан: укажите его адрес в "
        "настройке или отправьте их командой kovit-production-test --forward --store "
        "/data/results.sqlite --line-store АДРЕС"},
-      {"a run was refused", seen(0, "", "", {{"run-7", "value too long"}}), true,
-       "Отклонены сервером линии и отложены: испытаний 1 (run-7: value too long)"},
+      {"a run was refused", seen(0, "", "", {{store::QueuedKind::kRun, "run-7", "value too long"}}),
+       true, "Отклонены сервером линии и отложены: испытаний 1 (run-7: value too long)"},
+      {"runs wait with the jig's records behind them",
+       seen(3, since, "the line's store is out of reach", {}, 2), true,
+       "Ещё не на сервере линии: испытаний 3, с 10:50\n"
+       "и записей о стенде: 2\n"
+       "Причина: the line's store is out of reach"},
+      {"only the jig's records wait", seen(0, since, "the line's store is slow to answer", {}, 1),
+       true,
+       "Ещё не на сервере линии: записей о стенде 1, с 10:50\n"
+       "Причина: the line's store is slow to answer"},
+      {"a run and two of the jig's records refused",
+       seen(0, "", "",
+            {{store::QueuedKind::kJigMark, "m-1", "too long"},
+             {store::QueuedKind::kRun, "run-7", "value too long"},
+             {store::QueuedKind::kJigHold, "h-1", "not allowed"}}),
+       true,
+       "Отклонены сервером линии и отложены: испытаний 1 (run-7: value too long)\n"
+       "Отклонены сервером линии и отложены: записей о стенде 2 (jig mark m-1: too long)"},
       {"the queue cannot be read", unread, true,
        "Очередь для сервера линии не читается: disk I/O error"},
   };
