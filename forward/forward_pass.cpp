@@ -7,6 +7,7 @@
 #include "record/record_reader.h"
 #include "store/jig_records.h"
 #include "store/results_store.h"
+#include "store/server_address.h"
 
 namespace kovit::forward {
 
@@ -61,6 +62,14 @@ class Pass {
  private:
   // The line's store, or why the pass ends here.
   std::optional<PassResult> Open(const QueuedEntry& entry) {
+    // An address that cannot be used is the setting's mistake, not an outage: said as such,
+    // whatever the network does.
+    if (store::NamesAServer(line_)) {
+      if (const auto address = store::ParseServerAddress(line_); !address) {
+        return KeepQueued(entry, Ended::kNotTaken,
+                          "the line's store's address cannot be used: " + address.error().text);
+      }
+    }
     auto opened =
         ResultsStore::Open(line_, ResultsStore::Mode::kAsItIs, ResultsStore::kSchemaVersion,
                            store::Sooner(limits_.ends_by, store::kServerAnswerBound));

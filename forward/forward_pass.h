@@ -51,8 +51,8 @@ struct PassLimits {
 // twice, as the next one finds it there already. An entry the server refuses for its values is
 // set aside with the reason, and the entries behind it go on; an outage keeps the queue and
 // ends the pass. The line's store is never created or upgraded here: one whose schema is not
-// this program's keeps the queue and says both versions. Blocks on the network, bounded by
-// `limits`: run it off a window's thread.
+// this program's keeps the queue and says both versions, and an address that cannot be used
+// says why. Blocks on the network, bounded by `limits`: run it off a window's thread.
 PassResult ForwardPass(const QString& local, const QString& line, const PassLimits& limits = {});
 
 }  // namespace kovit::forward

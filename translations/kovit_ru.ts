@@ -360,6 +360,10 @@
         <translation>Отклонены сервером линии и отложены: записей о стенде %1 (%2: %3)</translation>
     </message>
     <message>
+        <source>Line's server: %1</source>
+        <translation>Сервер линии: %1</translation>
+    </message>
+    <message>
         <source>Release the jig…</source>
         <translation>Снять остановку стенда…</translation>
     </message>

@@ -147,7 +147,9 @@ int MarkJig(const CommandLine& line);
 int ReleaseJig(const CommandLine& line);
 int Forward(const CommandLine& line);
 
-// A --line-store that cannot be used as given: its usage status, said.
+// A --line-store that cannot be used as given (with no --store, a SQLite --store, not a
+// server's address, or one with a parameter it does not take or a password): its usage
+// status, said before anything is done.
 std::optional<int> LineStoreMistake(const CommandLine& line);
 // Whether what is kept in --store is queued for the line's store.
 store::ForLine ForTheLine(const CommandLine& line);

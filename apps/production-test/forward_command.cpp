@@ -6,6 +6,7 @@
 #include "apps/production-test/command_line.h"
 #include "forward/forward_pass.h"
 #include "store/results_store.h"
+#include "store/server_address.h"
 
 namespace kovit::production::cli {
 
@@ -38,6 +39,10 @@ std::optional<int> LineStoreMistake(const CommandLine& line) {
   if (!store::NamesAServer(address)) {
     return Usage("--line-store takes a postgresql://user@host:port/db address, not '" + address +
                  "'");
+  }
+  // Said now, not as an outage run after run while the queue grows.
+  if (const auto parsed = store::ParseServerAddress(address); !parsed) {
+    return Usage("--line-store: " + parsed.error().text);
   }
   return std::nullopt;
 }

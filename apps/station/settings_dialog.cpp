@@ -20,6 +20,7 @@
 #include "page/drawings.h"
 #include "record/serial_number.h"
 #include "store/connection.h"
+#include "store/server_address.h"
 
 namespace kovit::station {
 
@@ -173,6 +174,9 @@ SettingsDialog::SettingsDialog(const StationSettings& settings, serial::PortList
   reference_hours_->setValue(settings.reference_schedule.every_hours);
   problem_ = new QLabel(this);
   problem_->setObjectName("problem");
+  // A refused address is said with the parameters the station takes: a long line, wrapped
+  // within the dialog rather than widening it past the screen.
+  problem_->setWordWrap(true);
   problem_->setStyleSheet(QString("color: %1;").arg(page::RefusedColour().name()));
 
   // Three pages, so that the dialog fits a small screen or a large scale.
@@ -314,6 +318,15 @@ void SettingsDialog::accept() {
     problem_->setText(Tr("Line's server: an address as postgresql://user@host:port/database"));
     Point(line_store_);
     return;
+  }
+  // A parameter the station does not take, or a password, is refused here: taken, it would
+  // only show later as a server out of reach while the queue grows.
+  if (!chosen.line_store.isEmpty()) {
+    if (const auto address = store::ParseServerAddress(chosen.line_store); !address) {
+      problem_->setText(Tr("Line's server: %1").arg(address.error().text));
+      Point(line_store_);
+      return;
+    }
   }
   for (const QTime& start : chosen.reference_schedule.shift_starts) {
     if (!start.isValid()) {

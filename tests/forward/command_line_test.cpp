@@ -194,11 +194,32 @@ TEST(LineStoreOptions, MistakesAreUsageErrors) {
       {{"--alarm-serial", "A1", "--relay-serial", "R1", "--alarm-port", "/dev/null", "--relay-port",
         "/dev/null", "--line-store", "postgresql://u@h/l"},
        "--line-store needs --store"},
+      // An address the station cannot use is said before the run, not as a queue that grows
+      // run after run "out of reach"; a password in it is never repeated.
+      {{"--alarm-serial", "A1", "--relay-serial", "R1", "--alarm-port", "/dev/null", "--relay-port",
+        "/dev/null", "--store", "s.sqlite", "--line-store",
+        "postgresql://u@h/l?sslmode=require&options=-cwork_mem%3D1GB"},
+       "--line-store: the store's address holds the parameter 'options', which it does not take"},
+      {{"--alarm-serial", "A1", "--relay-serial", "R1", "--alarm-port", "/dev/null", "--relay-port",
+        "/dev/null", "--store", "s.sqlite", "--line-store", "postgresql://u@h/l?password=Secret-1"},
+       "--line-store: the store's address holds a password parameter"},
+      {{"--alarm-serial", "A1", "--relay-serial", "R1", "--alarm-port", "/dev/null", "--relay-port",
+        "/dev/null", "--store", "s.sqlite", "--line-store", "postgresql://u:Secret-1@h/l"},
+       "--line-store: the store's address holds a password (user:password@)"},
+      {{"--forward", "--store", "s.sqlite", "--line-store", "postgresql://u@h/l?passfile=/x"},
+       "--line-store: the store's address holds a passfile parameter"},
+      {{"--mark-jig", "serviced", "--jig", "J1", "--store", "s.sqlite", "--line-store",
+        "postgresql://u@h/l?host=elsewhere"},
+       "--line-store: the store's address holds the parameter 'host'"},
+      {{"--release-jig", "J1", "--reason", "checked", "--operator", "E", "--store", "s.sqlite",
+        "--line-store", "postgresql://u:Secret-1@h/l"},
+       "--line-store: the store's address holds a password"},
   };
   for (const auto& c : cases) {
     const auto outcome = RunProgram(KOVIT_PRODUCTION_TEST, c.arguments);
     EXPECT_EQ(outcome.exit_status, 64) << c.said;
     EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("Secret-1"), std::string::npos) << outcome.err;
   }
 }
 

@@ -372,6 +372,28 @@ TEST(Outbox, RunIsQueuedOnceWithTheRunItself) {
   EXPECT_EQ(queued[0].body, record::RecordJson(SampleRun("run-3")));
 }
 
+// A station whose settings hold an address it cannot use (a parameter it does not take, a
+// password) says so, without a try at the network: not "out of reach", run after run.
+TEST(Outbox, AnAddressThatCannotBeUsedIsSaidSoNotAnOutage) {
+  QTemporaryDir folder;
+  const QString local = folder.filePath("s.sqlite");
+  {
+    auto station = Checked(ResultsStore::Open(local, ResultsStore::Mode::kCreate));
+    ASSERT_TRUE(station->Add(SampleRun("run-1"), "/r.json", ResultsStore::ForLine::kQueue));
+  }
+  for (const QString address :
+       {"postgresql://u@127.0.0.1:1/l?options=-cx", "postgresql://u:Secret-1@127.0.0.1:1/l"}) {
+    const PassResult pass = ForwardPass(local, address);
+    EXPECT_EQ(pass.ended, Ended::kNotTaken) << pass.why.toStdString();
+    EXPECT_TRUE(
+        pass.why.startsWith("the line's store's address cannot be used: the store's "
+                            "address holds"))
+        << pass.why.toStdString();
+    EXPECT_FALSE(pass.why.contains("Secret-1"));
+    EXPECT_EQ(pass.left, 1);
+  }
+}
+
 TEST(Answers, RefusalsAreToldFromOutagesBySqlstate) {
   const struct {
     const char* sqlstate;

@@ -85,6 +85,16 @@ TEST_F(SetUp, RefusesWhatCouldNotBeUsedAndShowsWhere) {
       {"a shift start that is no time", "shift_starts", "06:00, 25:00", "Начала смен"},
       {"a line's server that is no server's address", "line_store", "//server/share/line.sqlite",
        "Сервер линии: адрес вида postgresql://"},
+      // Taken, these would only show later as a server out of reach while runs pile up.
+      {"a line's server with a parameter the station does not take", "line_store",
+       "postgresql://station@db-host/kovit?sslmode=require&options=-cx",
+       "Сервер линии: the store's address holds the parameter 'options'"},
+      {"a line's server with a password", "line_store",
+       "postgresql://station:Secret-1@db-host/kovit",
+       "Сервер линии: the store's address holds a password"},
+      {"a line's server with a password parameter", "line_store",
+       "postgresql://station@db-host/kovit?password=Secret-1",
+       "Сервер линии: the store's address holds a password parameter"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,6 +102,17 @@ TEST_F(SetUp, RefusesWhatCouldNotBeUsedAndShowsWhere) {
     PressOk();
     EXPECT_NE(dialog_.result(), QDialog::Accepted);
     EXPECT_TRUE(Problem().contains(c.problem)) << Problem().toStdString();
+    EXPECT_FALSE(Problem().contains("Secret-1")) << Problem().toStdString();
+    // Said within the dialog, however long the reason.
+    dialog_.show();
+    QCoreApplication::processEvents();
+    auto* problem = Field<QLabel>("problem");
+    const QRect room = problem->contentsRect();
+    const QRect needed = problem->fontMetrics().boundingRect(
+        room, static_cast<int>(problem->alignment()) | Qt::TextWordWrap, problem->text());
+    EXPECT_LE(needed.width(), room.width());
+    EXPECT_LE(needed.height(), room.height());
+    EXPECT_LE(dialog_.width(), 1366);
     // The page with the field is the one shown.
     auto* pages = Field<QTabWidget>("pages");
     EXPECT_TRUE(pages->currentWidget()->isAncestorOf(Field<QLineEdit>(c.field)));
