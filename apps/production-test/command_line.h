@@ -93,6 +93,9 @@ struct CommandLine {
                              "Send everything queued for the line's store (runs, and the jig's "
                              "marks, warnings, holds, releases and suspect FAILs) to it, and "
                              "list what it refused."};
+  QCommandLineOption dry_run{"dry-run",
+                             "With --forward: list what is queued and what is set aside, "
+                             "and send nothing."};
   QCommandLineOption page{"page",
                           "Make the printed page (PDF) of a record again, into --out; beside a "
                           "page that is there, under a reprint name.",

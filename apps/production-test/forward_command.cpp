@@ -1,5 +1,5 @@
 // What a station kept forwarded to the line's store: once after a run or a jig's record, and
-// the whole queue on --forward.
+// the whole queue on --forward; --forward --dry-run lists it.
 #include <chrono>
 #include <cstdio>
 
@@ -23,6 +23,34 @@ void SaySetAside(const std::vector<store::SetAsideEntry>& entries) {
     std::fprintf(stderr, "%s: set aside, refused by the line's store: %s: %s\n", kName,
                  qPrintable(entry.Shown()), qPrintable(entry.reason));
   }
+}
+
+// Everything queued and set aside, without a word to the line's store.
+int DryRun(const CommandLine& line) {
+  auto here = store::ResultsStore::Open(line.parser.value(line.store),
+                                        store::ResultsStore::Mode::kExisting);
+  if (!here) return StoreFailed(here.error());
+  const auto queued = (*here)->QueuedList();
+  if (!queued) return StoreFailed(queued.error());
+  const auto state = (*here)->Outbox();
+  if (!state) return StoreFailed(state.error());
+  // An entry a line, whatever lines the server's reason came in.
+  for (const store::QueuedEntry& entry : *queued) {
+    std::printf("queued %s since %s", qPrintable(entry.Shown()), qPrintable(entry.queued_utc));
+    if (entry.attempts > 0) {
+      std::printf(", %d failed tries, the latest: %s", entry.attempts,
+                  qPrintable(entry.last_reason.simplified()));
+    }
+    std::printf("\n");
+  }
+  for (const store::SetAsideEntry& entry : state->set_aside) {
+    std::printf("set aside %s: %s\n", qPrintable(entry.Shown()),
+                qPrintable(entry.reason.simplified()));
+  }
+  std::printf("%d queued (%d runs), %zu set aside\n", state->queued, state->queued_runs,
+              state->set_aside.size());
+  if (state->queued > 0) return status::kForwardLeftQueued;
+  return state->set_aside.empty() ? status::kDone : status::kForwardSetAside;
 }
 
 }  // namespace
@@ -71,6 +99,13 @@ void ForwardAfterKeeping(const CommandLine& line) {
 
 int Forward(const CommandLine& line) {
   if (!line.parser.isSet(line.store)) return Usage("--forward needs --store");
+  if (line.parser.isSet(line.dry_run)) {
+    if (store::NamesAServer(line.parser.value(line.store))) {
+      return Usage("--forward --dry-run lists the queue in a station's own SQLite --store");
+    }
+    if (const auto mistake = LineStoreMistake(line)) return *mistake;
+    return DryRun(line);
+  }
   if (!line.parser.isSet(line.line_store)) return Usage("--forward needs --line-store");
   if (const auto mistake = LineStoreMistake(line)) return *mistake;
   const forward::PassResult pass =

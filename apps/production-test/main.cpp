@@ -47,7 +47,7 @@ CommandLine::CommandLine()
       "Also: --report yield|channels|history|stations|capability|drift|suspects,\n"
       "--import DIR, "
       "--page RECORD.json [--force], --upgrade-store, --archive --before DATE --out DIR,\n"
-      "--forward --store FILE --line-store ADDRESS,\n"
+      "--forward --store FILE --line-store ADDRESS, --forward --dry-run --store FILE,\n"
       "--mark-jig serviced|module-replaced --jig NAME [--serial S] --store FILE,\n"
       "--release-jig NAME --reason TEXT --operator NAME --store FILE\n"
       "(each of these two with [--line-store ADDRESS], as a run).\n"
@@ -57,9 +57,10 @@ CommandLine::CommandLine()
                      relay_revision, lot, known_good, station, jig, operator_name, out, patterns,
                      wiring, alike_fails});
   for (const QCommandLineOption& limit : limits) parser.addOption(limit);
-  parser.addOptions({store,  line_store, report, since,         until,       serial,        by,
-                     all,    table,      format, import_folder, forward,     upgrade_store, archive,
-                     before, page,       force,  mark_jig,      release_jig, reason});
+  parser.addOptions({store,    line_store,    report,  since,  until,         serial,
+                     by,       all,           table,   format, import_folder, forward,
+                     dry_run,  upgrade_store, archive, before, page,          force,
+                     mark_jig, release_jig,   reason});
 }
 
 int Usage(const QString& what) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <iostream>
@@ -83,6 +84,55 @@ TEST_F(LineStoreCommandLine, ServerAwayNeverChangesARunsStatusAndForwardDrainsLa
   EXPECT_EQ(back.out, "2 forwarded, 0 set aside, 0 left queued\n") << back.err;
   EXPECT_EQ(line_.Count("SELECT COUNT(*) FROM runs"), 2);
   EXPECT_EQ(Forward().out, "0 forwarded, 0 set aside, 0 left queued\n");
+}
+
+// What waits is seen without opening the station's file: --forward --dry-run lists it, and
+// sends nothing. A mark made at the command line waits and goes with the runs.
+TEST_F(LineStoreCommandLine, DryRunListsWhatWaitsAndWhyAndSendsNothing) {
+  line_.Proxy().Cut();
+  simulator_.PlaceOnJig({});
+  ASSERT_EQ(RunPair("A1", "R1").exit_status, 0);
+  const auto marked = RunProgram(
+      KOVIT_PRODUCTION_TEST, {"--mark-jig", "serviced", "--jig", "J1", "--station", "line-1",
+                              "--store", local_, "--line-store", line_.Address().toStdString()});
+  EXPECT_EQ(marked.exit_status, 0) << marked.err;
+  EXPECT_NE(marked.err.find("2 still queued for the line's store: the line's store is out of "
+                            "reach"),
+            std::string::npos)
+      << marked.err;
+  line_.Proxy().Pass();
+  const auto listed =
+      RunProgram(KOVIT_PRODUCTION_TEST, {"--forward", "--dry-run", "--store", local_});
+  EXPECT_EQ(listed.exit_status, 2) << listed.err;
+  const QStringList lines = QString::fromStdString(listed.out).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3) << listed.out;
+  EXPECT_TRUE(lines[0].startsWith("queued run ")) << listed.out;
+  // Tried after the run and after the mark, each time first in the queue: twice, the latest
+  // reason with it. The mark behind it was never tried.
+  EXPECT_TRUE(lines[0].contains(", 2 failed tries, the latest: the line's store is out of reach"))
+      << listed.out;
+  EXPECT_TRUE(lines[1].startsWith("queued jig mark ")) << listed.out;
+  EXPECT_FALSE(lines[1].contains("failed tries")) << listed.out;
+  EXPECT_EQ(lines[2], "2 queued (1 runs), 0 set aside");
+  EXPECT_EQ(line_.Count("SELECT COUNT(*) FROM runs"), 0);
+
+  const auto forwarded = Forward();
+  EXPECT_EQ(forwarded.out, "2 forwarded, 0 set aside, 0 left queued\n") << forwarded.err;
+  EXPECT_EQ(line_.Count("SELECT COUNT(*) FROM jig_marks WHERE jig = 'J1'"), 1);
+  const auto empty =
+      RunProgram(KOVIT_PRODUCTION_TEST, {"--forward", "--dry-run", "--store", local_});
+  EXPECT_EQ(empty.exit_status, 0) << empty.err;
+  EXPECT_EQ(empty.out, "0 queued (0 runs), 0 set aside\n");
+
+  // One the server refused is listed with its reason, and the status says so.
+  line_.Exec("ALTER TABLE runs ADD CONSTRAINT no_a9 CHECK (alarm_serial <> 'A9')");
+  ASSERT_EQ(RunPair("A9", "R9").exit_status, 0);
+  const auto aside =
+      RunProgram(KOVIT_PRODUCTION_TEST, {"--forward", "--dry-run", "--store", local_});
+  EXPECT_EQ(aside.exit_status, 1) << aside.err;
+  EXPECT_NE(aside.out.find("set aside run "), std::string::npos) << aside.out;
+  EXPECT_NE(aside.out.find("no_a9"), std::string::npos) << aside.out;
+  EXPECT_NE(aside.out.find("0 queued (0 runs), 1 set aside"), std::string::npos) << aside.out;
 }
 
 TEST_F(LineStoreCommandLine, ServerThereTakesTheRunRightAfterIt) {
@@ -214,6 +264,8 @@ TEST(LineStoreOptions, MistakesAreUsageErrors) {
       {{"--release-jig", "J1", "--reason", "checked", "--operator", "E", "--store", "s.sqlite",
         "--line-store", "postgresql://u:Secret-1@h/l"},
        "--line-store: the store's address holds a password"},
+      {{"--forward", "--dry-run", "--store", "postgresql://u@h/db"},
+       "--forward --dry-run lists the queue in a station's own SQLite --store"},
   };
   for (const auto& c : cases) {
     const auto outcome = RunProgram(KOVIT_PRODUCTION_TEST, c.arguments);
