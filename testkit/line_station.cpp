@@ -58,29 +58,42 @@ bool LineStation::KillRunInFlight() {
 void LineStation::StartRun() {
   if (!starting_ || Busy()) return;
   Run run;
-  run.alarm_serial = QString("%1-A%2").arg(plan_.name).arg(runs_.size() + 1, 4, 10, QChar('0'));
   run.started_ms = clock_.elapsed();
+  QStringList arguments;
+  if (!tasks_.empty()) {
+    run.task = tasks_.front();
+    tasks_.erase(tasks_.begin());
+    arguments = run.task + QStringList{"--store", Store()} + plan_.extra;
+  } else {
+    run.alarm_serial = QString("%1-A%2").arg(plan_.name).arg(runs_.size() + 1, 4, 10, QChar('0'));
+    arguments = QStringList{
+        "--alarm-port", QString::fromStdString(simulator_.AlarmPath()), "--relay-port",
+        QString::fromStdString(simulator_.RelayPath()), "--alarm-serial", run.alarm_serial,
+        "--relay-serial", plan_.name + "-KG", "--known-good", "relay", "--station", plan_.name,
+        "--jig", Jig(), "--patterns", "quick", "--out", plan_.folder, "--store", Store(),
+        // Wide limits: ten stations share a busy machine.
+        "--settle-limit", "200", "--step-limit", "600"};
+    arguments += plan_.extra;
+    arguments += next_extra_;
+  }
   runs_.push_back(run);
-  QStringList arguments{"--alarm-port", QString::fromStdString(simulator_.AlarmPath()),
-                        "--relay-port", QString::fromStdString(simulator_.RelayPath()),
-                        "--alarm-serial", run.alarm_serial, "--relay-serial", plan_.name + "-KG",
-                        "--known-good", "relay", "--station", plan_.name, "--jig",
-                        plan_.name + "-jig", "--patterns", "quick", "--out", plan_.folder,
-                        "--store", Store(),
-                        // Wide limits: ten stations share a busy machine.
-                        "--settle-limit", "200", "--step-limit", "600"};
-  arguments += plan_.extra;
-  arguments += next_extra_;
   process_ = std::make_unique<QProcess>();
   process_->setProgram(plan_.program);
   process_->setArguments(arguments);
   process_->setStandardInputFile(QProcess::nullDevice());
-  process_->setStandardOutputFile(QProcess::nullDevice());
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QT_QPA_PLATFORM", "offscreen");
   process_->setProcessEnvironment(environment);
+  connect(process_.get(), &QProcess::readyReadStandardOutput, this, &LineStation::SaidSomething);
   connect(process_.get(), &QProcess::finished, this, &LineStation::Finished);
   process_->start();
+}
+
+void LineStation::SaidSomething() {
+  // Its verdict, flushed at once: what follows is the forwarding the operator waits out.
+  Run& run = runs_.back();
+  if (run.verdict_ms < 0) run.verdict_ms = clock_.elapsed();
+  process_->readAllStandardOutput();
 }
 
 void LineStation::Finished(int exit_code, QProcess::ExitStatus status) {
