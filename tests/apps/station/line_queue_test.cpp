@@ -3,12 +3,17 @@
 // since when; once it is back the line empties. A real server behind a proxy, the jig
 // simulator on pseudo-terminals, the window offscreen.
 #include <gtest/gtest.h>
+#include <QCheckBox>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "apps/station/station_window.h"
 #include "serial/posix_serial_device.h"
@@ -103,6 +108,37 @@ TEST_F(StationWithALine, NothingShowsWhenNothingWaits) {
   WAIT_EQ(line_.Count("SELECT COUNT(*) FROM runs"), 1);
   WAIT_UNTIL(window_->Queue().PassesSeen() >= 2);
   EXPECT_FALSE(QueueLine()->isVisible()) << QueueLine()->text().toStdString();
+}
+
+// A jig marked serviced in the station's set-up is marked on the line's store too, not in the
+// station's file alone: the line's charts of the jig start anew where the station's do.
+TEST_F(StationWithALine, AJigMarkedInTheSetUpReachesTheLine) {
+  Open();
+  RunPair("KV1-0001", "KV2-0001");
+  WAIT_EQ(line_.Count("SELECT COUNT(*) FROM runs"), 1);
+  bool ticked = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&ticked] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    if (auto* jig = dialog->findChild<QLineEdit*>("jig")) jig->setText("J-7");
+    if (auto* who = dialog->findChild<QLineEdit*>("operator")) who->setText("Operator");
+    if (auto* serviced = dialog->findChild<QCheckBox*>("jig_serviced")) {
+      serviced->setChecked(true);
+      ticked = true;
+    }
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    // A set-up that stays open after OK fails the test, never hangs it.
+    if (QApplication::activeModalWidget() == dialog) dialog->reject();
+  });
+  answer.start(20);
+  window_->OpenSettings();
+  answer.stop();
+  ASSERT_TRUE(ticked);
+  WAIT_EQ(line_.Count("SELECT COUNT(*) FROM jig_marks WHERE jig = 'J-7' AND kind = 'jig serviced' "
+                      "AND station = 'line-1'"),
+          1);
+  WAIT_UNTIL(!QueueLine()->isVisible());
 }
 
 // A pass stuck on a network that drops everything does not hold a closing window: it waits
