@@ -46,6 +46,18 @@ Expected<QString> ExcursionStart(QSqlDatabase& database, const QString& run_id, 
   return run_id;
 }
 
+// `at`, or the millisecond after the jig's latest hold when that is no earlier: what frees a
+// hold comes after it.
+Expected<QString> AfterTheHold(store::ResultsStore& results, const QString& jig,
+                               const QString& at) {
+  QSqlDatabase database = results.Database();
+  const auto facts = store::JigFactsOf(database, jig);
+  if (!facts) return facts.error();
+  if (!facts->latest_hold || facts->latest_hold->at_utc < at) return at;
+  const QDateTime held = QDateTime::fromString(facts->latest_hold->at_utc, Qt::ISODateWithMs);
+  return held.isValid() ? held.toUTC().addMSecs(1).toString(Qt::ISODateWithMs) : at;
+}
+
 void NameSuspect(const std::vector<store::JigAttempt>& attempts, const QString& hold_id,
                  std::vector<store::SuspectFail>& suspects) {
   for (const store::JigAttempt& attempt : attempts) {
@@ -146,13 +158,25 @@ Expected<store::JigRelease> ReleaseJig(store::ResultsStore& results, const QStri
   if (!standing->hold) {
     return Error{QString("the jig %1 is not held: nothing to release").arg(jig), kNotHeld};
   }
+  // A release comes after the hold it frees, whatever the clocks say.
+  const auto at = AfterTheHold(results, jig, Now());
+  if (!at) return at.error();
   const store::JigRelease release{NewId(),          jig,     operator_name.trimmed(),
-                                  reason.trimmed(), station, Now()};
+                                  reason.trimmed(), station, *at};
   QSqlDatabase database = results.Database();
   if (const Done kept = store::AddRelease(database, release, for_line); !kept) {
     return kept.error();
   }
   return release;
+}
+
+Expected<store::JigMark> MarkJig(store::ResultsStore& results, store::JigMark mark,
+                                 store::ForLine for_line) {
+  const auto at = AfterTheHold(results, mark.jig, mark.at_utc);
+  if (!at) return at.error();
+  mark.at_utc = *at;
+  if (const Done marked = results.MarkJig(mark, for_line); !marked) return marked.error();
+  return mark;
 }
 
 QString HoldInWords(const store::JigHold& hold) {

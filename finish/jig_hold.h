@@ -45,6 +45,13 @@ Expected<store::JigRelease> ReleaseJig(store::ResultsStore& results, const QStri
                                        const QString& station,
                                        store::ForLine for_line = store::ForLine::kNo);
 
+// A mark on a jig (serviced, or its known-good module replaced), kept in the store, queued for
+// the line's store with kQueue: its time follows the jig's latest hold's, so that a mark given in
+// the hold's millisecond, or by a program whose clock is behind the station's, frees it. The
+// mark as kept.
+Expected<store::JigMark> MarkJig(store::ResultsStore& results, store::JigMark mark,
+                                 store::ForLine for_line = store::ForLine::kNo);
+
 // Why the jig is held, in the operator's words: "Jig J-3 is stopped: known-good relay module
 // R-77, relay 5 slower than usual.", and what frees it at a station.
 QString HoldInWords(const store::JigHold& hold);

@@ -76,11 +76,10 @@ int MarkJig(const CommandLine& line) {
         line.parser.value(line.station),
         QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
         {}};
-    if (const Done marked = (*results)->MarkJig(mark, ForTheLine(line)); !marked) {
-      return StoreFailed(marked.error());
-    }
-    std::printf("jig %s marked: %s at %s\n", qPrintable(mark.jig), store::Name(mark.kind),
-                qPrintable(mark.at_utc));
+    const auto marked = finish::MarkJig(**results, mark, ForTheLine(line));
+    if (!marked) return StoreFailed(marked.error());
+    std::printf("jig %s marked: %s at %s\n", qPrintable(marked->jig), store::Name(marked->kind),
+                qPrintable(marked->at_utc));
     std::fflush(stdout);
   }
   // Kept and queued: whatever the line's store does, the mark stands.

@@ -743,7 +743,8 @@ void StationWindow::MarkTheJig(const StationSettings& before, bool serviced) {
   }
   for (const store::JigMark& mark : marks) {
     // Forwarded once the store is opened again on the new set-up.
-    const Done marked = store_ ? store_->MarkJig(mark, ForTheLine()) : Done(Error{store_problem_});
+    const auto marked = store_ ? finish::MarkJig(*store_, mark, ForTheLine())
+                               : Expected<store::JigMark>(Error{store_problem_});
     if (!marked) {
       diagnosis_->setText(Tr("The jig's mark (%1) was not kept: %2")
                               .arg(store::Name(mark.kind), marked.error().text));

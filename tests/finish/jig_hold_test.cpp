@@ -303,6 +303,62 @@ TEST_P(JigHolds, AReleaseNeedsWhoAndWhyAndAHeldJig) {
   EXPECT_FALSE(query.value(3).toString().isEmpty());
 }
 
+// A hold set by a station whose clock runs ahead of the releasing program's, or in the same
+// millisecond as the release: the release still comes after it and frees the jig.
+TEST_P(JigHolds, AReleaseFreesAHoldWhateverTheClocksSay) {
+  for (const int ahead_ms : {0, 2000}) {
+    SCOPED_TRACE(ahead_ms);
+    SetUp();
+    QSqlDatabase database = store_->Database();
+    const QString held_at =
+        QDateTime::currentDateTimeUtc().addMSecs(ahead_ms).toString(Qt::ISODateWithMs);
+    ASSERT_TRUE(store::KeepHold(database,
+                                {"hold-1",
+                                 "J1",
+                                 store::HoldKind::kAlikeFails,
+                                 "run-0",
+                                 5,
+                                 {},
+                                 {},
+                                 "slow",
+                                 3,
+                                 "S1",
+                                 held_at},
+                                {}));
+    ASSERT_TRUE(Standing().hold);
+    const auto released = Checked(ReleaseJig(*store_, "J1", "Engineer", "checked", "S2"));
+    EXPECT_GT(released.at_utc, held_at);
+    EXPECT_FALSE(Standing().hold);
+  }
+  // The same for a mark.
+  SetUp();
+  QSqlDatabase database = store_->Database();
+  const QString held_at =
+      QDateTime::currentDateTimeUtc().addMSecs(2000).toString(Qt::ISODateWithMs);
+  ASSERT_TRUE(store::KeepHold(database,
+                              {"hold-2",
+                               "J1",
+                               store::HoldKind::kWarning,
+                               "run-0",
+                               5,
+                               record::Measured::kKnownGoodRelay,
+                               "R-77",
+                               {},
+                               0,
+                               "S1",
+                               held_at},
+                              {}));
+  const auto marked =
+      Checked(MarkJig(*store_, {"J1",
+                                store::JigMarkKind::kJigServiced,
+                                {},
+                                "S2",
+                                QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
+                                {}}));
+  EXPECT_GT(marked.at_utc, held_at);
+  EXPECT_FALSE(Standing().hold);
+}
+
 TEST_P(JigHolds, TheRepairLimitLeavesSuspectFailsOut) {
   // A1 fails alike twice with others between, on a jig that is failing: its FAILs are
   // suspect, and only the FAIL before the row counts toward repair.
