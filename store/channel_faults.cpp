@@ -40,8 +40,9 @@ Expected<std::vector<ChannelMarginal>> MarginalPassesOf(QSqlDatabase& database, 
 
 Expected<std::vector<FaultCount>> FaultParetoOf(QSqlDatabase& database, const QDate& since,
                                                 const QDate& until, std::optional<YieldBy> by) {
-  if (by && by != YieldBy::kJig && by != YieldBy::kLot) {
-    return Error{QString("faults are not counted by %1: by jig or by lot").arg(Name(*by))};
+  if (by && by != YieldBy::kJig && by != YieldBy::kLot && by != YieldBy::kStation) {
+    return Error{
+        QString("faults are not counted by %1: by jig, lot or station").arg(Name(*by))};
   }
   const QString group = by ? GroupOfRun(*by, "r") : QString("''");
   // A PASS has no faults (any fault makes its step the run's first failing one): the other

@@ -19,7 +19,8 @@ struct ChannelMarginal {
   int runs = 0;
 };
 
-// Faults of a kind on a channel, within a jig or a lot when asked by one (empty otherwise).
+// Faults of a kind on a channel, within a jig, lot or station when asked by one (empty
+// otherwise).
 struct FaultCount {
   QString group;
   QString kind;
@@ -39,8 +40,9 @@ Expected<std::vector<ChannelMarginal>> MarginalPassesOf(QSqlDatabase& database, 
                                                         const QDate& until);
 
 // The faults of the attempts of those days by kind and channel (a bridge or a swap on both of
-// its channels), and by the run's jig or lot when `by` names one (kJig or kLot; anything else
-// is refused): the most frequent first, then by group, kind and channel.
+// its channels), and by the run's jig, lot or station when `by` names one (kJig, kLot or
+// kStation; anything else is refused): the most frequent first, then by group, kind and
+// channel.
 Expected<std::vector<FaultCount>> FaultParetoOf(QSqlDatabase& database, const QDate& since,
                                                 const QDate& until,
                                                 std::optional<YieldBy> by = std::nullopt);

@@ -272,4 +272,24 @@ Expected<std::vector<StationCount>> ResultsStore::NoFaultFoundRetests(const QDat
   return NoFaultFoundRetestsOf(database, since, until);
 }
 
+Expected<std::vector<RunSeen>> ResultsStore::LatestFails(int count) {
+  QSqlDatabase database = Database();
+  return LatestFailsOf(database, count);
+}
+
+Expected<std::vector<RunSeen>> ResultsStore::UnitRuns(const QString& serial) {
+  QSqlDatabase database = Database();
+  return UnitRunsOf(database, serial);
+}
+
+Expected<std::vector<WarningInForce>> ResultsStore::WarningsInForce() {
+  QSqlDatabase database = Database();
+  return WarningsInForceOf(database);
+}
+
+Expected<QString> ResultsStore::ChangeStamp() {
+  QSqlDatabase database = Database();
+  return ChangeStampOf(database);
+}
+
 }  // namespace kovit::store

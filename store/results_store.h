@@ -13,6 +13,7 @@
 #include "store/grouping.h"
 #include "store/jig_health.h"
 #include "store/jig_holds.h"
+#include "store/line_now.h"
 #include "store/outbox.h"
 #include "store/refusals.h"
 #include "store/run_archive.h"
@@ -127,6 +128,11 @@ class ResultsStore {
   Done MarkJig(const JigMark& mark, ForLine for_line = ForLine::kNo);
   // The newest runs, newest first.
   Expected<std::vector<RunSummary>> Latest(int count);
+  // What the line's board asks beside the reports (see line_now.h).
+  Expected<std::vector<RunSeen>> LatestFails(int count);
+  Expected<std::vector<RunSeen>> UnitRuns(const QString& serial);
+  Expected<std::vector<WarningInForce>> WarningsInForce();
+  Expected<QString> ChangeStamp();
 
   Expected<int> SchemaVersion();
   // Whether the server still answers: a failed query on a store that does not is the end

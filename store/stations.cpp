@@ -19,7 +19,7 @@ Expected<std::vector<StationLatest>> StationsLatestOf(QSqlDatabase& database) {
           " FROM stations s WHERE s.station IS NOT NULL)"
           " SELECT s.station, COALESCE(l.jig, ''), l.started_utc, l.id, l.outcome, l.started_day,"
           " (SELECT COUNT(*) FROM runs d WHERE d.started_day = l.started_day"
-          "  AND d.station = s.station)"
+          "  AND d.station = s.station), l.started_local, l.alarm_serial, l.relay_serial"
           " FROM stations s JOIN runs l ON l.id = (SELECT n.id FROM runs n"
           "  WHERE n.station = s.station ORDER BY n.started_utc DESC, n.id DESC LIMIT 1)"
           " ORDER BY s.station")) {
@@ -30,7 +30,8 @@ Expected<std::vector<StationLatest>> StationsLatestOf(QSqlDatabase& database) {
   while (query.next()) {
     out.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
                    query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
-                   query.value(6).toInt()});
+                   query.value(6).toInt(), query.value(7).toString(), query.value(8).toString(),
+                   query.value(9).toString()});
   }
   return out;
 }

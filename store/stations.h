@@ -18,6 +18,9 @@ struct StationLatest {
   QString outcome;
   QString day;            // the station's local day of that run
   int runs_that_day = 0;  // every run the station made on that day
+  QString started_local;  // ISO 8601 with the station's offset: which day is its today
+  QString alarm_serial;
+  QString relay_serial;
 };
 
 // Every station's latest run, by station.
