@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "board/board_pages.h"
+#include "board/request_head.h"
 
 namespace kovit::board {
 

@@ -22,7 +22,8 @@ constexpr const char* kNoticePlace = "<!--board-notice-->";
 // How often the line's page asks to be loaded again, in seconds: a screen above the line.
 constexpr int kLineRefreshSeconds = 30;
 
-QString Tr(const char* text, int n) {
+// With a number's plural form: "%n min ago".
+QString TrN(const char* text, int n) {
   return QCoreApplication::translate("kovit::board", text, nullptr, n);
 }
 
@@ -113,20 +114,20 @@ QString When(const QString& iso) {
 QString Ago(qint64 seconds) {
   if (seconds < 60) return Tr("just now");
   const qint64 minutes = seconds / 60;
-  if (minutes < 60) return Tr("%n min ago", static_cast<int>(minutes));
+  if (minutes < 60) return TrN("%n min ago", static_cast<int>(minutes));
   const qint64 hours = minutes / 60;
   if (hours < 48) {
     return Tr("%1 h %2 min ago").arg(hours).arg(minutes % 60);
   }
-  return Tr("%n days ago", static_cast<int>(hours / 24));
+  return TrN("%n days ago", static_cast<int>(hours / 24));
 }
 
 QString Duration(qint64 seconds) {
   const qint64 minutes = seconds / 60;
-  if (minutes < 60) return Tr("%n min", static_cast<int>(minutes));
+  if (minutes < 60) return TrN("%n min", static_cast<int>(minutes));
   const qint64 hours = minutes / 60;
   if (hours < 48) return Tr("%1 h %2 min").arg(hours).arg(minutes % 60);
-  return Tr("%n days", static_cast<int>(hours / 24));
+  return TrN("%n days", static_cast<int>(hours / 24));
 }
 
 QString Percent(std::optional<double> share) {
@@ -305,7 +306,7 @@ QByteArray UnitPage(const QString& serial, const std::vector<store::RunSeen>& ru
                             FaultsInWords(run.faults), attempt});
   }
   const QString title = Tr("Unit %1").arg(serial);
-  const QString subtitle = Tr("%n runs, newest first", static_cast<int>(runs.size()));
+  const QString subtitle = TrN("%n runs, newest first", static_cast<int>(runs.size()));
   const QByteArray page = page::HtmlPage(title, subtitle, Tr("en"), {section}).toUtf8();
   return FramedReport(page, {});
 }

@@ -22,7 +22,7 @@ Reply::Reply(Reply&& other) noexcept = default;
 Reply& Reply::operator=(Reply&& other) noexcept = default;
 
 Reply::~Reply() {
-  if (state_) Send({500, "text/plain; charset=utf-8", "the board could not make this page\n"});
+  if (state_) Send({500, "text/plain; charset=utf-8", "the board could not make this page\n", {}});
 }
 
 bool Reply::Gone() const {

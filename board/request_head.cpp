@@ -89,7 +89,7 @@ HeadScan::Verdict HeadScan::Judge(qsizetype end) const {
   const QList<QByteArray> lines = head_.left(end).split('\n');
   // A request line, its headers, and the empty line and what split leaves after it.
   if (lines.size() < 3) return Verdict::kBadRequest;
-  const QList<QByteArray> parts = QByteArray(WithoutCr(lines[0])).split(' ');
+  const QList<QByteArray> parts = WithoutCr(lines[0]).toByteArray().split(' ');
   if (parts.size() != 3 || !Token(parts[0]) || !OriginForm(parts[1])) return Verdict::kBadRequest;
   if (!parts[2].startsWith("HTTP/")) return Verdict::kBadRequest;
   if (parts[2] != "HTTP/1.1" && parts[2] != "HTTP/1.0") return Verdict::kNotSupported;

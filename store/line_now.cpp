@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <map>
 
+#include "store/jig_series.h"
 #include "store/sql.h"
 
 namespace kovit::store {
@@ -128,20 +129,12 @@ Expected<std::vector<WarningInForce>> WarningsInForceOf(QSqlDatabase& database) 
        "w.sigma_ms, w.median_ms, w.threshold_ms, w.module_operations, w.jig_operations, "
        "r.started_utc, r.station FROM jig_warnings w JOIN runs r ON r.id = w.run_id "
        "WHERE NOT EXISTS (SELECT 1 FROM runs n WHERE n.jig = r.jig "
-       " AND n.started_utc > r.started_utc AND n.known_good = r.known_good "
-       " AND n.reference = r.reference "
-       " AND n.alarm_serial = CASE WHEN r.known_good = :relay THEN n.alarm_serial "
-       "  ELSE r.alarm_serial END "
-       " AND n.relay_serial = CASE WHEN r.known_good = :alarm THEN n.relay_serial "
-       "  ELSE r.relay_serial END "
-       " AND n.outcome IN (:pass, :fail)) "
+       " AND n.started_utc > r.started_utc AND n.outcome IN (:pass, :fail) "
+       " AND " + MeasuredSql("n") + " = w.measured AND " + ModuleSql("n") + " = w.module) "
        "AND NOT EXISTS (SELECT 1 FROM jig_marks m WHERE m.jig = r.jig "
        " AND m.at_utc > r.started_utc) "
        "ORDER BY w.jig, w.channel, r.started_utc",
-       {{":relay", record::Name(record::KnownGood::kRelay)},
-        {":alarm", record::Name(record::KnownGood::kAlarm)},
-        {":pass", record::Name(Outcome::kPass)},
-        {":fail", record::Name(Outcome::kFail)}}});
+       {{":pass", record::Name(Outcome::kPass)}, {":fail", record::Name(Outcome::kFail)}}});
   if (!done) return done.error();
   std::vector<WarningInForce> out;
   while (query.next()) {
@@ -150,7 +143,8 @@ Expected<std::vector<WarningInForce>> WarningsInForceOf(QSqlDatabase& database) 
     w.run_id = query.value(0).toString();
     w.channel = query.value(1).toInt();
     w.jig = query.value(2).toString();
-    w.measured = query.value(3).toString();
+    w.measured = record::Named<record::Measured>(query.value(3).toString().toStdString())
+                     .value_or(record::Measured::kReference);
     w.module = query.value(4).toString();
     w.rule = query.value(5).toString();
     w.centre_ms = query.value(6).toDouble();

@@ -7,6 +7,8 @@ packages=(
   qt6-translations-l10n  # Qt's own texts (a box's OK, menus) in Russian
   qt6-l10n-tools  # lrelease: the station's and the page's Russian texts, compiled at build time
   libqt6sql6-sqlite libqt6sql6-psql  # the results store's drivers
+  qt6-httpserver-dev  # the line's board serves its pages with Qt HTTP Server
+  qt6-websockets-dev  # which Qt HTTP Server's CMake package needs beside it
   libpq-dev  # the socket under a server connection, for the bound on a stalled network
   zlib1g-dev  # the store's archive files, gzip-compressed
   postgresql  # the line's central store, for its tests (tools/test-postgres.sh)
