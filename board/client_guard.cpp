@@ -1,5 +1,7 @@
 #include "board/client_guard.h"
 
+#include <sys/ioctl.h>
+
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -21,6 +23,17 @@ bool FromAllowedNetwork(const QHostAddress& peer, const ClientLimits& limits) {
 
 // How long a refused client has to take its answer before it is cut off.
 constexpr int kRefusalDrainMs = 1000;
+// How long a head may have been coming before a new connection may take its place.
+constexpr qint64 kSlowHeadGivesWayMs = 1000;
+
+// Whether bytes wait for the connection, in Qt's buffer or still in the system's: one that
+// sent its head a moment ago has not said nothing.
+bool HasUnread(QTcpSocket* socket) {
+  int waiting = 0;
+  return socket->bytesAvailable() > 0 ||
+         (::ioctl(static_cast<int>(socket->socketDescriptor()), FIONREAD, &waiting) == 0 &&
+          waiting > 0);
+}
 // After a failed accept (out of descriptors), Qt stops accepting: it starts again after this.
 constexpr int kAcceptAgainMs = 100;
 
@@ -106,24 +119,36 @@ void ClientGuard::incomingConnection(qintptr descriptor) {
 }
 
 bool ClientGuard::GiveWayToANewOne() {
+  // The one that said nothing for longest; failing that, the slowest head past a second.
   QTcpSocket* longest = nullptr;
   qint64 waited = -1;
+  QTcpSocket* slowest = nullptr;
+  qint64 slow = kSlowHeadGivesWayMs;
   for (const auto& [socket, connection] : connections_) {
+    if (connection->state == Connection::State::kClosing) {
+      // Answered already, or refused: only its last bytes are going.
+      QTcpSocket* closing = socket;
+      connections_.erase(closing);
+      closing->abort();
+      return true;
+    }
     if (connection->state != Connection::State::kWaiting) continue;
-    if (connection->waiting.elapsed() > waited) {
-      waited = connection->waiting.elapsed();
+    const qint64 elapsed = connection->waiting.elapsed();
+    if (connection->head.Started() || HasUnread(socket)) {
+      if (connection->head.Started() && elapsed > slow) {
+        slow = elapsed;
+        slowest = socket;
+      }
+    } else if (elapsed > waited) {
+      waited = elapsed;
       longest = socket;
     }
   }
+  if (!longest) longest = slowest;
   if (!longest) return false;
-  // Its place is taken at once; its socket goes as soon as the system lets it.
-  const bool started = Of(longest)->head.Started();
+  // Its place is taken at once; it is told why, and its socket goes once that is said.
   connections_.erase(longest);
-  if (started) {
-    Refuse(longest, "HTTP/1.1 408 Request Timeout");
-  } else {
-    longest->abort();
-  }
+  Refuse(longest, "HTTP/1.1 408 Request Timeout");
   return true;
 }
 

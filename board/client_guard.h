@@ -37,9 +37,11 @@ struct ClientLimits {
 // time from the others. Only a whole head the board takes reaches the parser; nothing reaches
 // it while that request is being answered.
 //
-// When every connection is taken, a new one takes the place of the one that waited longest
-// for its head (an idle keep-alive, a slow sender): a flood of silent connections cannot lock
-// the others out. Only when all of them are being answered is the new one answered 503.
+// When every connection is taken, a new one takes the place of the one that has said nothing
+// for longest (an idle keep-alive, a silent client), or failing that of the slowest head
+// coming for over a second; that one is answered 408: a flood of silent connections cannot
+// lock the others out. When every connection is being answered or sending its head, the new
+// one is answered 503.
 class ClientGuard : public QTcpServer {
  public:
   explicit ClientGuard(ClientLimits limits, QObject* parent = nullptr);

@@ -50,8 +50,6 @@ Query Parsed(const QByteArray& query) {
 }  // namespace
 
 Route RouteOf(const QByteArray& path, const QByteArray& query, const QDate& today) {
-  const auto whole_path = Decoded(path, false);
-  if (!whole_path) return BadTarget{"The address is not text."};
   const Query asked = Parsed(query);
   if (path == "/") return LineRoute{};
   if (path == "/unit") {
