@@ -22,6 +22,8 @@ class OwnPostgres {
   OwnPostgres& operator=(const OwnPostgres&) = delete;
 
   int Port() const { return port_; }
+  // The folder of its Unix socket, where its superuser comes in without a password (PGHOST).
+  QString SocketFolder() const { return folder_.path(); }
   // postgresql://ROLE@127.0.0.1:PORT/DATABASE for its own login role.
   QString Address() const;
   // The same database through another port (a proxy in front of the cluster).
