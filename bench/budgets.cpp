@@ -125,6 +125,12 @@ const std::vector<Budget>& Budgets() {
        "store: 1,000,000 runs, PostgreSQL: add a run",
        "store: 1,000,000 runs, PostgreSQL: add a run, no units", kAtMost, 1.2, 0, true,
        "≤ 1.2× the same run without the units' upkeep"},
+      // The line board's page when the store has changed; a screen above the line loads it
+      // every 30 seconds.
+      {"the line board's page of the line now, 1,000,000 runs, PostgreSQL (median of 5)",
+       "store: 1,000,000 runs, PostgreSQL: line page", nullptr, kAtMost, 0, 100, false, "≤ 100 ms"},
+      {"the line board's page of the line now, 1,000,000 runs, SQLite (median of 5)",
+       "store: 1,000,000 runs, SQLite: line page", nullptr, kNone, 0, 0, false, "(information)"},
       {"making a store of 1,000,000 runs in SQL, SQLite",
        "store: 1,000,000 runs, SQLite: generation", nullptr, kNone, 0, 0, false, "(information)"},
       {"making a store of 1,000,000 runs in SQL, PostgreSQL",

@@ -1,6 +1,7 @@
 #include "bench/line_store.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,6 +17,8 @@
 #include "bench/generated_store.h"
 #include "bench/stats.h"
 #include "bench/store_rows.h"
+#include "board/board_pages.h"
+#include "board/line_state.h"
 #include "store/channel_settles.h"
 #include "store/connection.h"
 #include "store/results_store.h"
@@ -159,10 +162,40 @@ double YieldAnswerSeconds(ResultsStore& store, std::string& failure) {
   return Summarise(seconds).median;
 }
 
+// The line board's page of the line now, as the board makes it when the store has changed:
+// every station's latest run, its day's yield and faults, its jig's standing, the warnings in
+// force and the latest FAILs, read on the board's open connection and drawn. At the store's
+// latest run, so that each station's day is a full one. Median of five, in seconds.
+double LinePageSeconds(ResultsStore& store, std::string& failure) {
+  const auto stations = store.StationsLatest();
+  if (!stations || stations->empty()) {
+    failure = stations ? "no station in the store" : stations.error().text.toStdString();
+    return 0;
+  }
+  QDateTime latest;
+  for (const store::StationLatest& station : *stations) {
+    latest = std::max(latest, QDateTime::fromString(station.started_utc, Qt::ISODateWithMs));
+  }
+  const QDateTime now = latest.addSecs(60);
+  std::vector<double> seconds;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    const auto state = board::LineStateIn(store, now);
+    if (!state) {
+      failure = state.error().text.toStdString();
+      return 0;
+    }
+    const QByteArray page = board::LinePage(*state, now, std::chrono::minutes(10));
+    seconds.push_back(Seconds(Clock::now() - start));
+    if (page.isEmpty()) failure = "an empty page";
+  }
+  return Summarise(seconds).median;
+}
+
 void NotMeasuredAt(const std::string& name, const std::string& why, Figures& figures) {
   for (const char* figure :
        {": yield report", ": yield report, empty store", ": yield, the store's answer",
-        ": add a run", ": add a run, no units"}) {
+        ": add a run", ": add a run, no units", ": line page"}) {
     figures[name + figure] = NotMeasured(why);
   }
   for (const QualityReport& report : QualityReports()) {
@@ -219,6 +252,10 @@ void MeasureAt(const QString& where, const std::string& name, const record::RunR
         failure.empty() ? Once(report_s * 1000, "%.1f ms") : NotMeasured(failure);
     failure.clear();
   }
+  const double page_s = LinePageSeconds(**opened, failure);
+  figures[name + ": line page"] =
+      failure.empty() ? Once(page_s * 1000, "%.1f ms") : NotMeasured(failure);
+  failure.clear();
   const double answer_s = YieldAnswerSeconds(**opened, failure);
   figures[name + ": yield, the store's answer"] =
       failure.empty() ? Once(answer_s * 1000, "%.1f ms") : NotMeasured(failure);

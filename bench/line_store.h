@@ -13,6 +13,8 @@ namespace kovit::bench {
 //   store: 1,000,000 runs, <backend>: add a run
 //       a good pair's run added in its own transaction, its units kept; floor: "add a run, no
 //       units", the same rows without the units' upkeep, in rounds taken in turn
+//   store: 1,000,000 runs, <backend>: line page
+//       the line board's page of the line now, read and drawn at the store's latest run
 //   store: 1,000,000 runs, <backend>: generation
 //       how long the store took to make (information)
 void MeasureLineStore(bool quick, Figures& figures);

@@ -153,8 +153,7 @@ void Board::TooLate(const QString& key, int id) {
 
 void Board::AnswerUnmade(const QString& key, Reply& reply) {
   ++unanswered_;
-  const QString notice =
-      NotAnsweringSince(away_since_.value_or(QDateTime::currentDateTimeUtc()));
+  const QString notice = NotAnsweringSince(away_since_.value_or(QDateTime::currentDateTimeUtc()));
   const auto last = last_made_.find(key);
   const QByteArray page =
       last != last_made_.end()
@@ -185,8 +184,8 @@ void Board::Answered(const QString& key, const std::variant<MadePage, NotMade>& 
       return;
     }
     std::fprintf(stderr, "kovit-line-board: %s\n", qPrintable(not_made->why));
-    const QByteArray page = MessagePage(Tr("The line now"), CannotReadTheStore(not_made->why),
-                                        kNoticeRefreshSeconds);
+    const QByteArray page =
+        MessagePage(Tr("The line now"), CannotReadTheStore(not_made->why), kNoticeRefreshSeconds);
     for (Waiting::One& one : replies) one.reply.Send(Page(503, page));
     return;
   }

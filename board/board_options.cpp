@@ -54,22 +54,28 @@ Expected<BoardOptions> BoardOptionsFrom(const QStringList& arguments) {
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   const QCommandLineOption settings(
-      "settings", "The settings file: [store] address=, [board] listen=, clients=, "
-      "quiet_minutes=, language= (the options below override it).", "file");
+      "settings",
+      "The settings file: [store] address=, [board] listen=, clients=, "
+      "quiet_minutes=, language= (the options below override it).",
+      "file");
   const QCommandLineOption store(
-      "store", "The line's store: postgresql://kovit_reader@host:port/database (its password "
-      "from PostgreSQL's password file, never here), or a SQLite file.", "address");
+      "store",
+      "The line's store: postgresql://kovit_reader@host:port/database (its password "
+      "from PostgreSQL's password file, never here), or a SQLite file.",
+      "address");
   const QCommandLineOption listen(
-      "listen", QString("Where to serve: ADDRESS:PORT. Default 127.0.0.1:%1; 0.0.0.0:%1 for "
-                        "the plant's network; port 0 takes a free one.")
-                    .arg(kDefaultPort),
+      "listen",
+      QString("Where to serve: ADDRESS:PORT. Default 127.0.0.1:%1; 0.0.0.0:%1 for "
+              "the plant's network; port 0 takes a free one.")
+          .arg(kDefaultPort),
       "address");
   const QCommandLineOption clients(
-      "clients", "The networks that may ask, comma-separated (10.0.0.0/8,192.168.1.7); others "
-                 "are answered 403. Default: any.", "networks");
+      "clients",
+      "The networks that may ask, comma-separated (10.0.0.0/8,192.168.1.7); others "
+      "are answered 403. Default: any.",
+      "networks");
   const QCommandLineOption quiet(
-      "quiet-minutes", "A station with no run for this long while others ran is quiet.",
-      "minutes");
+      "quiet-minutes", "A station with no run for this long while others ran is quiet.", "minutes");
   const QCommandLineOption language(
       "language", "The pages' language: ru or en. Default: the system's.", "code");
   parser.addOptions({settings, store, listen, clients, quiet, language});

@@ -18,7 +18,7 @@ inline constexpr quint16 kDefaultPort = 8080;
 struct BoardOptions {
   QString store;  // the line's store: postgresql://kovit_reader@host:port/db, or a file
   QHostAddress address = QHostAddress(QHostAddress::LocalHost);
-  quint16 port = kDefaultPort;  // 0: any free one, said when serving
+  quint16 port = kDefaultPort;              // 0: any free one, said when serving
   QList<QPair<QHostAddress, int>> clients;  // the networks that may ask; none: any
   std::chrono::minutes quiet_after{10};
   QString language;  // "ru", "en": the texts'; empty: the system's

@@ -44,8 +44,7 @@ constexpr const char* kFrameStyle =
 
 // The board's links and the search box, on every page.
 QString Navigation() {
-  QString links =
-      QString("<a class=\"line\" href=\"/\">%1</a>").arg(Escaped(Tr("The line now")));
+  QString links = QString("<a class=\"line\" href=\"/\">%1</a>").arg(Escaped(Tr("The line now")));
   for (const ReportKind& kind : BoardReports()) {
     links += QString("<a href=\"/report/%1\">%2</a>").arg(kind.name, Escaped(Tr(kind.title)));
   }
@@ -53,8 +52,8 @@ QString Navigation() {
              "<nav class=\"board\">%1<form action=\"/unit\" method=\"get\" role=\"search\">"
              "<input type=\"search\" name=\"serial\" placeholder=\"%2\" aria-label=\"%2\" "
              "maxlength=\"%4\"><button type=\"submit\">%3</button></form></nav>\n")
-             .arg(links, Escaped(Tr("Serial number")), Escaped(Tr("Find the unit")))
-             .arg(kLongestSerial);
+      .arg(links, Escaped(Tr("Serial number")), Escaped(Tr("Find the unit")))
+      .arg(kLongestSerial);
 }
 
 // A page of the board's own, whole.
@@ -228,8 +227,9 @@ QString FailsTable(const std::vector<store::RunSeen>& fails) {
   for (const store::RunSeen& run : fails) {
     QString faults = Escaped(FaultsInWords(run.faults));
     if (run.suspect) faults += " — " + Escaped(page::SuspectFailInWords());
-    table += QString("<tr><td class=\"when\">%1</td><td>%2 / %3</td><td>%4</td><td>%5</td>"
-                     "<td>%6</td></tr>\n")
+    table += QString(
+                 "<tr><td class=\"when\">%1</td><td>%2 / %3</td><td>%4</td><td>%5</td>"
+                 "<td>%6</td></tr>\n")
                  .arg(Escaped(When(run.started_utc)), UnitLink(run.run.alarm_serial),
                       UnitLink(run.run.relay_serial), Escaped(run.run.station), Escaped(run.jig),
                       faults);
@@ -246,10 +246,12 @@ QString Tr(const char* text) {
 
 QByteArray LinePage(const LineState& state, const QDateTime& now,
                     std::chrono::minutes quiet_after) {
-  QString body = QString("<h1>%1</h1>\n<p class=\"subtitle\">%2</p>\n")
-                     .arg(Escaped(Tr("The line now")),
-                          Escaped(Tr("As of %1").arg(QLocale().toString(now.toLocalTime(),
-                                                                        QLocale::ShortFormat))));
+  QString body =
+      QString("<h1>%1</h1>\n<p class=\"subtitle\">%2</p>\n")
+          .arg(
+              Escaped(Tr("The line now")),
+              Escaped(
+                  Tr("As of %1").arg(QLocale().toString(now.toLocalTime(), QLocale::ShortFormat))));
   if (state.stations.empty()) {
     body += QString("<p>%1</p>\n").arg(Escaped(Tr("No station has a run in the store yet.")));
   } else {
@@ -285,9 +287,9 @@ QByteArray LinePage(const LineState& state, const QDateTime& now,
 
 QByteArray UnitPage(const QString& serial, const std::vector<store::RunSeen>& runs) {
   page::HtmlSection section{{}, {}, {}, {}, {}, 1};
-  section.header = QStringList{Tr("started"),  Tr("outcome"), Tr("alarm module"),
+  section.header = QStringList{Tr("started"),      Tr("outcome"), Tr("alarm module"),
                                Tr("relay module"), Tr("station"), Tr("jig"),
-                               Tr("operator"), Tr("faults"),  Tr("attempt")};
+                               Tr("operator"),     Tr("faults"),  Tr("attempt")};
   for (const store::RunSeen& run : runs) {
     QString outcome = OutcomeOf(run.run);
     if (run.suspect) outcome += " — " + page::SuspectFailInWords();

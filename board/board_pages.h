@@ -32,7 +32,7 @@ QByteArray MessagePage(const QString& title, const QString& text, int refresh_se
 // The report pages the command line writes (page/html_page.h), with the board's links and a
 // choice of the period at their top.
 struct PeriodChoice {
-  QString kind;  // the report's name in its path
+  QString kind;   // the report's name in its path
   QString since;  // yyyy-mm-dd
   QString until;
   QString by;

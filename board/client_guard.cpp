@@ -94,14 +94,14 @@ void ClientGuard::incomingConnection(qintptr descriptor) {
   // Qt reads no more than this from the system while nobody takes it: a client that sends
   // faster than the board looks is held back by TCP, not kept in memory.
   socket->setReadBufferSize(limits_.request_head + 4096);
-  auto connection = std::make_unique<Connection>(
-      Connection{Connection::State::kWaiting,
-                 HeadScan(limits_.request_head, limits_.header_lines),
-                 new QTimer(socket),
-                 {},
-                 0,
-                 -1,
-                 false});
+  auto connection =
+      std::make_unique<Connection>(Connection{Connection::State::kWaiting,
+                                              HeadScan(limits_.request_head, limits_.header_lines),
+                                              new QTimer(socket),
+                                              {},
+                                              0,
+                                              -1,
+                                              false});
   connection->deadline->setSingleShot(true);
   connection->deadline->setInterval(limits_.head_within);
   connect(connection->deadline, &QTimer::timeout, this, [this, socket] { Expired(socket); });

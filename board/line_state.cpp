@@ -73,9 +73,8 @@ Expected<LineState> LineStateIn(store::ResultsStore& store, const QDateTime& now
 }
 
 bool StillToday(const LineState& state, const QDateTime& now) {
-  return std::all_of(state.stations.begin(), state.stations.end(), [&](const StationState& s) {
-    return TodayOf(s.latest, now) == s.today;
-  });
+  return std::all_of(state.stations.begin(), state.stations.end(),
+                     [&](const StationState& s) { return TodayOf(s.latest, now) == s.today; });
 }
 
 Activity ActivityOf(const LineState& state, const StationState& station, const QDateTime& now,

@@ -166,10 +166,11 @@ Expected<MadePage> PageMaker::Fresh(const PageAsk& ask, const QDateTime& now, Ca
   if (const auto* unit = std::get_if<UnitRoute>(&ask)) {
     const auto runs = results.UnitRuns(unit->serial);
     if (!runs) return runs.error();
-    into.page = runs->empty()
-                    ? MadePage{404, MessagePage(Tr("No such unit"),
-                                                Tr("The store has no run of %1.").arg(unit->serial))}
-                    : MadePage{200, UnitPage(unit->serial, *runs)};
+    into.page =
+        runs->empty()
+            ? MadePage{404, MessagePage(Tr("No such unit"),
+                                        Tr("The store has no run of %1.").arg(unit->serial))}
+            : MadePage{200, UnitPage(unit->serial, *runs)};
     return into.page;
   }
   const auto page = ReportPage(results, std::get<ReportRoute>(ask));

@@ -9,9 +9,9 @@
 namespace kovit::board {
 
 struct ReportKind {
-  const char* name;   // in the page's path and as --report takes it
-  const char* title;  // on the board's links, in the reader's language (kovit::board)
-  bool period;        // over a period the page chooses (since, until), or the line as it is
+  const char* name;       // in the page's path and as --report takes it
+  const char* title;      // on the board's links, in the reader's language (kovit::board)
+  bool period;            // over a period the page chooses (since, until), or the line as it is
   QStringList groupings;  // what --by may name with it; the first is its own
 };
 

@@ -20,10 +20,10 @@ Expected<QByteArray> ReportPage(store::ResultsStore& store, const ReportRoute& r
   request.charts = true;
   const auto document = kind->make(store, request);
   if (!document) return document.error();
-  return FramedReport(report::Printed(*document, report::ReportFormat::kHtml),
-                      {route.kind, route.since.toString(Qt::ISODate),
-                       route.until.toString(Qt::ISODate), route.by, shown->groupings,
-                       shown->period});
+  return FramedReport(
+      report::Printed(*document, report::ReportFormat::kHtml),
+      {route.kind, route.since.toString(Qt::ISODate), route.until.toString(Qt::ISODate), route.by,
+       shown->groupings, shown->period});
 }
 
 }  // namespace kovit::board

@@ -41,8 +41,7 @@ Expected<std::vector<ChannelMarginal>> MarginalPassesOf(QSqlDatabase& database, 
 Expected<std::vector<FaultCount>> FaultParetoOf(QSqlDatabase& database, const QDate& since,
                                                 const QDate& until, std::optional<YieldBy> by) {
   if (by && by != YieldBy::kJig && by != YieldBy::kLot && by != YieldBy::kStation) {
-    return Error{
-        QString("faults are not counted by %1: by jig, lot or station").arg(Name(*by))};
+    return Error{QString("faults are not counted by %1: by jig, lot or station").arg(Name(*by))};
   }
   const QString group = by ? GroupOfRun(*by, "r") : QString("''");
   // A PASS has no faults (any fault makes its step the run's first failing one): the other

@@ -87,7 +87,8 @@ Done WithFaults(QSqlDatabase& database, std::vector<RunSeen>& runs) {
     const auto kind = record::Named<record::FaultKind>(query.value(1).toString().toStdString());
     if (run == by_id.end() || !kind) continue;
     run->second->faults.push_back({*kind, query.value(2).toInt(), query.value(3).toInt(),
-                                   query.value(4).toInt(), query.value(5).toString().toStdString()});
+                                   query.value(4).toInt(),
+                                   query.value(5).toString().toStdString()});
   }
   return {};
 }
@@ -107,11 +108,11 @@ Expected<std::vector<RunSeen>> LatestFailsOf(QSqlDatabase& database, int count) 
 }
 
 Expected<std::vector<RunSeen>> UnitRunsOf(QSqlDatabase& database, const QString& serial) {
-  auto runs = Seen(database, "cannot read the unit's runs",
-                   {QString(kSeenColumns) +
-                        "WHERE r.alarm_serial = :alarm OR r.relay_serial = :relay "
-                        "ORDER BY r.started_utc DESC, r.id DESC",
-                    {{":alarm", serial}, {":relay", serial}}});
+  auto runs =
+      Seen(database, "cannot read the unit's runs",
+           {QString(kSeenColumns) + "WHERE r.alarm_serial = :alarm OR r.relay_serial = :relay "
+                                    "ORDER BY r.started_utc DESC, r.id DESC",
+            {{":alarm", serial}, {":relay", serial}}});
   if (!runs) return runs;
   if (const Done faults = WithFaults(database, *runs); !faults) return faults.error();
   return runs;
@@ -123,18 +124,20 @@ Expected<std::vector<WarningInForce>> WarningsInForceOf(QSqlDatabase& database) 
   // later run of the series is found by the index over the jig's runs in order.
   const QString doing = "cannot read the warnings in force";
   QSqlQuery query(database);
-  const Done done = Exec(
-      query, doing,
-      {"SELECT w.run_id, w.channel, w.jig, w.measured, w.module, w.rule, w.centre_ms, "
-       "w.sigma_ms, w.median_ms, w.threshold_ms, w.module_operations, w.jig_operations, "
-       "r.started_utc, r.station FROM jig_warnings w JOIN runs r ON r.id = w.run_id "
-       "WHERE NOT EXISTS (SELECT 1 FROM runs n WHERE n.jig = r.jig "
-       " AND n.started_utc > r.started_utc AND n.outcome IN (:pass, :fail) "
-       " AND " + MeasuredSql("n") + " = w.measured AND " + ModuleSql("n") + " = w.module) "
-       "AND NOT EXISTS (SELECT 1 FROM jig_marks m WHERE m.jig = r.jig "
-       " AND m.at_utc > r.started_utc) "
-       "ORDER BY w.jig, w.channel, r.started_utc",
-       {{":pass", record::Name(Outcome::kPass)}, {":fail", record::Name(Outcome::kFail)}}});
+  const Done done =
+      Exec(query, doing,
+           {"SELECT w.run_id, w.channel, w.jig, w.measured, w.module, w.rule, w.centre_ms, "
+            "w.sigma_ms, w.median_ms, w.threshold_ms, w.module_operations, w.jig_operations, "
+            "r.started_utc, r.station FROM jig_warnings w JOIN runs r ON r.id = w.run_id "
+            "WHERE NOT EXISTS (SELECT 1 FROM runs n WHERE n.jig = r.jig "
+            " AND n.started_utc > r.started_utc AND n.outcome IN (:pass, :fail) "
+            " AND " +
+                MeasuredSql("n") + " = w.measured AND " + ModuleSql("n") +
+                " = w.module) "
+                "AND NOT EXISTS (SELECT 1 FROM jig_marks m WHERE m.jig = r.jig "
+                " AND m.at_utc > r.started_utc) "
+                "ORDER BY w.jig, w.channel, r.started_utc",
+            {{":pass", record::Name(Outcome::kPass)}, {":fail", record::Name(Outcome::kFail)}}});
   if (!done) return done.error();
   std::vector<WarningInForce> out;
   while (query.next()) {

@@ -1449,4 +1449,311 @@
         <translation>без стенда</translation>
     </message>
 </context>
+<context>
+    <name>kovit::board</name>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 ч %2 мин</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min ago</source>
+        <translation>%1 ч %2 мин назад</translation>
+    </message>
+    <message>
+        <source>(after the run of %1 at %2)</source>
+        <translation>(после прогона в %1 на станции %2)</translation>
+    </message>
+    <message>
+        <source>A day is written yyyy-mm-dd.</source>
+        <translation>День пишется как гггг-мм-дд.</translation>
+    </message>
+    <message>
+        <source>As of %1</source>
+        <translation>На %1</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>Занято</translation>
+    </message>
+    <message>
+        <source>Capability</source>
+        <translation>Воспроизводимость</translation>
+    </message>
+    <message>
+        <source>Drift</source>
+        <translation>Дрейф</translation>
+    </message>
+    <message>
+        <source>Drift warnings in force</source>
+        <translation>Действующие предупреждения о дрейфе</translation>
+    </message>
+    <message>
+        <source>Faults by channel</source>
+        <translation>Неисправности по каналам</translation>
+    </message>
+    <message>
+        <source>Find the unit</source>
+        <translation>Найти изделие</translation>
+    </message>
+    <message>
+        <source>Held since %1: %2</source>
+        <translation>Остановлен с %1: %2</translation>
+    </message>
+    <message>
+        <source>Idle: no run for %1</source>
+        <translation>Простой: нет прогонов %1</translation>
+    </message>
+    <message>
+        <source>Jig %1</source>
+        <translation>Стенд %1</translation>
+    </message>
+    <message>
+        <source>Latest FAILs</source>
+        <translation>Последние браки</translation>
+    </message>
+    <message>
+        <source>Latest run:</source>
+        <translation>Последний прогон:</translation>
+    </message>
+    <message>
+        <source>Most frequent faults:</source>
+        <translation>Чаще всего:</translation>
+    </message>
+    <message>
+        <source>No station has a run in the store yet.</source>
+        <translation>В хранилище ещё нет прогонов ни одной станции.</translation>
+    </message>
+    <message>
+        <source>No such unit</source>
+        <translation>Нет такого изделия</translation>
+    </message>
+    <message>
+        <source>None.</source>
+        <translation>Нет.</translation>
+    </message>
+    <message>
+        <source>Not a page of the board</source>
+        <translation>Такой страницы на табло нет</translation>
+    </message>
+    <message>
+        <source>Not allowed</source>
+        <translation>Не разрешено</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Не найдено</translation>
+    </message>
+    <message>
+        <source>Quiet: no run for %1 while others ran</source>
+        <translation>Молчит: нет прогонов %1, а другие работают</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation>Серийный номер</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Показать</translation>
+    </message>
+    <message>
+        <source>Stations</source>
+        <translation>Станции</translation>
+    </message>
+    <message>
+        <source>Suspects to retest</source>
+        <translation>Подозрительные на перепроверку</translation>
+    </message>
+    <message>
+        <source>Testing</source>
+        <translation>Идёт проверка</translation>
+    </message>
+    <message>
+        <source>The board has no page at this address.</source>
+        <translation>На табло нет страницы по этому адресу.</translation>
+    </message>
+    <message>
+        <source>The board is making too many pages at once: load this one again in a moment.</source>
+        <translation>Табло готовит слишком много страниц сразу: откройте эту ещё раз через мгновение.</translation>
+    </message>
+    <message>
+        <source>The board only shows pages.</source>
+        <translation>Табло только показывает страницы.</translation>
+    </message>
+    <message>
+        <source>The line now</source>
+        <translation>Линия сейчас</translation>
+    </message>
+    <message>
+        <source>The period ends before it begins.</source>
+        <translation>Период кончается раньше, чем начинается.</translation>
+    </message>
+    <message>
+        <source>The serial number is not text.</source>
+        <translation>Серийный номер — не текст.</translation>
+    </message>
+    <message>
+        <source>The store has no run of %1.</source>
+        <translation>В хранилище нет прогонов %1.</translation>
+    </message>
+    <message>
+        <source>This report is not grouped so.</source>
+        <translation>Этот отчёт так не группируется.</translation>
+    </message>
+    <message>
+        <source>Today: %1 runs, %2 units first tested</source>
+        <translation>Сегодня: прогонов %1, впервые проверено изделий %2</translation>
+    </message>
+    <message>
+        <source>Unit %1</source>
+        <translation>Изделие %1</translation>
+    </message>
+    <message>
+        <source>Yield</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>alarm module</source>
+        <translation>модуль аварий</translation>
+    </message>
+    <message>
+        <source>attempt</source>
+        <translation>попытка</translation>
+    </message>
+    <message>
+        <source>by</source>
+        <translation>по</translation>
+    </message>
+    <message>
+        <source>channel %1: %2 — %3</source>
+        <translation>канал %1: %2 — %3</translation>
+    </message>
+    <message>
+        <source>en</source>
+        <translation>ru</translation>
+    </message>
+    <message>
+        <source>faults</source>
+        <translation>неисправности</translation>
+    </message>
+    <message>
+        <source>first-pass yield today</source>
+        <translation>выход с первой попытки сегодня</translation>
+    </message>
+    <message>
+        <source>from</source>
+        <translation>с</translation>
+    </message>
+    <message>
+        <source>jig</source>
+        <translation>стенд</translation>
+    </message>
+    <message>
+        <source>just now</source>
+        <translation>только что</translation>
+    </message>
+    <message>
+        <source>kind and channel</source>
+        <translation>виду и каналу</translation>
+    </message>
+    <message>
+        <source>lot</source>
+        <translation>партия</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>no: the known-good module</source>
+        <translation>нет: заведомо исправный модуль</translation>
+    </message>
+    <message>
+        <source>no: the reference pair</source>
+        <translation>нет: эталонная пара</translation>
+    </message>
+    <message>
+        <source>operator</source>
+        <translation>оператор</translation>
+    </message>
+    <message>
+        <source>outcome</source>
+        <translation>исход</translation>
+    </message>
+    <message>
+        <source>relay module</source>
+        <translation>модуль реле</translation>
+    </message>
+    <message>
+        <source>revision</source>
+        <translation>ревизия</translation>
+    </message>
+    <message>
+        <source>started</source>
+        <translation>начало</translation>
+    </message>
+    <message>
+        <source>station</source>
+        <translation>станция</translation>
+    </message>
+    <message>
+        <source>the board cannot read the line's store: %1</source>
+        <translation>табло не может прочитать хранилище линии: %1</translation>
+    </message>
+    <message>
+        <source>the line's server is not answering since %1</source>
+        <translation>сервер линии не отвечает с %1</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>по</translation>
+    </message>
+    <message>
+        <source>unit</source>
+        <translation>изделие</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>да</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n days ago</source>
+        <translation>
+            <numerusform>%n день назад</numerusform>
+            <numerusform>%n дня назад</numerusform>
+            <numerusform>%n дней назад</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n days</source>
+        <translation>
+            <numerusform>%n день</numerusform>
+            <numerusform>%n дня</numerusform>
+            <numerusform>%n дней</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n min ago</source>
+        <translation>
+            <numerusform>%n мин назад</numerusform>
+            <numerusform>%n мин назад</numerusform>
+            <numerusform>%n мин назад</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n min</source>
+        <translation>
+            <numerusform>%n мин</numerusform>
+            <numerusform>%n мин</numerusform>
+            <numerusform>%n мин</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n runs, newest first</source>
+        <translation>
+            <numerusform>%n прогон, новые сверху</numerusform>
+            <numerusform>%n прогона, новые сверху</numerusform>
+            <numerusform>%n прогонов, новые сверху</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -2,11 +2,11 @@
 // line's PostgreSQL through its reader role; a service of the line's server.
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <csignal>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 
 #include "board/board.h"

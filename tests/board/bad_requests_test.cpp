@@ -50,8 +50,8 @@ std::vector<int> AtOnce(int port, int connections, const std::string& request,
   std::vector<int> statuses;
   const auto start = std::chrono::steady_clock::now();
   for (const int s : sockets) {
-    const auto left = within - std::chrono::duration_cast<milliseconds>(
-                                   std::chrono::steady_clock::now() - start);
+    const auto left =
+        within - std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
     statuses.push_back(s < 0 ? -1 : testing::ReadAnswer(s, std::max(left, milliseconds(1))).status);
   }
   for (const int s : sockets) {
@@ -83,32 +83,62 @@ std::vector<Row> Rows() {
   const std::string mega(1024 * 1024, 'a');
   return {
       {"a serial with <script>",
-       [](int port) { return Get(port, "/unit/%3Cscript%3Ealert(1)%3C%2Fscript%3E"); }, 404,
-       {"<script>"}, {"&lt;script&gt;alert(1)&lt;/script&gt;"}},
+       [](int port) { return Get(port, "/unit/%3Cscript%3Ealert(1)%3C%2Fscript%3E"); },
+       404,
+       {"<script>"},
+       {"&lt;script&gt;alert(1)&lt;/script&gt;"}},
       {"a quote and ; DROP TABLE",
-       [](int port) { return Get(port, "/unit/x%27%3B%20DROP%20TABLE%20runs%3B--"); }, 404,
-       {"x';"}, {"x&#39;; DROP TABLE runs;--"}},
-      {"../ in the path", [](int port) { return Get(port, "/../../etc/passwd"); }, 404,
-       {"root:"}, {}},
-      {"../ in a serial", [](int port) { return Get(port, "/unit/..%2F..%2Fetc%2Fpasswd"); }, 404,
-       {"root:"}, {"../../etc/passwd"}},
-      {"invalid UTF-8, encoded", [](int port) { return Get(port, "/unit/%FF%FE"); }, 400,
-       {"\xff"}, {}},
+       [](int port) { return Get(port, "/unit/x%27%3B%20DROP%20TABLE%20runs%3B--"); },
+       404,
+       {"x';"},
+       {"x&#39;; DROP TABLE runs;--"}},
+      {"../ in the path",
+       [](int port) { return Get(port, "/../../etc/passwd"); },
+       404,
+       {"root:"},
+       {}},
+      {"../ in a serial",
+       [](int port) { return Get(port, "/unit/..%2F..%2Fetc%2Fpasswd"); },
+       404,
+       {"root:"},
+       {"../../etc/passwd"}},
+      {"invalid UTF-8, encoded",
+       [](int port) { return Get(port, "/unit/%FF%FE"); },
+       400,
+       {"\xff"},
+       {}},
       {"invalid UTF-8, raw",
-       [](int port) { return Exchange(port, Request("GET", "/unit/\xff\xfe")); }, 400, {"\xff"},
-       {}, true},
+       [](int port) { return Exchange(port, Request("GET", "/unit/\xff\xfe")); },
+       400,
+       {"\xff"},
+       {},
+       true},
       {"a 1 MB header",
        [mega](int port) { return Exchange(port, Request("GET", "/", "X-Big: " + mega + "\r\n")); },
-       431, {"aaaa"}, {}, true},
+       431,
+       {"aaaa"},
+       {},
+       true},
       {"POST",
        [](int port) {
          return Exchange(port, Request("POST", "/unit/A1", "Content-Length: 9\r\n") + "serial=A1");
        },
-       405, {}, {}, true},
-      {"PUT", [](int port) { return Exchange(port, Request("PUT", "/unit/A1")); }, 405, {}, {},
+       405,
+       {},
+       {},
        true},
-      {"DELETE", [](int port) { return Exchange(port, Request("DELETE", "/unit/A1")); }, 405, {},
-       {}, true},
+      {"PUT",
+       [](int port) { return Exchange(port, Request("PUT", "/unit/A1")); },
+       405,
+       {},
+       {},
+       true},
+      {"DELETE",
+       [](int port) { return Exchange(port, Request("DELETE", "/unit/A1")); },
+       405,
+       {},
+       {},
+       true},
       {"a client that sends one byte a second",
        [](int port) {
          // Its head, one byte a second: the board gives it a few seconds, and serves others.
@@ -126,10 +156,14 @@ std::vector<Row> Rows() {
          if (!others_answered) answer.status = -1;
          return answer;
        },
-       408, {}, {}, true},
+       408,
+       {},
+       {},
+       true},
       {"500 connections at once",
        [](int port) {
-         const std::vector<int> statuses = AtOnce(port, 500, Request("GET", "/"), milliseconds(20000));
+         const std::vector<int> statuses =
+             AtOnce(port, 500, Request("GET", "/"), milliseconds(20000));
          // Each its status: the page; 503 past the bound on connections; 408 for one whose
          // place a newer one took before its head came.
          const bool each = std::all_of(statuses.begin(), statuses.end(), [](int status) {
@@ -143,7 +177,9 @@ std::vector<Row> Rows() {
          }
          return HttpAnswer{each && some ? 200 : -1, counted, {}, {}};
        },
-       200, {}, {}},
+       200,
+       {},
+       {}},
       {"500 connections that each begin a head and stop",
        [](int port) {
          // Held by the bare parser for as long as they like; here each is let go with its
@@ -154,7 +190,10 @@ std::vector<Row> Rows() {
                                        [](int status) { return status == 408 || status == 503; });
          return HttpAnswer{each ? 408 : -1, {}, {}, {}};
        },
-       408, {}, {}, true},
+       408,
+       {},
+       {},
+       true},
       {"500 connections that say nothing",
        [](int port) {
          std::vector<int> sockets;
@@ -165,13 +204,15 @@ std::vector<Row> Rows() {
            if (s >= 0) ::close(s);
          }
          const bool answered = page.status == 200 && page.took < milliseconds(1000);
-         return HttpAnswer{answered ? 200 : -1,
-                           std::to_string(page.status) + " in " +
-                               std::to_string(page.took.count()) + " ms",
-                           {},
-                           page.took};
+         return HttpAnswer{
+             answered ? 200 : -1,
+             std::to_string(page.status) + " in " + std::to_string(page.took.count()) + " ms",
+             {},
+             page.took};
        },
-       200, {}, {}},
+       200,
+       {},
+       {}},
   };
 }
 
@@ -182,8 +223,8 @@ class BadRequests : public ::testing::Test {
     auto store = store::ResultsStore::Open(store_, store::OpenMode::kCreate);
     ASSERT_TRUE(store) << store.error().text.toStdString();
     const QDateTime now = QDateTime::currentDateTime();
-    auto run = testing::SampleRun("r1", "KV1-0001", "KR1-0001", record::Outcome::kPass,
-                                  now.addSecs(-60));
+    auto run =
+        testing::SampleRun("r1", "KV1-0001", "KR1-0001", record::Outcome::kPass, now.addSecs(-60));
     run.station = kMarkupStation;
     ASSERT_TRUE((*store)->Add(run, {}));
   }
@@ -264,7 +305,8 @@ TEST(BareQtHttpServer, BoundsNoneOfTheRowsTheBoardsGuardBounds) {
     EXPECT_NE(answer.status, row.status) << row.name << ": Qt HTTP Server bounds it now";
   }
   EXPECT_GT(unbounded, 0);
-  QMetaObject::invokeMethod(context, [&] { delete server; }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      context, [&] { delete server; }, Qt::BlockingQueuedConnection);
   serving.quit();
   serving.wait();
 }

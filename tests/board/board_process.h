@@ -17,7 +17,8 @@ class BoardProcess {
   BoardProcess(const QString& program, QStringList arguments,
                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     if (!arguments.contains("--listen") && !arguments.contains("--settings")) {
-      arguments << "--listen" << "127.0.0.1:0";
+      arguments << "--listen"
+                << "127.0.0.1:0";
     }
     process_.setProgram(program);
     process_.setArguments(arguments);

@@ -20,8 +20,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <QUuid>
 #include <memory>
@@ -114,10 +114,18 @@ const Screen kScreens[] = {{"1920×1080", 1920, 1080, false},
                            {"a phone's 390 px", 500, 844, true}};
 
 QStringList Chromium(const QString& profile, int width, int height, const QString& url) {
-  return {"--headless", "--no-sandbox", "--disable-gpu", "--no-proxy-server",
-          "--disable-background-networking", "--disable-component-update", "--no-first-run",
-          "--user-data-dir=" + profile, QString("--window-size=%1,%2").arg(width).arg(height),
-          "--virtual-time-budget=5000", "--dump-dom", url};
+  return {"--headless",
+          "--no-sandbox",
+          "--disable-gpu",
+          "--no-proxy-server",
+          "--disable-background-networking",
+          "--disable-component-update",
+          "--no-first-run",
+          "--user-data-dir=" + profile,
+          QString("--window-size=%1,%2").arg(width).arg(height),
+          "--virtual-time-budget=5000",
+          "--dump-dom",
+          url};
 }
 
 class Browser {
@@ -165,8 +173,10 @@ class Browser {
       if (start >= 0) {
         const qsizetype from = start + QString("<pre id=\"layout-check\">").size();
         text = dom.mid(from, dom.indexOf("</pre>", from) - from);
-        text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;",
-                                                                                      "&");
+        text.replace("&lt;", "<")
+            .replace("&gt;", ">")
+            .replace("&quot;", "\"")
+            .replace("&amp;", "&");
       }
       found.push_back(QJsonDocument::fromJson(text.toUtf8()).object());
     }
@@ -239,12 +249,18 @@ class LineBoard : public ::testing::Test {
     jig.PlaceOnJig(broken);
     for (const char* n : {"1", "2", "3"}) {
       const auto run = testing::RunProgram(
-          KOVIT_PRODUCTION_TEST,
-          {"--alarm-port", jig.AlarmPath(), "--relay-port", jig.RelayPath(), "--out",
-           folder_.filePath("held").toStdString(), "--station", "station-held", "--jig", "J-held",
-           "--store", Address("station").toStdString(), "--alarm-serial",
-           std::string("HA-") + n, "--relay-serial", std::string("HR-") + n, "--patterns",
-           "quick", "--settle-limit", "200", "--step-limit", "600", "--reply-timeout", "250"});
+          KOVIT_PRODUCTION_TEST, {"--alarm-port",    jig.AlarmPath(),
+                                  "--relay-port",    jig.RelayPath(),
+                                  "--out",           folder_.filePath("held").toStdString(),
+                                  "--station",       "station-held",
+                                  "--jig",           "J-held",
+                                  "--store",         Address("station").toStdString(),
+                                  "--alarm-serial",  std::string("HA-") + n,
+                                  "--relay-serial",  std::string("HR-") + n,
+                                  "--patterns",      "quick",
+                                  "--settle-limit",  "200",
+                                  "--step-limit",    "600",
+                                  "--reply-timeout", "250"});
       ASSERT_EQ(run.exit_status, 1) << run.out << run.err;
     }
   }
@@ -304,8 +320,8 @@ TEST_F(LineBoard, ShowsTheLineInABrowserThroughAnOutage) {
     for (const auto& station : stations) {
       ASSERT_TRUE(by_name.count(station->plan().name)) << station->plan().name.toStdString();
       const QJsonObject card = by_name[station->plan().name];
-      EXPECT_TRUE(card["text"].toString().contains("Latest run: PASS — good")) << qPrintable(
-          card["text"].toString());
+      EXPECT_TRUE(card["text"].toString().contains("Latest run: PASS — good"))
+          << qPrintable(card["text"].toString());
       EXPECT_FALSE(card["classes"].toString().contains("held"));
       if (i == 0) {
         EXPECT_GE(card["name_px"].toDouble(), 48);
@@ -315,9 +331,11 @@ TEST_F(LineBoard, ShowsTheLineInABrowserThroughAnOutage) {
     ASSERT_TRUE(by_name.count("station-held"));
     const QJsonObject held = by_name["station-held"];
     EXPECT_TRUE(held["classes"].toString().contains("held"));
-    EXPECT_TRUE(held["text"].toString().contains("Held since")) << qPrintable(held["text"].toString());
-    EXPECT_TRUE(held["text"].toString().contains("Jig J-held is stopped: 3 modules in a row: "
-                                                 "input 5 stuck at 0."))
+    EXPECT_TRUE(held["text"].toString().contains("Held since"))
+        << qPrintable(held["text"].toString());
+    EXPECT_TRUE(
+        held["text"].toString().contains("Jig J-held is stopped: 3 modules in a row: "
+                                         "input 5 stuck at 0."))
         << qPrintable(held["text"].toString());
     EXPECT_TRUE(line[i]["text"].toString().contains("Latest FAILs"));
     EXPECT_TRUE(line[i]["text"].toString().contains("HA-3"));
@@ -351,8 +369,7 @@ TEST_F(LineBoard, ShowsTheLineInABrowserThroughAnOutage) {
     EXPECT_EQ(found["stations"].toArray().size(), kStations + 1);
   }
   ASSERT_TRUE(server_->StartServer(&why)) << why;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return testing::Get(board.Port(), "/").status == 200; },
-                              60000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return testing::Get(board.Port(), "/").status == 200; }, 60000))
       << board.Said();
   const QString back = browser.Text(url + "/");
   EXPECT_FALSE(back.contains("not answering"));
@@ -363,9 +380,11 @@ TEST_F(LineBoard, ShowsTheLineInABrowserThroughAnOutage) {
     auto reader = store::ResultsStore::Open(Address("reader"), store::OpenMode::kAsItIs);
     ASSERT_TRUE(reader) << reader.error().text.toStdString();
     QSqlQuery write((*reader)->Database());
-    EXPECT_FALSE(write.exec("INSERT INTO jig_marks (jig, kind, module, station, at_utc) VALUES "
-                            "('J-held', 'jig serviced', '', 'board', '2027-01-01T00:00:00Z')"));
-    EXPECT_EQ(write.lastError().nativeErrorCode(), "42501") << write.lastError().text().toStdString();
+    EXPECT_FALSE(
+        write.exec("INSERT INTO jig_marks (jig, kind, module, station, at_utc) VALUES "
+                   "('J-held', 'jig serviced', '', 'board', '2027-01-01T00:00:00Z')"));
+    EXPECT_EQ(write.lastError().nativeErrorCode(), "42501")
+        << write.lastError().text().toStdString();
   }
   // A board given a role that may write serves nothing of the store, and says why.
   {
@@ -390,8 +409,8 @@ TEST_F(LineBoard, TheServicesExecStartServesThePage) {
   const QString etc = folder_.filePath("etc-kovit");
   ASSERT_TRUE(QDir().mkpath(etc));
   const auto here = [&](QString text) {
-    return text.replace("/etc/kovit/", etc + "/").replace("/usr/bin/kovit-line-board",
-                                                          KOVIT_LINE_BOARD);
+    return text.replace("/etc/kovit/", etc + "/")
+        .replace("/usr/bin/kovit-line-board", KOVIT_LINE_BOARD);
   };
   for (const QString& line : QString::fromUtf8(unit.readAll()).split('\n')) {
     if (line.startsWith("ExecStart=")) exec = here(line.mid(10));
@@ -412,8 +431,9 @@ TEST_F(LineBoard, TheServicesExecStartServesThePage) {
   settings.replace(QRegularExpression("address=.*"), "address=" + Address("reader"));
   settings.replace(QRegularExpression("listen=.*"), "listen=127.0.0.1:0");
   ASSERT_TRUE(Write(etc + "/line-board.conf", settings.toUtf8()));
-  ASSERT_TRUE(Write(etc + "/line-board.pgpass",
-                    QString("127.0.0.1:*:kovit:kovit_reader:%1\n").arg(passwords_["reader"]).toUtf8()));
+  ASSERT_TRUE(
+      Write(etc + "/line-board.pgpass",
+            QString("127.0.0.1:*:kovit:kovit_reader:%1\n").arg(passwords_["reader"]).toUtf8()));
   QFile::setPermissions(etc + "/line-board.pgpass", QFile::ReadOwner | QFile::WriteOwner);
   const QStringList words = QProcess::splitCommand(exec);
   ASSERT_GE(words.size(), 1);

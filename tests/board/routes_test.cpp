@@ -14,7 +14,8 @@ struct Case {
 
 std::string Shown(const Route& route) {
   if (std::holds_alternative<LineRoute>(route)) return "line";
-  if (const auto* unit = std::get_if<UnitRoute>(&route)) return "unit " + unit->serial.toStdString();
+  if (const auto* unit = std::get_if<UnitRoute>(&route))
+    return "unit " + unit->serial.toStdString();
   if (const auto* search = std::get_if<SearchRoute>(&route)) {
     return "search " + search->serial.toStdString();
   }
