@@ -15,6 +15,14 @@ namespace {
 
 using store::ResultsStore;
 
+// Whether a failure is the server's not answering in time, rather than its reason: a statement
+// or a lock wait cut by the session's bounds, a connection gone or refused, a server shutting
+// down or starting. A slow server is as good as an absent one to a page.
+bool NotAnsweringInTime(const Error& error) {
+  const QString& code = error.code;
+  return code == "57014" || code == "55P03" || code.startsWith("08") || code.startsWith("57P");
+}
+
 // A little longer than the server's own time-out: its cancel, not the cut, ends a slow
 // statement on a server that answers.
 constexpr std::chrono::milliseconds kWatchBeyond{2000};
@@ -123,7 +131,7 @@ std::variant<MadePage, NotMade> PageMaker::Make(const PageAsk& ask, const QDateT
   ResultsStore& results = **store;
   const store::ServerWatch watch(results.Database(), settings_.question_bound + kWatchBeyond);
   const auto failed = [&](const Error& error) -> std::variant<MadePage, NotMade> {
-    const bool away = watch.Cut() || !results.Reachable();
+    const bool away = watch.Cut() || NotAnsweringInTime(error) || !results.Reachable();
     if (away) store_.reset();
     return NotMade{away, error.text};
   };

@@ -375,6 +375,43 @@ TEST_F(LineBoard, ShowsTheLineInABrowserThroughAnOutage) {
   EXPECT_FALSE(back.contains("not answering"));
   EXPECT_TRUE(back.contains("station-held"));
 
+  // A slow server: a transaction holds the runs locked, and another's commit has changed the
+  // store, so the page must be made again. The page says so within its bound, the next at once,
+  // and answers again once the lock goes.
+  {
+    QProcess locker;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("PGCLUSTER");
+    locker.setProcessEnvironment(environment);
+    locker.start("runuser",
+                 {"-u", "postgres", "--", "psql", "-X", "-q", "-At", "-h", server_->SocketFolder(),
+                  "-p", QString::number(server_->Port()), "-d", "kovit"});
+    ASSERT_TRUE(locker.waitForStarted());
+    locker.write("BEGIN; LOCK TABLE runs IN ACCESS EXCLUSIVE MODE; SELECT 'locked';\n");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return locker.readAllStandardOutput().contains("locked") ||
+                 locker.state() != QProcess::Running;
+        },
+        30000));
+    ASSERT_EQ(locker.state(), QProcess::Running) << locker.readAllStandardError().toStdString();
+    std::string out;
+    ASSERT_TRUE(server_->Superuser("SELECT pg_current_xact_id();", &out, "kovit")) << out;
+    const auto slow = testing::Get(board.Port(), "/");
+    EXPECT_EQ(slow.status, 503);
+    EXPECT_LT(slow.took.count(), 3500);
+    EXPECT_NE(slow.body.find("the line&#39;s server is not answering since"), std::string::npos);
+    const auto next = testing::Get(board.Port(), "/unit/" + unit.toStdString());
+    EXPECT_EQ(next.status, 503);
+    EXPECT_LT(next.took.count(), 1000) << "the next page waited for the store";
+    locker.write("COMMIT;\n");
+    locker.closeWriteChannel();
+    ASSERT_TRUE(locker.waitForFinished(30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return testing::Get(board.Port(), "/").status == 200; }, 30000))
+        << board.Said();
+  }
+
   // The reader's role cannot write: the server itself refuses it.
   {
     auto reader = store::ResultsStore::Open(Address("reader"), store::OpenMode::kAsItIs);
