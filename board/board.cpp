@@ -14,6 +14,8 @@ namespace {
 
 // How often a page that says the store is not answering asks to be loaded again.
 constexpr int kNoticeRefreshSeconds = 10;
+// How long a page waits for the store while it is away.
+constexpr std::chrono::milliseconds kWhileAwayBound{300};
 // Pages kept as they last were, to show under the notice while the store does not answer.
 constexpr int kPagesKeptAsTheyWere = 64;
 // The longest the board waits for the store's thread to finish at its end.
@@ -124,12 +126,18 @@ void Board::Handle(const Request& request, Reply reply) {
     });
   }
   waiting->replies.push_back({id, std::move(reply), request.if_none_match});
-  QTimer::singleShot(settings_.page_bound, this, [this, key, id] { TooLate(key, id); });
+  QTimer::singleShot(Bound(), this, [this, key, id] { TooLate(key, id); });
+}
+
+std::chrono::milliseconds Board::Bound() const {
+  // While the store is away, a page is not held for the whole bound: a question that the
+  // server answers at once (it is back) still makes the page.
+  return away_since_ ? std::min(settings_.page_bound, kWhileAwayBound) : settings_.page_bound;
 }
 
 bool Board::StoreHangs() const {
   return !posted_.empty() &&
-         posted_.front().msecsTo(QDateTime::currentDateTimeUtc()) > settings_.page_bound.count();
+         posted_.front().msecsTo(QDateTime::currentDateTimeUtc()) > Bound().count();
 }
 
 void Board::TooLate(const QString& key, int id) {

@@ -22,7 +22,8 @@ namespace kovit::board {
 struct BoardSettings {
   MakerSettings maker;
   // The longest a request waits for its page; past it the board says that the line's server
-  // is not answering, and answers at once while the store still has not.
+  // is not answering, and answers at once while the store still has not (a page then waits
+  // for it a few tenths of a second, so that a server back again is seen at once).
   std::chrono::milliseconds page_bound{2000};
   int most_pages_at_once = 32;  // pages being made at once; more are answered 503
 };
@@ -48,6 +49,7 @@ class Board : public QObject {
   void TooLate(const QString& key, int id);
   void AnswerUnmade(const QString& key, Reply& reply);
   bool StoreHangs() const;
+  std::chrono::milliseconds Bound() const;
 
   BoardSettings settings_;
   std::unique_ptr<PageMaker> maker_;  // its store's work on `thread_` alone

@@ -341,6 +341,25 @@ TEST_F(LineBoard, ShowsTheLineInABrowserThroughAnOutage) {
     EXPECT_TRUE(line[i]["text"].toString().contains("HA-3"));
   }
 
+  // In Russian, whose words run longer, every text still in its box.
+  {
+    testing::BoardProcess russian(KOVIT_LINE_BOARD,
+                                  {"--store", Address("reader"), "--language", "ru"});
+    ASSERT_NE(russian.Port(), 0) << russian.Said();
+    for (const QString& page : {QString("/"), "/unit/" + unit, QString("/report/capability")}) {
+      const auto shown = browser.Open(russian.Port(), page);
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(qPrintable("in Russian, " + page + " on " + kScreens[i].name));
+        ASSERT_FALSE(shown[i].isEmpty());
+        EXPECT_TRUE(Problems(shown[i]).isEmpty()) << qPrintable(Problems(shown[i]).join('\n'));
+        if (page == "/") {
+          EXPECT_TRUE(shown[i]["text"].toString().contains("Линия сейчас"));
+          EXPECT_EQ(shown[i]["stations"].toArray().size(), kStations + 1);
+        }
+      }
+    }
+  }
+
   for (const QString& page :
        {"/unit/" + unit, QString("/report/yield"), QString("/report/stations")}) {
     const auto shown = browser.Open(board.Port(), page);
