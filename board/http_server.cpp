@@ -37,7 +37,10 @@ void Reply::Send(const Answer& answer) {
   QHttpServerResponder& responder = *state->responder;
   responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(answer.status));
   if (!answer.content_type.isEmpty()) responder.writeHeader("Content-Type", answer.content_type);
-  responder.writeHeader("Content-Length", QByteArray::number(answer.body.size()));
+  // A 304 says nothing of the page's length: the page the client holds keeps its own.
+  if (answer.status != 304) {
+    responder.writeHeader("Content-Length", QByteArray::number(answer.body.size()));
+  }
   for (const auto& [name, value] : answer.headers) responder.writeHeader(name, value);
   const bool close = answer.close || state->close;
   if (close) responder.writeHeader("Connection", "close");

@@ -241,6 +241,24 @@ TEST_F(BadRequests, EachGetsItsStatusNothingReflectedAndOthersAreAnswered) {
   ASSERT_EQ(page.status, 200) << page.head << board.Said();
   EXPECT_NE(page.body.find("line &lt;2&gt; &amp; &quot;B&quot;"), std::string::npos);
   EXPECT_EQ(page.body.find(kMarkupStation), std::string::npos);
+  // A browser that holds the page already is told so, with nothing sent again.
+  const auto etag = page.head.find("ETag: ");
+  ASSERT_NE(etag, std::string::npos) << page.head;
+  const std::string tag = page.head.substr(etag + 6, page.head.find("\r\n", etag) - etag - 6);
+  const HttpAnswer same =
+      Exchange(board.Port(), Request("GET", "/unit/KV1-0001", "If-None-Match: " + tag + "\r\n"));
+  EXPECT_EQ(same.status, 200) << "another page's tag";
+  const HttpAnswer unit = Get(board.Port(), "/unit/KV1-0001");
+  const auto unit_tag = unit.head.find("ETag: ");
+  ASSERT_NE(unit_tag, std::string::npos);
+  const HttpAnswer kept = Exchange(
+      board.Port(),
+      Request("GET", "/unit/KV1-0001",
+              "If-None-Match: " +
+                  unit.head.substr(unit_tag + 6, unit.head.find("\r\n", unit_tag) - unit_tag - 6) +
+                  "\r\n"));
+  EXPECT_EQ(kept.status, 304) << kept.head;
+  EXPECT_TRUE(kept.body.empty());
   const HttpAnswer head = Exchange(board.Port(), Request("HEAD", "/"));
   EXPECT_EQ(head.status, 200);
   EXPECT_TRUE(head.body.empty()) << head.body.size() << " bytes after a HEAD";

@@ -65,7 +65,10 @@ inline HttpAnswer ReadAnswer(int s, std::chrono::milliseconds within, bool head_
     std::string lower = head;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const auto length = lower.find("content-length:");
-    if (length == std::string::npos) continue;
+    if (length == std::string::npos) {
+      if (head.rfind("HTTP/1.1 304", 0) == 0) break;  // never a body
+      continue;
+    }
     const std::size_t body = std::stoul(head.substr(length + 15));
     if (head_only || got.size() >= end + 4 + body) break;
   }
