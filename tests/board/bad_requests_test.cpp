@@ -331,3 +331,22 @@ TEST(BareQtHttpServer, BoundsNoneOfTheRowsTheBoardsGuardBounds) {
 
 }  // namespace
 }  // namespace kovit::board
+
+namespace kovit::board {
+namespace {
+
+// Limited to the plant's networks, a client from elsewhere is answered 403 and no more.
+TEST_F(BadRequests, AClientFromAnotherNetworkIsRefused) {
+  testing::BoardProcess outside(KOVIT_LINE_BOARD, {"--store", store_, "--clients", "10.0.0.0/8"});
+  ASSERT_NE(outside.Port(), 0) << outside.Said();
+  const HttpAnswer refused = Get(outside.Port(), "/");
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_TRUE(refused.body.empty());
+  testing::BoardProcess inside(KOVIT_LINE_BOARD,
+                               {"--store", store_, "--clients", "10.0.0.0/8, 127.0.0.0/8"});
+  ASSERT_NE(inside.Port(), 0) << inside.Said();
+  EXPECT_EQ(Get(inside.Port(), "/").status, 200);
+}
+
+}  // namespace
+}  // namespace kovit::board
