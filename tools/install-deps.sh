@@ -9,6 +9,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql  # the results store's drivers
   qt6-httpserver-dev  # the line's board serves its pages with Qt HTTP Server
   qt6-websockets-dev  # which Qt HTTP Server's CMake package needs beside it
+  nginx-light  # TLS and a password in front of the line board, as the README sets them, tested
   libpq-dev  # the socket under a server connection, for the bound on a stalled network
   zlib1g-dev  # the store's archive files, gzip-compressed
   postgresql  # the line's central store, for its tests (tools/test-postgres.sh)

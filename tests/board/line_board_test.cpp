@@ -15,11 +15,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkProxy>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -498,6 +503,97 @@ TEST_F(LineBoard, TheServicesExecStartServesThePage) {
   const auto page = testing::Get(board.Port(), "/");
   EXPECT_EQ(page.status, 200) << page.body << board.Said();
   EXPECT_NE(page.body.find("No station has a run in the store yet."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kovit::board
+
+namespace kovit::board {
+namespace {
+
+// The README's nginx in front of the board, its own example file with this test's certificate,
+// password file and ports: over TLS with the password the page; without it 401; plain HTTP to
+// the TLS port no page; a POST denied before it reaches the board.
+TEST_F(LineBoard, NginxPutsTlsAndAPasswordInFrontOfIt) {
+  const QString nginx = QStandardPaths::findExecutable("nginx", {"/usr/sbin", "/usr/bin"});
+  if (nginx.isEmpty()) GTEST_SKIP() << "no nginx (tools/install-deps.sh installs nginx-light)";
+  testing::BoardProcess board(KOVIT_LINE_BOARD, {"--store", Address("reader")});
+  ASSERT_NE(board.Port(), 0) << board.Said();
+  const QString dir = folder_.filePath("nginx");
+  ASSERT_TRUE(QDir().mkpath(dir + "/logs"));
+  const auto run = [](const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return std::pair{process.exitCode(), QString::fromUtf8(process.readAll())};
+  };
+  const auto made =
+      run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                      dir + "/board.key", "-out", dir + "/board.pem", "-days", "1", "-subj",
+                      "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+  ASSERT_EQ(made.first, 0) << qPrintable(made.second);
+  const auto hash = run("openssl", {"passwd", "-apr1", "plant-secret"});
+  ASSERT_EQ(hash.first, 0) << qPrintable(hash.second);
+  ASSERT_TRUE(Write(dir + "/htpasswd", ("manager:" + hash.second.trimmed() + "\n").toUtf8()));
+  QFile example(KOVIT_SOURCE "/packaging/line-board/nginx-kovit-line-board.conf");
+  ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+  QString server = QString::fromUtf8(example.readAll());
+  const int port = [] {
+    QTcpServer free;
+    free.listen(QHostAddress::LocalHost, 0);
+    return free.serverPort();
+  }();
+  server.replace("listen 443 ssl;", QString("listen 127.0.0.1:%1 ssl;").arg(port))
+      .replace("/etc/ssl/certs/kovit-line-board.pem", dir + "/board.pem")
+      .replace("/etc/ssl/private/kovit-line-board.key", dir + "/board.key")
+      .replace("/etc/nginx/kovit-line-board.htpasswd", dir + "/htpasswd")
+      .replace("127.0.0.1:8080", QString("127.0.0.1:%1").arg(board.Port()));
+  ASSERT_TRUE(Write(dir + "/server.conf", server.toUtf8()));
+  ASSERT_TRUE(Write(dir + "/nginx.conf",
+                    QString("daemon off; master_process off; pid %1/nginx.pid; error_log stderr;\n"
+                            "events {}\nhttp {\n access_log off;\n client_body_temp_path %1/body;\n"
+                            " proxy_temp_path %1/proxy;\n include %1/server.conf;\n}\n")
+                        .arg(dir)
+                        .toUtf8()));
+  QProcess proxy;
+  proxy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  proxy.start(nginx, {"-p", dir, "-c", dir + "/nginx.conf"});
+  ASSERT_TRUE(proxy.waitForStarted());
+  const auto ask = [&](bool tls, const QByteArray& authorization, const QByteArray& method) {
+    QSslSocket socket;
+    QSslConfiguration configuration = socket.sslConfiguration();
+    configuration.setCaCertificates(QSslCertificate::fromPath(dir + "/board.pem"));
+    socket.setSslConfiguration(configuration);
+    socket.setProxy(QNetworkProxy::NoProxy);
+    if (tls) {
+      socket.connectToHostEncrypted("127.0.0.1", port);
+      if (!socket.waitForEncrypted(10000))
+        return QByteArray("no TLS: ") + socket.errorString().toUtf8();
+    } else {
+      socket.connectToHost("127.0.0.1", port);
+      if (!socket.waitForConnected(10000)) return QByteArray("no connection");
+    }
+    socket.write(method + " / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                 (authorization.isEmpty()
+                      ? QByteArray()
+                      : "Authorization: Basic " + authorization.toBase64() + "\r\n") +
+                 (method == "POST" ? "Content-Length: 0\r\n" : "") + "\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(10000)) answer += socket.readAll();
+    return answer + socket.readAll();
+  };
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return ask(true, {}, "GET").startsWith("HTTP/1.1 401"); }, 10000))
+      << "nginx did not answer";
+  const QByteArray page = ask(true, "manager:plant-secret", "GET");
+  EXPECT_TRUE(page.startsWith("HTTP/1.1 200")) << page.left(300).toStdString();
+  EXPECT_TRUE(page.contains("The line now"));
+  EXPECT_TRUE(ask(true, "manager:wrong", "GET").startsWith("HTTP/1.1 401"));
+  EXPECT_FALSE(ask(false, "manager:plant-secret", "GET").contains("The line now"));
+  EXPECT_TRUE(ask(true, "manager:plant-secret", "POST").startsWith("HTTP/1.1 403"));
+  proxy.terminate();
+  proxy.waitForFinished(10000);
 }
 
 }  // namespace
