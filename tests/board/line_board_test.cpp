@@ -328,6 +328,8 @@ TEST_F(LineBoard, ShowsTheLineInABrowserThroughAnOutage) {
       EXPECT_TRUE(card["text"].toString().contains("Latest run: PASS — good"))
           << qPrintable(card["text"].toString());
       EXPECT_FALSE(card["classes"].toString().contains("held"));
+      EXPECT_TRUE(card["text"].toString().contains("Testing"))
+          << qPrintable(card["text"].toString());
       if (i == 0) {
         EXPECT_GE(card["name_px"].toDouble(), 48);
         EXPECT_GE(card["yield_px"].toDouble(), 48);
