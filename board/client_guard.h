@@ -39,7 +39,7 @@ struct ClientLimits {
 //
 // When every connection is taken, a new one takes the place of the one that has said nothing
 // for longest (an idle keep-alive, a silent client), or failing that of the slowest head
-// coming for over a second; that one is answered 408: a flood of silent connections cannot
+// coming for over half a second; that one is answered 408: a flood of silent connections cannot
 // lock the others out. When every connection is being answered or sending its head, the new
 // one is answered 503.
 class ClientGuard : public QTcpServer {

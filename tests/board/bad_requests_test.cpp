@@ -182,13 +182,34 @@ std::vector<Row> Rows() {
        {}},
       {"500 connections that each begin a head and stop",
        [](int port) {
-         // Held by the bare parser for as long as they like; here each is let go with its
-         // status within the head's time.
-         const std::vector<int> statuses =
-             AtOnce(port, 500, "GET / HTTP/1.1\r\nHost: b", milliseconds(15000));
+         // Held by the bare parser for as long as they like, and by the draft's guard until
+         // its head's time ran out, every other client refused meanwhile. Here a client that
+         // comes a second into them is served, and each of them is let go with its status.
+         std::vector<int> sockets;
+         for (int i = 0; i < 500; ++i) {
+           sockets.push_back(testing::Connect(port));
+           if (sockets.back() >= 0) testing::SendAll(sockets.back(), "GET / HTTP/1.1\r\nHost: b");
+         }
+         std::this_thread::sleep_for(milliseconds(1000));
+         const HttpAnswer other = Get(port, "/");
+         // Within the head's time and a little more, all of them together.
+         const auto until = std::chrono::steady_clock::now() + milliseconds(8000);
+         std::vector<int> statuses;
+         for (const int s : sockets) {
+           const auto left = std::max(
+               milliseconds(1),
+               std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now()));
+           statuses.push_back(s < 0 ? -1 : testing::ReadAnswer(s, left).status);
+           if (s >= 0) ::close(s);
+         }
          const bool each = std::all_of(statuses.begin(), statuses.end(),
                                        [](int status) { return status == 408 || status == 503; });
-         return HttpAnswer{each ? 408 : -1, {}, {}, {}};
+         const bool served = other.status == 200 && other.took < milliseconds(1000);
+         return HttpAnswer{each && served ? 408 : -1,
+                           "the other client: " + std::to_string(other.status) + " in " +
+                               std::to_string(other.took.count()) + " ms",
+                           {},
+                           {}};
        },
        408,
        {},
