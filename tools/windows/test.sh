@@ -117,9 +117,21 @@ wineserver -k
 start_wine
 
 # One at a time: several tests share the mapped ports, and Wine does not keep them apart.
-echo "== Windows tests under Wine"
-KOVIT_TEST_ALARM_PORT=COM5 KOVIT_TEST_RELAY_PORT=COM6 KOVIT_TEST_ALARM_INPUTS=$inputs \
-  ctest --test-dir "$build" --output-on-failure
+# Each test program is one Wine process (tools/windows/wine-test.sh, which says what Wine did
+# when a program fails or ends without a word); each writes its cases' results, counted here.
+echo "== Windows tests under Wine, a Wine process per test program"
+results="$work/results"
+mkdir -p "$results"
+tests_start=$(date +%s%N)
+GTEST_OUTPUT="xml:Z:${results//\//\\}\\" KOVIT_TEST_ALARM_PORT=COM5 KOVIT_TEST_RELAY_PORT=COM6 \
+  KOVIT_TEST_ALARM_INPUTS=$inputs ctest --test-dir "$build" --output-on-failure
+cat "$results"/*.xml | awk -v programs="$(ls "$results"/*.xml | wc -l)" \
+  -v ms=$((($(date +%s%N) - tests_start) / 1000000)) '
+  /^<testsuites tests="/ { split($0, field, "\""); cases += field[2] }
+  /<skipped/ { skipped++ }
+  END { printf "%d cases in %d programs passed (%d skipped), in %.1f s\n", cases, programs,
+        skipped, ms / 1000 }'
+
 
 # start_bundled PROGRAM TITLE: starts PROGRAM.exe from the bundle (which must run on its
 # own: no path to the build's DLLs), waits for its window titled TITLE (a pattern), brings
