@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -13,6 +12,7 @@
 #include <optional>
 
 #include "store/results_store.h"
+#include "testkit/test_server.h"
 #include "tests/store/empty_store.h"
 #include "tests/support/tcp_proxy.h"
 
@@ -24,7 +24,8 @@ namespace kovit::testing {
 // password file of the rig's own that names any port and database for the test's role.
 class LineStoreRig {
  public:
-  // Empty with the reason when there is no server to test against.
+  // Empty with the reason when there is no server to test against; with a server there, a
+  // rig that cannot be set up on it fails the test as well.
   std::string Start() {
     std::string why_not;
     const QString server = TestPostgres(&why_not);
@@ -32,11 +33,17 @@ class LineStoreRig {
     const QUrl url(server);
     role_ = url.userName();
     database_ = "kovit_line_" + QUuid::createUuid().toString(QUuid::Id128).left(16);
-    if (!Psql(QString("CREATE DATABASE %1 OWNER %2").arg(database_, role_))) {
-      return "cannot make a database for the test";
+    std::string failed;
+    if (!AsSuperuser("postgres", QString("CREATE DATABASE %1 OWNER %2").arg(database_, role_),
+                     &failed)) {
+      ADD_FAILURE() << failed;
+      return "cannot make a database for the test: " + failed;
     }
     made_ = true;
-    if (!PasswordFileForAnyPort(url)) return "the test server's password file has no entry";
+    if (!PasswordFileForAnyPort()) {
+      ADD_FAILURE() << "the test server's password file has no line for " << role_.toStdString();
+      return "the test server's password file has no entry";
+    }
     proxy_ = std::make_unique<TcpProxy>(static_cast<std::uint16_t>(url.port(5432)));
     address_ =
         QString("postgresql://%1@localhost:%2/%3").arg(role_).arg(proxy_->Port()).arg(database_);
@@ -49,7 +56,11 @@ class LineStoreRig {
 
   ~LineStoreRig() {
     proxy_.reset();
-    if (made_) Psql(QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database_));
+    std::string ignored;
+    if (made_) {
+      AsSuperuser("postgres", QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database_),
+                  &ignored);
+    }
     if (old_passfile_) {
       if (old_passfile_->isEmpty()) {
         qunsetenv("PGPASSFILE");
@@ -95,15 +106,9 @@ class LineStoreRig {
   }
 
  private:
-  static bool Psql(const QString& sql) {
-    QProcess psql;
-    psql.start("runuser",
-               {"-u", "postgres", "--", "psql", "-q", "-v", "ON_ERROR_STOP=1", "-c", sql});
-    return psql.waitForFinished(30000) && psql.exitStatus() == QProcess::NormalExit &&
-           psql.exitCode() == 0;
-  }
-
-  bool PasswordFileForAnyPort(const QUrl& server) {
+  // The role's password for any host, port and database: the rig reaches the server by its
+  // address and through the proxy on localhost.
+  bool PasswordFileForAnyPort() {
     const QByteArray old = qgetenv("PGPASSFILE");
     old_passfile_ = old;
     QFile known(old.isEmpty() ? QDir::homePath() + "/.pgpass" : QString::fromLocal8Bit(old));
@@ -116,7 +121,7 @@ class LineStoreRig {
     if (password.isEmpty()) return false;
     QFile mine(folder_.filePath("pgpass"));
     if (!mine.open(QIODevice::WriteOnly)) return false;
-    mine.write(server.host().toUtf8() + ":*:*:" + role_.toUtf8() + ":" + password + "\n");
+    mine.write("*:*:*:" + role_.toUtf8() + ":" + password + "\n");
     mine.close();
     mine.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     qputenv("PGPASSFILE", mine.fileName().toLocal8Bit());

@@ -9,11 +9,15 @@
 #include <string>
 
 #include "store/results_store.h"
+#ifndef Q_OS_WIN
+#include "testkit/test_server.h"
+#endif
 
 namespace kovit::testing {
 
-// The PostgreSQL server the store's tests run against (tools/test-postgres.sh), or an empty
-// address and the reason the PostgreSQL cases are skipped.
+// The PostgreSQL server the store's tests run against (testkit/test_server.h), or an empty
+// address and the reason the PostgreSQL cases are skipped. A server the suite's run started
+// that cannot be reached fails the case.
 inline QString TestPostgres(std::string* why_not) {
 #ifdef Q_OS_WIN
   // The Windows Qt has no PostgreSQL driver: a Windows station writes its folder, and the
@@ -21,9 +25,23 @@ inline QString TestPostgres(std::string* why_not) {
   *why_not = "no PostgreSQL driver in the Windows build";
   return {};
 #else
-  const QString where = qEnvironmentVariable("KOVIT_TEST_POSTGRES");
-  if (where.isEmpty()) *why_not = "no PostgreSQL server: start one with tools/test-postgres.sh";
-  return where;
+  const TestServer server = FindTestServer();
+  if (server.missing) ADD_FAILURE() << server.why_not;
+  *why_not = server.why_not;
+  return server.address;
+#endif
+}
+
+// SQL as the test server's superuser (testkit/test_server.h): its output, or false with the
+// reason. Never on Windows, which has no server to test on.
+inline bool AsTestSuperuser(const QString& database, const QString& sql, std::string* output) {
+#ifdef Q_OS_WIN
+  Q_UNUSED(database);
+  Q_UNUSED(sql);
+  *output = "no PostgreSQL driver in the Windows build";
+  return false;
+#else
+  return AsSuperuser(database, sql, output);
 #endif
 }
 

@@ -12,6 +12,7 @@
 #include "forward/forward_pass.h"
 #include "store/results_store.h"
 #include "testkit/run_program.h"
+#include "testkit/test_server.h"
 #include "tests/store/checked.h"
 #include "tests/store/own_database.h"
 #include "tests/store/sample_runs.h"
@@ -46,18 +47,19 @@ class LineDatabase : public ::testing::Test {
   void TearDown() override {
     qputenv("PGPASSFILE", old_pgpass_);
     if (database_.Name().isEmpty()) return;
-    QString failed;
-    testing::AsSuperuser("postgres",
-                         QString("DROP DATABASE IF EXISTS %1 WITH (FORCE);"
-                                 "DROP ROLE IF EXISTS %1_owner, %1_station, %1_reader;")
-                             .arg(database_.Name()),
-                         &failed);
-    EXPECT_TRUE(failed.isEmpty()) << failed.toStdString();
+    std::string failed;
+    EXPECT_TRUE(testing::AsSuperuser("postgres",
+                                     QString("DROP DATABASE IF EXISTS %1 WITH (FORCE);"
+                                             "DROP ROLE IF EXISTS %1_owner, %1_station, %1_reader;")
+                                         .arg(database_.Name()),
+                                     &failed))
+        << failed;
   }
 
   // tools/line-database.sh with the passwords on its standard input, as an administrator
-  // runs it.
+  // runs it: as the test server's superuser.
   QProcess& SetUpDatabase() {
+    script_.setProcessEnvironment(testing::SuperuserEnvironment());
     script_.start("bash",
                   {QString(KOVIT_SOURCE_DIR) + "/tools/line-database.sh", database_.Name()});
     for (const QString role : {"owner", "station", "reader"}) {
@@ -267,7 +269,9 @@ TEST_F(LineDatabase, AStoreNotOfThisVersionIsRefusedNamingBothAndTheOwnersComman
 // authority, and a server whose certificate another authority signed refused.
 TEST_F(LineDatabase, TlsWithTheLinesAuthorityAndNoneOther) {
   const QString ca = qEnvironmentVariable("KOVIT_TEST_POSTGRES_CA");
-  if (ca.isEmpty()) GTEST_SKIP() << "no KOVIT_TEST_POSTGRES_CA: tools/test-postgres.sh start";
+  // The suite's own server has TLS; one named by hand says where its authority is.
+  ASSERT_FALSE(ca.isEmpty()) << "the test server names no certificate authority in "
+                                "KOVIT_TEST_POSTGRES_CA (tools/test-postgres.sh start does)";
   const QString verified = As("owner") + "?sslmode=verify-full&sslrootcert=" + ca;
   auto owner = testing::Checked(ResultsStore::Open(verified, OpenMode::kCreate));
   ASSERT_TRUE(owner);

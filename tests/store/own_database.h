@@ -1,8 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -13,25 +13,10 @@
 
 namespace kovit::testing {
 
-// SQL run as the server's superuser (the tests run as root on the server's machine): its
-// output, or an empty string and `*failed` set with psql's complaint.
-inline QString AsSuperuser(const QString& database, const QString& sql, QString* failed) {
-  QProcess psql;
-  psql.start("runuser", {"-u", "postgres", "--", "psql", "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1",
-                         "-d", database});
-  psql.write(sql.toUtf8());
-  psql.closeWriteChannel();
-  psql.waitForFinished(60000);
-  if (psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0) {
-    *failed = "psql: " + QString::fromUtf8(psql.readAllStandardError());
-    return {};
-  }
-  return QString::fromUtf8(psql.readAllStandardOutput());
-}
-
 // A database of the test's own on the test server, made for it and dropped after it, so that
 // it meets no other test's tables: owned by the test server's role (whose password the
 // password file holds), or left to the test to make (kMadeByTest) and dropped all the same.
+// With a server there, a database that cannot be made fails the test.
 class OwnDatabase {
  public:
   enum Making { kMadeHere, kMadeByTest };
@@ -44,20 +29,23 @@ class OwnDatabase {
     url.setPath("/" + name_);
     address_ = url.toString();
     if (making == kMadeHere) {
-      if (!Reachable(test_server)) return;
-      QString failed;
-      AsSuperuser("postgres",
-                  QString("CREATE DATABASE %1 OWNER %2;").arg(name_, test_server.userName()),
-                  &failed);
-      why_not_ = failed.toStdString();
+      std::string failed;
+      if (!Reachable(test_server) ||
+          !AsTestSuperuser(
+              "postgres",
+              QString("CREATE DATABASE %1 OWNER %2;").arg(name_, test_server.userName()),
+              &failed)) {
+        if (why_not_.empty()) why_not_ = failed;
+        ADD_FAILURE() << "a server, but no database of the test's own on it: " << why_not_;
+      }
     }
   }
   ~OwnDatabase() {
     if (!pgpass_.isEmpty()) qputenv("PGPASSFILE", old_pgpass_);
     if (name_.isEmpty()) return;
-    QString failed;
-    AsSuperuser("postgres", QString("DROP DATABASE IF EXISTS %1 WITH (FORCE);").arg(name_),
-                &failed);
+    std::string failed;
+    AsTestSuperuser("postgres", QString("DROP DATABASE IF EXISTS %1 WITH (FORCE);").arg(name_),
+                    &failed);
   }
   OwnDatabase(const OwnDatabase&) = delete;
   OwnDatabase& operator=(const OwnDatabase&) = delete;

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Proves the Windows build under Wine, after tools/windows/build.sh:
-#  1. the Windows tests, with two COM ports mapped to pseudo-terminals on which the
-#     module simulator (the Linux build's) plays both modules;
+#  1. the Windows tests, a Wine process per test program, with two COM ports mapped to
+#     pseudo-terminals on which the module simulator (the Linux build's) plays both modules;
 #  2. the tester itself on Xvfb: both ports chosen by keyboard, Старт clicked, and the
 #     simulator must then see ten 0xAA polls on the alarm line and ten state bytes on the
 #     relay line: five seconds of polling at the default interval;
 #  3. the production test from the bundle against two jig simulators, a good pair (PASS)
-#     and one with input 3 stuck at 0 (FAIL naming channel 3), each with its records;
+#     and one with input 3 stuck at 0 (FAIL naming channel 3), each with its records, which
+#     it then imports into PostgreSQL (the server KOVIT_TEST_POSTGRES names, or one of the
+#     stage's own) and forwards a run to over TLS;
 #  4. the station from the bundle on Xvfb: two serial numbers typed as a scanner types
 #     them, and a passing run recorded in its folder and its SQLite store;
 #  5. what Windows sends mid-run, as far as Wine delivers it: a console event to the
@@ -28,8 +30,8 @@ missing() {
   echo "  make it with: $2" >&2
   exit 2
 }
-[ -x "$linux_build/tools/simulator/kovit-simulator" ] ||
-  missing "no Linux build of the module simulator in $linux_build" \
+[ -x "$linux_build/tools/simulator/kovit-simulator" ] && [ -x "$linux_build/testkit/suite-postgres" ] ||
+  missing "no Linux build of the module simulator and the tests' server in $linux_build" \
     "tools/install-deps.sh && cmake -S . -B build -G Ninja && cmake --build build"
 [ -f "$build/CTestTestfile.cmake" ] && [ -f "$build/ui/kovit-tester.exe" ] ||
   missing "no Windows build in $build" "tools/windows/install-deps.sh && tools/windows/build.sh $build"
@@ -52,6 +54,7 @@ pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wineserver -k 2>/dev/null || true
+  "$linux_build/testkit/suite-postgres" stop "$work/postgres.env" || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -241,58 +244,59 @@ words=$([ -n "$page" ] && pdftotext -layout "$page" - || true)
 }
 
 passed=8
-if [ -n "${KOVIT_TEST_POSTGRES:-}" ]; then
-  echo "== kovit-production-test.exe from the Windows bundle: its records into the real PostgreSQL"
-  # Through the bundle's own libpq and Qt's driver; the password from the password file, which
-  # libpq on Windows is given as a Windows path.
-  status=0
-  # The test role owns the test database: it makes the schema, as a line's owner does.
-  PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
-    "$build/bundle/kovit-tester/kovit-production-test.exe" --upgrade-store \
-    --store "$KOVIT_TEST_POSTGRES" </dev/null >"$work/import.out" 2>"$work/import.err" || status=$?
-  PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
-    "$build/bundle/kovit-tester/kovit-production-test.exe" --import "Z:$work/records" \
-    --store "$KOVIT_TEST_POSTGRES" </dev/null >>"$work/import.out" 2>>"$work/import.err" ||
-    status=$?
-  PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
-    "$build/bundle/kovit-tester/kovit-production-test.exe" --report history --serial A1 \
-    --format csv --store "$KOVIT_TEST_POSTGRES" </dev/null >"$work/history.out" \
-    2>>"$work/import.err" || status=$?
-  tr -d '\r' <"$work/import.out"
-  [ "$status" -eq 0 ] && tr -d '\r' <"$work/history.out" | grep -q ",PASS,A1,R1,wine," || {
-    echo "the Windows program did not reach the line's PostgreSQL (exit $status)"
-    cat "$work/import.err" "$work/history.out" | tr -d '\r' | tail -n 8
-    exit 1
-  }
-  passed=$((passed + 1))
-
-  echo "== kovit-production-test.exe forwards a run to the line's PostgreSQL over TLS"
-  # The station keeps the run in its own SQLite file and forwards it, verifying the server's
-  # certificate against the test server's certificate authority.
-  line="$KOVIT_TEST_POSTGRES"
-  if [ -n "${KOVIT_TEST_POSTGRES_CA:-}" ]; then
-    line="$line?sslmode=verify-full&sslrootcert=Z:${KOVIT_TEST_POSTGRES_CA//\//\\}"
-  fi
-  status=0
-  PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
-    "$build/bundle/kovit-tester/kovit-production-test.exe" --alarm-port COM7 --relay-port COM8 \
-    --alarm-serial AW3 --relay-serial RW3 --station wine --out "Z:$work/records" \
-    --store "Z:$work/station.sqlite" --line-store "$line" \
-    </dev/null >"$work/forward.out" 2>"$work/forward.err" || status=$?
-  PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
-    "$build/bundle/kovit-tester/kovit-production-test.exe" --report history --serial AW3 \
-    --format csv --store "$line" </dev/null >"$work/forwarded.out" 2>>"$work/forward.err" ||
-    status=$?
-  tr -d '\r' <"$work/forwarded.out" | tail -n 1
-  [ "$status" -eq 0 ] && tr -d '\r' <"$work/forwarded.out" | grep -q ",PASS,AW3,RW3,wine," || {
-    echo "the Windows program's run did not reach the line's PostgreSQL (exit $status)"
-    tr -d '\r' <"$work/forward.err" | tail -n 8
-    exit 1
-  }
-  passed=$((passed + 1))
-else
-  echo "== (skipped: no PostgreSQL server named in KOVIT_TEST_POSTGRES for the Windows driver)"
+# The server KOVIT_TEST_POSTGRES names, or one of the stage's own, as the suite starts one.
+if [ -z "${KOVIT_TEST_POSTGRES:-}" ]; then
+  "$linux_build/testkit/suite-postgres" start "$work/postgres.env" >/dev/null
+  . "$work/postgres.env"
 fi
+echo "== kovit-production-test.exe from the Windows bundle: its records into the real PostgreSQL"
+# Through the bundle's own libpq and Qt's driver; the password from the password file, which
+# libpq on Windows is given as a Windows path.
+status=0
+# The test role owns the test database: it makes the schema, as a line's owner does.
+PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
+  "$build/bundle/kovit-tester/kovit-production-test.exe" --upgrade-store \
+  --store "$KOVIT_TEST_POSTGRES" </dev/null >"$work/import.out" 2>"$work/import.err" || status=$?
+PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
+  "$build/bundle/kovit-tester/kovit-production-test.exe" --import "Z:$work/records" \
+  --store "$KOVIT_TEST_POSTGRES" </dev/null >>"$work/import.out" 2>>"$work/import.err" ||
+  status=$?
+PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
+  "$build/bundle/kovit-tester/kovit-production-test.exe" --report history --serial A1 \
+  --format csv --store "$KOVIT_TEST_POSTGRES" </dev/null >"$work/history.out" \
+  2>>"$work/import.err" || status=$?
+tr -d '\r' <"$work/import.out"
+[ "$status" -eq 0 ] && tr -d '\r' <"$work/history.out" | grep -q ",PASS,A1,R1,wine," || {
+  echo "the Windows program did not reach the line's PostgreSQL (exit $status)"
+  cat "$work/import.err" "$work/history.out" | tr -d '\r' | tail -n 8
+  exit 1
+}
+passed=$((passed + 1))
+
+echo "== kovit-production-test.exe forwards a run to the line's PostgreSQL over TLS"
+# The station keeps the run in its own SQLite file and forwards it, verifying the server's
+# certificate against the test server's certificate authority.
+line="$KOVIT_TEST_POSTGRES"
+if [ -n "${KOVIT_TEST_POSTGRES_CA:-}" ]; then
+  line="$line?sslmode=verify-full&sslrootcert=Z:${KOVIT_TEST_POSTGRES_CA//\//\\}"
+fi
+status=0
+PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
+  "$build/bundle/kovit-tester/kovit-production-test.exe" --alarm-port COM7 --relay-port COM8 \
+  --alarm-serial AW3 --relay-serial RW3 --station wine --out "Z:$work/records" \
+  --store "Z:$work/station.sqlite" --line-store "$line" \
+  </dev/null >"$work/forward.out" 2>"$work/forward.err" || status=$?
+PGPASSFILE="Z:${PGPASSFILE//\//\\}" env -u KOVIT_QT_MINGW_DIR "$root/tools/windows/wine-run.sh" \
+  "$build/bundle/kovit-tester/kovit-production-test.exe" --report history --serial AW3 \
+  --format csv --store "$line" </dev/null >"$work/forwarded.out" 2>>"$work/forward.err" ||
+  status=$?
+tr -d '\r' <"$work/forwarded.out" | tail -n 1
+[ "$status" -eq 0 ] && tr -d '\r' <"$work/forwarded.out" | grep -q ",PASS,AW3,RW3,wine," || {
+  echo "the Windows program's run did not reach the line's PostgreSQL (exit $status)"
+  tr -d '\r' <"$work/forward.err" | tail -n 8
+  exit 1
+}
+passed=$((passed + 1))
 
 echo "== kovit-production-test.exe on a Russian Windows: a Cyrillic folder, the system's words"
 russian="$work/Протоколы испытаний"

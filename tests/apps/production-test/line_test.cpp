@@ -153,7 +153,7 @@ std::string StillRunning(const std::vector<std::unique_ptr<LineStation>>& statio
 TEST(Line, TenStationsThroughOutagesLoseNothingAndDoubleNothing) {
   std::string why;
   const auto server = OwnPostgres::Start(&why);
-  if (!server) GTEST_SKIP() << why;
+  ASSERT_TRUE(server) << why;
   ASSERT_TRUE(ResultsStore::Open(server->Address(), ResultsStore::Mode::kCreate));
   std::string out;
   ASSERT_TRUE(server->Superuser(QString("ALTER TABLE runs ADD CONSTRAINT lot_not_recalled "
