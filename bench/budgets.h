@@ -25,7 +25,8 @@ struct Budget {
 // Every budget the benchmark checks, in the table's order.
 const std::vector<Budget>& Budgets();
 
-// The budget's row of the table, judged on `figures`; a figure not measured misses it.
+// The budget's row of the table, judged on `figures`; a figure not measured misses it, one
+// this machine cannot measure is skipped.
 Table::Row Judge(const Budget& budget, const Figures& figures);
 
 }  // namespace kovit::bench

@@ -19,11 +19,15 @@ Figure FromRounds(std::vector<double> rounds, const char* format, bool worst) {
 }
 
 Figure Once(double value, const char* format) {
-  return {value, Format(format, value), {}, ""};
+  return {value, Format(format, value), {}, "", ""};
 }
 
 Figure NotMeasured(const std::string& why) {
-  return {0, "", {}, why};
+  return {0, "", {}, why, ""};
+}
+
+Figure CannotMeasure(const std::string& why) {
+  return {0, "", {}, "", why};
 }
 
 }  // namespace kovit::bench

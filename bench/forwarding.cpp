@@ -27,6 +27,10 @@ constexpr int kPollMs = 50;
 
 void MeasureForwarding(int seconds, Figures& figures) {
   Figure& delay = figures["forwarding: delay"];
+  if (!testing::OwnPostgres::Installed()) {
+    delay = CannotMeasure("no PostgreSQL server installed (tools/install-deps.sh installs it)");
+    return;
+  }
   std::string why;
   const auto server = testing::OwnPostgres::Start(&why);
   if (!server) {

@@ -22,6 +22,13 @@ Table::Row Judge(const Budget& budget, const Figures& figures) {
                  "",
                  budget.words,
                  informative ? Table::Verdict::kNone : Table::Verdict::kMissed};
+  // A part this machine lacks: said, and no budget missed for it.
+  if (!result.cannot.empty() || !floor.cannot.empty()) {
+    row.result = "skipped: " + (result.cannot.empty() ? floor.cannot : result.cannot);
+    row.floor.clear();
+    if (!informative) row.verdict = Table::Verdict::kSkipped;
+    return row;
+  }
   if (!result.failure.empty() || !floor.failure.empty()) {
     row.result =
         "not measured: " + (result.failure.empty() ? "floor: " + floor.failure : result.failure);

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -12,6 +11,8 @@
 #include <QVariant>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "bench/generated_store.h"
@@ -20,12 +21,13 @@
 #include "board/board_pages.h"
 #include "board/line_state.h"
 #include "store/channel_settles.h"
-#include "store/connection.h"
 #include "store/results_store.h"
 #include "store/run_rows.h"
 #include "store/sql.h"
 #include "store/units.h"
+#include "testkit/own_postgres.h"
 #include "testkit/run_program.h"
+#include "testkit/test_server.h"
 
 namespace kovit::bench {
 
@@ -192,33 +194,27 @@ double LinePageSeconds(ResultsStore& store, std::string& failure) {
   return Summarise(seconds).median;
 }
 
-void NotMeasuredAt(const std::string& name, const std::string& why, Figures& figures) {
-  for (const char* figure :
+// Every figure of the store at `name` the same: not measured, or not measurable here.
+void AllAt(const std::string& name, const Figure& figure, Figures& figures) {
+  for (const char* part :
        {": yield report", ": yield report, empty store", ": yield, the store's answer",
-        ": add a run", ": add a run, no units", ": line page"}) {
-    figures[name + figure] = NotMeasured(why);
+        ": add a run", ": add a run, no units", ": generation", ": line page"}) {
+    figures[name + part] = figure;
   }
-  for (const QualityReport& report : QualityReports()) {
-    figures[name + report.figure] = NotMeasured(why);
-  }
+  for (const QualityReport& report : QualityReports()) figures[name + report.figure] = figure;
 }
 
-// psql as the server's superuser, for making and dropping the bench's own database.
-bool AsSuperuser(const QString& sql, std::string& failure) {
-  QProcess psql;
-  psql.start("runuser", {"-u", "postgres", "--", "psql", "-q", "-v", "ON_ERROR_STOP=1", "-c", sql});
-  if (!psql.waitForFinished(120000) || psql.exitStatus() != QProcess::NormalExit ||
-      psql.exitCode() != 0) {
-    failure = "psql as postgres: " + psql.readAllStandardError().toStdString() +
-              psql.errorString().toStdString();
-    return false;
-  }
-  return true;
+void NotMeasuredAt(const std::string& name, const std::string& why, Figures& figures) {
+  AllAt(name, NotMeasured(why), figures);
 }
 
-// Generates the store at `where`, then measures the report and the adding on it.
+// SQL as a server's superuser: false with the reason in `failure`.
+using Superuser = std::function<bool(const QString& sql, std::string& failure)>;
+
+// Generates the store at `where`, then measures the report and the adding on it; a server's
+// superuser writes the generated store out first.
 void MeasureAt(const QString& where, const std::string& name, const record::RunRecord& pair,
-               bool quick, Figures& figures) {
+               bool quick, Figures& figures, const Superuser& superuser = {}) {
   std::fprintf(stderr, "%s: generating %d runs...\n", name.c_str(), kRuns);
   auto opened = ResultsStore::Open(where, ResultsStore::Mode::kCreate);
   if (!opened) return NotMeasuredAt(name, opened.error().text.toStdString(), figures);
@@ -239,7 +235,7 @@ void MeasureAt(const QString& where, const std::string& name, const record::RunR
   }
   // The server writes out what the generator wrote before the reports are timed: a line's
   // server did so long ago, and a report timed while it still does measures the generation.
-  if (store::NamesAServer(where) && !AsSuperuser("CHECKPOINT", failure)) {
+  if (superuser && !superuser("CHECKPOINT", failure)) {
     return NotMeasuredAt(name, failure, figures);
   }
   const double yield_s = YieldReportSeconds(where, failure);
@@ -268,15 +264,12 @@ void MeasureAt(const QString& where, const std::string& name, const record::RunR
 // The same server and role as KOVIT_TEST_POSTGRES, in a database the bench makes and drops:
 // the tests' database is left alone. The role's password line is copied for that database
 // into a password file of the bench's own, the server's client conventions unchanged.
-void MeasurePostgres(const record::RunRecord& pair, bool quick, Figures& figures) {
+void MeasureOnTestServer(const record::RunRecord& pair, bool quick, Figures& figures) {
   const std::string name = "store: 1,000,000 runs, PostgreSQL";
-  const QString test_server = qEnvironmentVariable("KOVIT_TEST_POSTGRES");
-  if (test_server.isEmpty()) {
-    NotMeasuredAt(name, "skipped: KOVIT_TEST_POSTGRES names no server (tools/test-postgres.sh)",
-                  figures);
-    return;
-  }
-  QUrl address(test_server);
+  const Superuser superuser = [](const QString& sql, std::string& failure) {
+    return testing::AsSuperuser("postgres", sql, &failure);
+  };
+  QUrl address(qEnvironmentVariable("KOVIT_TEST_POSTGRES"));
   const QString test_database = address.path().mid(1);
   const QString database = QString("kovit_bench_%1").arg(QCoreApplication::applicationPid());
   QTemporaryDir folder;
@@ -300,24 +293,48 @@ void MeasurePostgres(const record::RunRecord& pair, bool quick, Figures& figures
   }
   own.close();
   std::string failure;
-  if (!AsSuperuser(QString("CREATE DATABASE %1 OWNER %2").arg(database, address.userName()),
-                   failure)) {
+  if (!superuser(QString("CREATE DATABASE %1 OWNER %2").arg(database, address.userName()),
+                 failure)) {
     NotMeasuredAt(name, failure, figures);
     return;
   }
   const QByteArray before = qgetenv("PGPASSFILE");
   qputenv("PGPASSFILE", own.fileName().toLocal8Bit());
   address.setPath("/" + database);
-  MeasureAt(address.toString(), name, pair, quick, figures);
+  MeasureAt(address.toString(), name, pair, quick, figures, superuser);
   if (before.isNull()) {
     qunsetenv("PGPASSFILE");
   } else {
     qputenv("PGPASSFILE", before);
   }
-  if (!AsSuperuser(QString("DROP DATABASE %1 WITH (FORCE)").arg(database), failure)) {
+  if (!superuser(QString("DROP DATABASE %1 WITH (FORCE)").arg(database), failure)) {
     std::fprintf(stderr, "the bench's database %s is left: %s\n", qPrintable(database),
                  failure.c_str());
   }
+}
+
+// On the server KOVIT_TEST_POSTGRES names, or else on a cluster of the bench's own, as the
+// test suite starts one: only a machine with no PostgreSQL server installed cannot measure
+// these rows.
+void MeasurePostgres(const record::RunRecord& pair, bool quick, Figures& figures) {
+  const std::string name = "store: 1,000,000 runs, PostgreSQL";
+  if (!qEnvironmentVariableIsEmpty("KOVIT_TEST_POSTGRES")) {
+    return MeasureOnTestServer(pair, quick, figures);
+  }
+  if (!testing::OwnPostgres::Installed()) {
+    return AllAt(name,
+                 CannotMeasure("no PostgreSQL server installed (tools/install-deps.sh installs "
+                               "it), and none named in KOVIT_TEST_POSTGRES"),
+                 figures);
+  }
+  std::string why;
+  const auto own = testing::OwnPostgres::Start(&why);
+  if (!own) return NotMeasuredAt(name, "cannot start a PostgreSQL server: " + why, figures);
+  std::fprintf(stderr, "%s: on a cluster of the bench's own, %s\n", name.c_str(),
+               qPrintable(own->Address()));
+  MeasureAt(
+      own->Address(), name, pair, quick, figures,
+      [&own](const QString& sql, std::string& failure) { return own->Superuser(sql, &failure); });
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ std::string Table::Text() const {
   std::vector<std::size_t> widths;
   for (const auto& head : heads) widths.push_back(Width(head));
   auto cells = [](const Row& row) {
-    const char* verdicts[] = {"met", "MISSED", "undecided", ""};
+    const char* verdicts[] = {"met", "MISSED", "undecided", "", "skipped"};
     return std::vector<std::string>{row.measure,
                                     row.result,
                                     row.floor,
@@ -69,11 +69,16 @@ std::string Table::Text() const {
 
   const std::size_t missed = Missed().size();
   const std::size_t undecided = With(Verdict::kUndecided).size();
-  if (missed == 0 && undecided == 0) text += "\nEvery budget met.\n";
+  const std::size_t skipped = With(Verdict::kSkipped).size();
+  if (missed == 0 && undecided == 0 && skipped == 0) text += "\nEvery budget met.\n";
   if (missed > 0) text += "\nBudgets missed: " + std::to_string(missed) + " (MISSED above).\n";
   if (undecided > 0) {
     text += "\nUndecided, their floors moving more than the margin: " + std::to_string(undecided) +
             " (undecided above).\n";
+  }
+  if (skipped > 0) {
+    text += "\nSkipped, this machine cannot measure them: " + std::to_string(skipped) +
+            " (skipped above).\n";
   }
   return text;
 }

@@ -10,8 +10,9 @@ namespace kovit::bench {
 class Table {
  public:
   // Undecided: the floor itself moved across the rounds by more than the budget's margin,
-  // so the ratio cannot say whether the budget held.
-  enum class Verdict { kMet, kMissed, kUndecided, kNone };
+  // so the ratio cannot say whether the budget held. Skipped: this machine cannot measure
+  // the figure (the row says why).
+  enum class Verdict { kMet, kMissed, kUndecided, kNone, kSkipped };
   struct Row {
     std::string measure;
     std::string result;
@@ -23,8 +24,8 @@ class Table {
   };
 
   void Add(Row row) { rows_.push_back(std::move(row)); }
-  // The table, each row once, then how many budgets were missed and how many rows were
-  // undecided: the rows themselves say which.
+  // The table, each row once, then how many budgets were missed, how many rows were
+  // undecided and how many skipped: the rows themselves say which.
   std::string Text() const;
   // The measures whose budgets were missed, or whose verdict is another.
   std::vector<std::string> Missed() const { return With(Verdict::kMissed); }
