@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <chrono>
@@ -21,6 +22,18 @@ int Count(ResultsStore& store, const char* sql) {
   QSqlQuery query(store.Database());
   if (!query.exec(sql) || !query.next()) return -1;
   return query.value(0).toInt();
+}
+
+// SQLite's own check of the file: "ok" when it is whole, else a line for each damage it
+// found (a number would read 0 for either).
+std::string Integrity(ResultsStore& store) {
+  QSqlQuery query(store.Database());
+  if (!query.exec("PRAGMA integrity_check")) {
+    return "cannot check: " + query.lastError().text().toStdString();
+  }
+  QStringList lines;
+  while (query.next()) lines << query.value(0).toString();
+  return lines.join('\n').toStdString();
 }
 
 TEST(KilledWriter, LeavesEveryEarlierRunWhole) {
@@ -46,7 +59,7 @@ TEST(KilledWriter, LeavesEveryEarlierRunWhole) {
     auto opened = ResultsStore::Open(QString::fromStdString(path), ResultsStore::Mode::kExisting);
     ASSERT_TRUE(opened) << opened.error().text.toStdString();
     ResultsStore& store = **opened;
-    EXPECT_EQ(Count(store, "PRAGMA integrity_check"), 0) << "the file is damaged";
+    EXPECT_EQ(Integrity(store), "ok");
     const int stored = Count(store, "SELECT COUNT(*) FROM runs");
     EXPECT_GE(stored, round * 3);
     EXPECT_EQ(Count(store, "SELECT COUNT(*) FROM steps WHERE channel_results IS NOT NULL"),
