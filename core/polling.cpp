@@ -43,12 +43,12 @@ std::uint8_t Tester::DoRelays() {
   // The assignments cannot change within a tick: each selector is read once, for the
   // locks and for what the relays should be.
   std::uint8_t named = 0;    // relays an input names: locked in manual mode
-  std::uint8_t desired = 0;  // relays an active input names
+  std::uint8_t Desired = 0;  // relays an active input names: Desired[r] is bit r - 1
   for (int input = 1; input <= kChannels; ++input) {
     const auto relay = view_.SelectedRelay(input);
     if (!relay) continue;
     named |= ChannelBit(*relay);
-    if (TestBit(state_.AlarmByte, input - 1)) desired |= ChannelBit(*relay);
+    if (TestBit(state_.AlarmByte, input - 1)) Desired |= ChannelBit(*relay);
   }
   // In automatic mode every relay stays locked.
   if (view_.ManualChecked()) LockOnly(named);
@@ -56,7 +56,7 @@ std::uint8_t Tester::DoRelays() {
   // A locked relay follows its inputs. Each switch is sent at once, before the next relay
   // is looked at; a switch changes its own relay's bit alone.
   const auto to_switch =
-      static_cast<std::uint8_t>(~unlocked_relays_ & (state_.RelayByte ^ desired));
+      static_cast<std::uint8_t>(~unlocked_relays_ & (state_.RelayByte ^ Desired));
   if (to_switch != 0) {
     for (int relay = 1; relay <= kChannels; ++relay) {
       if (to_switch & ChannelBit(relay)) bbRelayClick(relay);
