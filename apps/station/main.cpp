@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "appkit/application_setup.h"
+#include "appkit/program_arguments.h"
 #include "appkit/qt_options.h"
 #include "apps/station/close_on_signals.h"
 #include "apps/station/run_worker.h"
@@ -21,8 +22,7 @@ namespace {
 // Answers --help, --version and a mistake before any window exists, so that they need no
 // display: the status to end with, or nothing to go on with the window.
 std::optional<int> AnsweredCommandLine(int argc, char* argv[]) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const QStringList arguments = kovit::appkit::ProgramArguments(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(
       "The line's test station: scan a pair of modules and it is tested on the jig, its "
