@@ -12,8 +12,9 @@ packages=(
   nginx-light  # TLS and a password in front of the line board, as the README sets them, tested
   libpq-dev  # the socket under a server connection, for the bound on a stalled network
   zlib1g-dev  # the store's archive files, gzip-compressed
-  postgresql  # the line's central store, for its tests (tools/test-postgres.sh)
+  postgresql  # the line's central store: the tests start a cluster of their own
   poppler-utils  # pdftotext: the printed page's test reads it back
+  man-db  # man and groff: the manual pages' test renders them as lintian does
   chromium  # the reports' HTML pages opened headless by their test, at a desktop's and a phone's width
   libgtest-dev
   fonts-liberation2 fonts-dejavu-core clang-format
