@@ -127,7 +127,12 @@ results="$work/results"
 mkdir -p "$results"
 tests_start=$(date +%s%N)
 GTEST_OUTPUT="xml:Z:${results//\//\\}\\" KOVIT_TEST_ALARM_PORT=COM5 KOVIT_TEST_RELAY_PORT=COM6 \
-  KOVIT_TEST_ALARM_INPUTS=$inputs ctest --test-dir "$build" --output-on-failure
+  KOVIT_TEST_ALARM_INPUTS=$inputs KOVIT_WINE_RESTARTS="$work/wine-restarts" \
+  ctest --test-dir "$build" --output-on-failure
+if [ -s "$work/wine-restarts" ]; then
+  echo "Wine could not start these test programs at first; each was started again:"
+  sed 's/^/  /' "$work/wine-restarts"
+fi
 cat "$results"/*.xml | awk -v programs="$(ls "$results"/*.xml | wc -l)" \
   -v ms=$((($(date +%s%N) - tests_start) / 1000000)) '
   /^<testsuites tests="/ { split($0, field, "\""); cases += field[2] }
